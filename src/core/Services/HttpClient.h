@@ -1,0 +1,59 @@
+#pragma once
+// The shared HTTP client: one object serves concurrent requests from any thread
+// and reuses its connections, which are replaced after 5 minutes.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velquist::services {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string Method = "GET";
+    std::string Url;
+    HttpHeaders Headers;
+    std::string Body;
+    // A limit for this request instead of the client's 100 s.
+    std::optional<std::chrono::milliseconds> Timeout;
+};
+
+struct HttpResponse {
+    long StatusCode = 0;
+    // The final response's header lines as received (after redirects).
+    HttpHeaders Headers;
+    std::string Body;
+
+    bool IsSuccessStatusCode() const noexcept { return StatusCode >= 200 && StatusCode <= 299; }
+    // The first header of that name (ignoring case), if any.
+    std::optional<std::string> Header(std::string_view name) const;
+};
+
+class HttpClient {
+public:
+    static constexpr std::chrono::seconds DefaultTimeout{100};
+    static constexpr std::chrono::seconds ConnectionLifetime{300};
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Sends the request and returns the response, whatever its status code.
+    // TimeoutError when the limit passes, OperationCanceledError when the stop
+    // token is triggered, NativeError (the curl code) for any other failure,
+    // ArgumentError for a request that cannot be sent (no URL, a header line
+    // break).
+    HttpResponse Send(const HttpRequest& request, std::stop_token stopToken = {}) const;
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> _shared;
+};
+
+} // namespace velquist::services

@@ -1,0 +1,546 @@
+#include "Services/Preferences.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <velquist/platform/Culture.h>
+#include <velquist/platform/Errors.h>
+#include <velquist/platform/KnownFolders.h>
+
+namespace velquist::services {
+
+namespace {
+
+using platform::ArgumentError;
+using platform::NativeError;
+
+constexpr std::string_view LanguageKey = "Language";
+constexpr std::string_view NetworkKey = "NetworkEnum";
+
+constexpr std::array<std::string_view, 16> AcceptedCultureCodes = {
+    "da-DK", "de-DE", "el", "en-US", "es-ES", "fi-FI", "fr-FR", "it-IT",
+    "pl",    "pt",    "ro", "ru-RS", "tr",    "uk",    "zh-CN", "zh-TW"};
+
+// ---------------------------------------------------------------- text helpers
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr char32_t Replacement = 0xFFFD;
+
+// UTF-8 bytes with every ill-formed sequence replaced by U+FFFD, so that what
+// Set writes back is always valid UTF-8.
+std::string SanitizeUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        if (b0 < 0x80) {
+            out += static_cast<char>(b0);
+            ++i;
+            continue;
+        }
+        int length = 0;
+        char32_t cp = 0;
+        char32_t minimum = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = 2, cp = b0 & 0x1F, minimum = 0x80;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            length = 3, cp = b0 & 0x0F, minimum = 0x800;
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            length = 4, cp = b0 & 0x07, minimum = 0x10000;
+        }
+        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
+        for (int k = 1; valid && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+            if ((b & 0xC0) != 0x80) {
+                valid = false;
+            } else {
+                cp = (cp << 6) | (b & 0x3F);
+            }
+        }
+        if (valid && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
+        if (valid) {
+            out.append(bytes.substr(i, static_cast<std::size_t>(length)));
+            i += static_cast<std::size_t>(length);
+        } else {
+            AppendUtf8(out, Replacement);
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size());
+    auto unit = [&](std::size_t at) {
+        const auto a = static_cast<unsigned char>(bytes[at]);
+        const auto b = static_cast<unsigned char>(bytes[at + 1]);
+        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    std::size_t i = 0;
+    while (i + 1 < bytes.size()) {
+        const char16_t u = unit(i);
+        i += 2;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < bytes.size()) {
+            const char16_t low = unit(i);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                i += 2;
+                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+                continue;
+            }
+        }
+        AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? Replacement : static_cast<char32_t>(u));
+    }
+    if (i < bytes.size()) AppendUtf8(out, Replacement);
+    return out;
+}
+
+std::string DecodeUtf32(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    std::size_t i = 0;
+    for (; i + 3 < bytes.size(); i += 4) {
+        char32_t cp = 0;
+        for (int k = 0; k < 4; ++k) {
+            const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(bigEndian ? k : 3 - k)]);
+            cp = (cp << 8) | b;
+        }
+        AppendUtf8(out, (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? Replacement : cp);
+    }
+    if (i < bytes.size()) AppendUtf8(out, Replacement);
+    return out;
+}
+
+// The file's text as UTF-8. A byte-order mark picks the encoding (UTF-8,
+// UTF-16 or UTF-32, either byte order) and is dropped; without one the bytes
+// are UTF-8.
+std::string DecodeText(std::string_view bytes) {
+    auto startsWith = [&](std::initializer_list<unsigned char> mark) {
+        if (bytes.size() < mark.size()) return false;
+        std::size_t i = 0;
+        for (unsigned char m : mark) {
+            if (static_cast<unsigned char>(bytes[i++]) != m) return false;
+        }
+        return true;
+    };
+    if (startsWith({0xEF, 0xBB, 0xBF})) return SanitizeUtf8(bytes.substr(3));
+    if (startsWith({0xFF, 0xFE, 0x00, 0x00})) return DecodeUtf32(bytes.substr(4), false);
+    if (startsWith({0x00, 0x00, 0xFE, 0xFF})) return DecodeUtf32(bytes.substr(4), true);
+    if (startsWith({0xFF, 0xFE})) return DecodeUtf16(bytes.substr(2), false);
+    if (startsWith({0xFE, 0xFF})) return DecodeUtf16(bytes.substr(2), true);
+    return SanitizeUtf8(bytes);
+}
+
+// Lines ended by CR LF, LF or CR; a last line without an ending counts.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// White space as the settings file knows it: ASCII white space and the Unicode
+// space and line separators, as UTF-8.
+constexpr std::string_view WhiteSpace[] = {
+    "\t", "\n", "\v", "\f", "\r", " ",
+    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+
+std::string_view Trim(std::string_view text) {
+    bool changed = true;
+    while (changed && !text.empty()) {
+        changed = false;
+        for (std::string_view space : WhiteSpace) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                changed = true;
+            }
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                changed = true;
+            }
+        }
+    }
+    return text;
+}
+
+struct Entry {
+    std::string_view key;
+    std::string_view value;
+};
+
+// An entry is a line whose first "=" stands after at least one character.
+std::optional<Entry> ParseEntry(std::string_view line) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || equals == 0) return std::nullopt;
+    return Entry{Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
+}
+
+// ---------------------------------------------------------------- file access
+
+std::filesystem::path SettingsFolder() {
+    return platform::RoamingAppDataFolder() / "Velquist";
+}
+
+std::string PathText(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+enum class ReadOutcome { Read, Missing, Failed };
+
+struct ReadResult {
+    ReadOutcome outcome = ReadOutcome::Missing;
+    std::string bytes;
+    std::error_code error;
+};
+
+ReadResult ReadFileBytes(const std::filesystem::path& path) {
+    ReadResult result;
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        result.outcome = ReadOutcome::Missing;
+        return result;
+    }
+    if (std::filesystem::is_directory(status)) {
+        result.outcome = ReadOutcome::Failed;
+        result.error = std::make_error_code(std::errc::is_a_directory);
+        return result;
+    }
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result.outcome = ReadOutcome::Failed;
+        result.error = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+        return result;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) {
+        result.outcome = ReadOutcome::Failed;
+        result.error = std::make_error_code(std::errc::io_error);
+        return result;
+    }
+    result.outcome = ReadOutcome::Read;
+    result.bytes = std::move(buffer).str();
+    return result;
+}
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::filesystem::path& path, std::error_code error) {
+    throw NativeError(what + " '" + PathText(path) + "': " + error.message(), error.value());
+}
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::filesystem::path& path, int errnoValue) {
+    ThrowFileError(what, path, std::error_code(errnoValue, std::generic_category()));
+}
+
+// Writes the bytes to the file and forces them to the disk before returning.
+void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+#if defined(_WIN32)
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (file == nullptr) ThrowFileError("Could not create the settings file", path, errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                         std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) ThrowFileError("Could not write the settings file", path, error != 0 ? error : EIO);
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) ThrowFileError("Could not create the settings file", path, errno);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            ThrowFileError("Could not write the settings file", path, error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ThrowFileError("Could not write the settings file", path, error);
+    }
+    if (::close(fd) != 0) ThrowFileError("Could not write the settings file", path, errno);
+#endif
+}
+
+void SyncFolder([[maybe_unused]] const std::filesystem::path& folder) {
+#if !defined(_WIN32)
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+#endif
+}
+
+// ---------------------------------------------------------------- state
+
+std::mutex& WriteMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::mutex& CultureSourceMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<std::string()>& CultureSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+
+std::string CurrentUiCultureName() {
+    std::function<std::string()> source;
+    {
+        std::lock_guard lock(CultureSourceMutex());
+        source = CultureSource();
+    }
+    return source ? source() : platform::UiCultureName();
+}
+
+bool IsAcceptedCode(std::string_view name) {
+    for (std::string_view code : AcceptedCultureCodes) {
+        if (EqualsIgnoreCase(code, name)) return true;
+    }
+    return false;
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::optional<int> ParseInt32(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    if (text.empty()) return std::nullopt;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::filesystem::path Preferences::FilePath() {
+    return SettingsFolder() / "settings.txt";
+}
+
+std::string Preferences::Get(std::string_view key, std::string_view defaultValue) {
+    try {
+        const ReadResult file = ReadFileBytes(FilePath());
+        if (file.outcome != ReadOutcome::Read) return std::string(defaultValue);
+        const std::string text = DecodeText(file.bytes);
+        for (std::string_view line : SplitLines(text)) {
+            if (Trim(line).empty() || line.front() == '#') continue;
+            const auto entry = ParseEntry(line);
+            if (entry && EqualsIgnoreCase(entry->key, key)) return std::string(entry->value);
+        }
+        return std::string(defaultValue);
+    } catch (...) {
+        try {
+            return std::string(defaultValue);
+        } catch (...) {
+            return {};
+        }
+    }
+}
+
+void Preferences::Set(std::string_view key, std::string_view value) {
+    if (key.empty() || key.find_first_of("=\r\n") != std::string_view::npos) {
+        throw ArgumentError("key: a settings key must be one line of text without \"=\".");
+    }
+    if (value.find_first_of("\r\n") != std::string_view::npos) {
+        throw ArgumentError("value: a settings value must be one line of text.");
+    }
+
+    std::lock_guard lock(WriteMutex());
+    const std::filesystem::path folder = SettingsFolder();
+    const std::filesystem::path file = folder / "settings.txt";
+
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) ThrowFileError("Could not create the settings folder", folder, ec);
+
+    // Ordered entries; keys compare ignoring case and keep the spelling and the
+    // place under which they were first added.
+    std::vector<std::pair<std::string, std::string>> entries;
+    auto put = [&entries](std::string_view k, std::string_view v) {
+        for (auto& [existingKey, existingValue] : entries) {
+            if (EqualsIgnoreCase(existingKey, k)) {
+                existingValue = std::string(v);
+                return;
+            }
+        }
+        entries.emplace_back(std::string(k), std::string(v));
+    };
+
+    const ReadResult old = ReadFileBytes(file);
+    if (old.outcome == ReadOutcome::Failed) {
+        // Going on would drop the entries that could not be read.
+        ThrowFileError("Could not read the settings file", file, old.error);
+    }
+    if (old.outcome == ReadOutcome::Read) {
+        const std::string text = DecodeText(old.bytes);
+        for (std::string_view line : SplitLines(text)) {
+            if (const auto entry = ParseEntry(line)) put(entry->key, entry->value);
+        }
+    }
+    put(key, SanitizeUtf8(value));
+
+    std::string content;
+    for (const auto& [k, v] : entries) {
+        content += k;
+        content += '=';
+        content += v;
+        content += "\r\n";
+    }
+
+    const std::filesystem::path temporary = folder / "settings.txt.tmp";
+    try {
+        WriteFileDurably(temporary, content);
+    } catch (...) {
+        std::filesystem::remove(temporary, ec);
+        throw;
+    }
+    std::filesystem::rename(temporary, file, ec);
+    if (ec) {
+        const std::error_code renameError = ec;
+        std::filesystem::remove(temporary, ec);
+        ThrowFileError("Could not replace the settings file", file, renameError);
+    }
+    SyncFolder(folder);
+}
+
+models::NetworkEnum Preferences::GetNetwork() {
+    try {
+        const std::string text = Get(NetworkKey, "0");
+        if (const auto number = ParseInt32(text)) return static_cast<models::NetworkEnum>(*number);
+        if (text == "China") return models::NetworkEnum::China;
+        if (text == "USEast") return models::NetworkEnum::USEast;
+        if (text == "SouthEast") return models::NetworkEnum::SouthEast;
+    } catch (...) {
+    }
+    return models::NetworkEnum::China;
+}
+
+void Preferences::SetNetwork(int num) {
+    Set(NetworkKey, std::to_string(num));
+}
+
+std::string Preferences::GetLanguage(std::string_view defaultString) {
+    std::string candidate;
+    try {
+        const std::string ui = CurrentUiCultureName();
+        if (IsAcceptedCode(ui)) {
+            candidate = ui;
+        } else {
+            const std::string language = ui.substr(0, ui.find_first_of("-_"));
+            candidate = IsAcceptedCode(language) ? language : std::string(defaultString);
+        }
+    } catch (...) {
+        candidate = std::string(defaultString);
+    }
+    return Get(LanguageKey, candidate);
+}
+
+bool Preferences::IsCultureName(std::string_view name) {
+    if (name.empty() || name.size() > 85) return false;
+    std::size_t start = 0;
+    bool first = true;
+    while (true) {
+        const std::size_t dash = name.find('-', start);
+        const std::string_view part = name.substr(start, dash == std::string_view::npos ? name.npos : dash - start);
+        if (first) {
+            if (part.size() < 2 || part.size() > 3) return false;
+            for (char c : part) {
+                if (!IsAsciiLetter(c)) return false;
+            }
+        } else {
+            if (part.size() < 2 || part.size() > 8) return false;
+            for (char c : part) {
+                if (!IsAsciiLetter(c) && !IsAsciiDigit(c)) return false;
+            }
+        }
+        if (dash == std::string_view::npos) return true;
+        first = false;
+        start = dash + 1;
+    }
+}
+
+void Preferences::SetUiCultureSource(std::function<std::string()> source) {
+    std::lock_guard lock(CultureSourceMutex());
+    CultureSource() = std::move(source);
+}
+
+} // namespace velquist::services
