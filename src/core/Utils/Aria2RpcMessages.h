@@ -1,0 +1,82 @@
+#pragma once
+// The JSON-RPC messages exchanged with the aria2c engine: request builders,
+// reply records and their reader, and the status-to-progress rules.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Utils/Aria2Progress.h"
+#include "Utils/DownloadRequest.h"
+
+namespace velquist::utils {
+
+struct JsonRpcError {
+    std::int32_t Code = 0;
+    std::optional<std::string> Message = std::string();
+};
+
+struct GetVersionResult {
+    std::optional<std::string> Version;
+};
+
+struct TellStatusResult {
+    std::optional<std::string> Status;
+    std::optional<std::string> TotalLength;
+    std::optional<std::string> CompletedLength;
+    std::optional<std::string> DownloadSpeed;
+    std::optional<std::string> ErrorCode;
+    std::optional<std::string> ErrorMessage;
+};
+
+template <typename TResult>
+struct JsonRpcResponse {
+    std::int32_t Id = 0;
+    std::optional<std::string> Jsonrpc = std::string();
+    std::optional<TResult> Result;
+    std::optional<JsonRpcError> Error;
+};
+
+// Reply to "aria2.addUri": the result is the new download's gid.
+using JsonRpcResponseString = JsonRpcResponse<std::string>;
+using JsonRpcResponseTellStatus = JsonRpcResponse<TellStatusResult>;
+using JsonRpcResponseGetVersion = JsonRpcResponse<GetVersionResult>;
+
+// A reply body that does not have the form of the expected record.
+class JsonRpcParseError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads reply bodies straight into the reply records (no document tree).
+// Member names match exactly (case included); unknown members are skipped.
+class Aria2JsonContext {
+public:
+    // Gives no record for a body that is the JSON literal null; throws
+    // JsonRpcParseError for a body that is not a reply of this form.
+    static std::optional<JsonRpcResponseString> ReadAddUriReply(std::string_view body);
+    static std::optional<JsonRpcResponseTellStatus> ReadTellStatusReply(std::string_view body);
+    static std::optional<JsonRpcResponseGetVersion> ReadGetVersionReply(std::string_view body);
+};
+
+class Aria2RpcMessages {
+public:
+    static std::vector<std::uint8_t> BuildAddUriRequestBytes(std::int32_t id, std::string_view secret,
+                                                             const DownloadRequest& req);
+    static std::vector<std::uint8_t> BuildTellStatusRequestBytes(std::int32_t id, std::string_view secret,
+                                                                 std::string_view gid);
+    static std::vector<std::uint8_t> BuildGetVersionRequestBytes(std::int32_t id, std::string_view secret);
+
+    // A decimal integer with optional surrounding white space and one sign;
+    // anything else, and a value outside 64 bits, gives 0.
+    static std::int64_t ParseLong(const std::optional<std::string>& text);
+    static double Clamp0To100(double value);
+
+    // The progress report for one status reply (a reply without a result
+    // gives zero numbers and an empty status).
+    static Aria2Progress MakeProgress(const std::string& gid, const std::optional<TellStatusResult>& result);
+};
+
+} // namespace velquist::utils
