@@ -1,0 +1,45 @@
+#pragma once
+// The private profile (INI file) functions. On Linux our own reader and writer
+// behave like the Windows ones: section and key names without regard to case,
+// blanks around names and values trimmed, one pair of enclosing quotes removed
+// from a value on reading, other lines and comments kept on writing.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace velquist::platform {
+
+// The value of key in section, or defaultValue (trailing blanks removed) when
+// the file, the section or the key is missing. The result is cut to
+// bufferSize - 1 characters. A relative path is refused: it would name a file
+// in the Windows folder; the default comes back.
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& defaultValue, std::size_t bufferSize,
+                             const std::filesystem::path& file);
+
+// Writes key=value, creating the file and the section when missing. No key
+// deletes the whole section, no value deletes the key. false on failure, with
+// the system error code in *lastError (GetLastError on Windows, errno on
+// Linux; 0 on success). Refused with the "invalid parameter" code (87 on
+// Windows, EINVAL on Linux): a relative path, no section, a section or key
+// that is empty or holds a line break, a section with ']', a key with '=' or
+// starting with '[' or ';', a value with a line break, text that is not UTF-8.
+bool WriteProfileString(const std::optional<std::string>& section,
+                        const std::optional<std::string>& key,
+                        const std::optional<std::string>& value,
+                        const std::filesystem::path& file, long* lastError = nullptr);
+
+#ifdef _WIN32
+// <windows.h> maps these names to their wide forms; the aliases keep calls
+// compiling in files that include it.
+std::string GetProfileStringW(const std::string& section, const std::string& key,
+                              const std::string& defaultValue, std::size_t bufferSize,
+                              const std::filesystem::path& file);
+bool WriteProfileStringW(const std::optional<std::string>& section,
+                         const std::optional<std::string>& key,
+                         const std::optional<std::string>& value,
+                         const std::filesystem::path& file, long* lastError = nullptr);
+#endif
+
+} // namespace velquist::platform

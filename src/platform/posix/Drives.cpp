@@ -1,0 +1,243 @@
+// Drives on Linux: the mounted file systems, or drives.json in the stand-in
+// folder when it exists (a JSON array of objects with the DriveInfo member
+// names; "Type" is one of the DriveType names).
+#include "velquist/platform/Drives.h"
+
+#include "Mounts.h"
+#include "StandIn.h"
+#include "velquist/platform/Errors.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <map>
+#include <sys/statvfs.h>
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace velquist::platform {
+
+namespace mounts {
+
+namespace {
+
+std::string Unescape(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() &&
+            field.substr(i + 1, 3).find_first_not_of("01234567") == std::string_view::npos) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+bool IsOneOf(std::string_view value, std::initializer_list<std::string_view> list) {
+    for (auto item : list)
+        if (value == item) return true;
+    return false;
+}
+
+bool IsNetworkFs(std::string_view fs) {
+    return IsOneOf(fs, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "sshfs", "fuse.sshfs"});
+}
+
+} // namespace
+
+std::vector<MountEntry> ParseMounts(std::string_view text) {
+    std::vector<MountEntry> entries;
+    while (!text.empty()) {
+        const auto lf = text.find('\n');
+        std::string_view line = text.substr(0, lf);
+        text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
+        std::vector<std::string_view> fields;
+        std::size_t pos = 0;
+        while (pos < line.size() && fields.size() < 3) {
+            const auto start = line.find_first_not_of(" \t", pos);
+            if (start == std::string_view::npos) break;
+            const auto end = line.find_first_of(" \t", start);
+            fields.push_back(line.substr(start, end - start));
+            pos = end == std::string_view::npos ? line.size() : end;
+        }
+        if (fields.size() < 3) continue;
+        MountEntry entry{Unescape(fields[0]), Unescape(fields[1]), std::string(fields[2])};
+        const bool keep = entry.Source.rfind("/dev/", 0) == 0 || IsNetworkFs(entry.FileSystem) ||
+                          IsOneOf(entry.FileSystem, {"tmpfs", "ramfs", "iso9660", "udf"}) ||
+                          entry.MountPoint == "/";
+        if (!keep) continue;
+        std::erase_if(entries, [&](const MountEntry& e) { return e.MountPoint == entry.MountPoint; });
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+DriveType TypeOf(const MountEntry& entry, const fs::path& sysClassBlock) {
+    if (IsNetworkFs(entry.FileSystem)) return DriveType::Network;
+    if (IsOneOf(entry.FileSystem, {"iso9660", "udf"})) return DriveType::CDRom;
+    if (IsOneOf(entry.FileSystem, {"tmpfs", "ramfs"})) return DriveType::Ram;
+    if (entry.Source.rfind("/dev/", 0) != 0) return DriveType::Fixed;
+    std::error_code ec;
+    fs::path device = fs::canonical(entry.Source, ec);  // /dev/mapper/x -> /dev/dm-0
+    if (ec) device = entry.Source;
+    const std::string name = device.filename().string();
+    if (name.rfind("sr", 0) == 0) return DriveType::CDRom;
+    // A partition's "removable" flag sits on its disk, the folder above it.
+    fs::path node = fs::canonical(sysClassBlock / name, ec);
+    if (!ec) {
+        for (const fs::path& folder : {node, node.parent_path()}) {
+            std::string flag;
+            try {
+                if (standin::ReadFileIfExists(folder / "removable", flag))
+                    return flag.rfind('1', 0) == 0 ? DriveType::Removable : DriveType::Fixed;
+            } catch (const NativeError&) {
+            }
+        }
+    }
+    return DriveType::Fixed;
+}
+
+} // namespace mounts
+
+namespace {
+
+const std::pair<DriveType, const char*> kTypeNames[] = {
+    {DriveType::Unknown, "Unknown"}, {DriveType::NoRootDirectory, "NoRootDirectory"},
+    {DriveType::Removable, "Removable"}, {DriveType::Fixed, "Fixed"}, {DriveType::Network, "Network"},
+    {DriveType::CDRom, "CDRom"}, {DriveType::Ram, "Ram"},
+};
+
+[[noreturn]] void ThrowBadList(const fs::path& file, const std::string& detail) {
+    throw NativeError("Malformed drive list '" + file.string() + "': " + detail, EBADMSG);
+}
+
+std::vector<DriveInfo> ParseDriveList(const std::string& content, const fs::path& file) {
+    Json list;
+    try {
+        list = Json::parse(content);
+    } catch (const Json::parse_error& e) {
+        ThrowBadList(file, e.what());
+    }
+    if (!list.is_array()) ThrowBadList(file, "not a JSON array");
+    std::vector<DriveInfo> drives;
+    for (const auto& item : list) {
+        if (!item.is_object()) ThrowBadList(file, "an entry is not an object");
+        try {
+            DriveInfo d;
+            d.Name = item.at("Name").get<std::string>();
+            const std::string type = item.value("Type", std::string("Fixed"));
+            bool known = false;
+            for (const auto& [t, n] : kTypeNames)
+                if (type == n) { d.Type = t; known = true; }
+            if (!known) ThrowBadList(file, "unknown drive type \"" + type + "\"");
+            d.IsReady = item.value("IsReady", true);
+            auto bytes = [&](const char* member, std::uint64_t fallback) {
+                const auto it = item.find(member);
+                if (it == item.end()) return fallback;
+                if (!it->is_number_unsigned()) ThrowBadList(file, std::string(member) + " is not a byte count");
+                return it->get<std::uint64_t>();
+            };
+            d.TotalSize = bytes("TotalSize", 0);
+            d.TotalFreeSpace = bytes("TotalFreeSpace", 0);
+            d.AvailableFreeSpace = bytes("AvailableFreeSpace", d.TotalFreeSpace);
+            d.VolumeLabel = item.value("VolumeLabel", std::string());
+            d.FileSystem = item.value("FileSystem", std::string());
+            drives.push_back(std::move(d));
+        } catch (const Json::exception& e) {
+            ThrowBadList(file, e.what());
+        }
+    }
+    return drives;
+}
+
+std::map<std::string, std::string> LabelsByDevice() {
+    std::map<std::string, std::string> labels;
+    std::error_code ec;
+    for (fs::directory_iterator it("/dev/disk/by-label", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code inner;
+        const fs::path device = fs::canonical(it->path(), inner);
+        if (inner) continue;
+        // udev writes unsafe characters as \xNN.
+        const std::string raw = it->path().filename().string();
+        std::string label;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw.compare(i, 2, "\\x") == 0 && i + 3 < raw.size()) {
+                label += static_cast<char>(std::stoi(raw.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                label += raw[i];
+            }
+        }
+        labels[device.string()] = label;
+    }
+    return labels;
+}
+
+std::vector<DriveInfo> MountedDrives() {
+    std::string text;
+    if (!standin::ReadFileIfExists("/proc/mounts", text)) return {};
+    const auto labels = LabelsByDevice();
+    std::vector<DriveInfo> drives;
+    for (const auto& entry : mounts::ParseMounts(text)) {
+        DriveInfo d;
+        d.Name = entry.MountPoint;
+        d.Type = mounts::TypeOf(entry, "/sys/class/block");
+        d.FileSystem = entry.FileSystem;
+        struct statvfs st {};
+        if (::statvfs(entry.MountPoint.c_str(), &st) == 0) {
+            d.IsReady = true;
+            d.TotalSize = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
+            d.TotalFreeSpace = static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize;
+            d.AvailableFreeSpace = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+        }
+        std::error_code ec;
+        const fs::path device = fs::canonical(entry.Source, ec);
+        if (!ec) {
+            if (auto it = labels.find(device.string()); it != labels.end()) d.VolumeLabel = it->second;
+        }
+        drives.push_back(std::move(d));
+    }
+    return drives;
+}
+
+// true when prefix is root or a whole-component prefix of path.
+bool Contains(const fs::path& mountPoint, const fs::path& path) {
+    auto m = mountPoint.begin();
+    auto p = path.begin();
+    for (; m != mountPoint.end(); ++m, ++p) {
+        if (m->empty()) continue;  // a trailing separator
+        if (p == path.end() || *m != *p) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<DriveInfo> GetDrives() {
+    const fs::path list = standin::StateFolder() / "drives.json";
+    std::string content;
+    if (standin::ReadFileIfExists(list, content)) return ParseDriveList(content, list);
+    return MountedDrives();
+}
+
+std::optional<DriveInfo> GetDriveOf(const fs::path& path) {
+    std::error_code ec;
+    fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
+    if (ec) full = fs::absolute(path).lexically_normal();
+    std::optional<DriveInfo> best;
+    std::size_t bestLength = 0;
+    for (auto& drive : GetDrives()) {
+        const fs::path mountPoint = fs::path(drive.Name).lexically_normal();
+        const std::size_t length = std::distance(mountPoint.begin(), mountPoint.end());
+        if (Contains(mountPoint, full) && (!best || length > bestLength)) {
+            bestLength = length;
+            best = std::move(drive);
+        }
+    }
+    return best;
+}
+
+} // namespace velquist::platform

@@ -1,0 +1,214 @@
+#include "ScopedTestState.h"
+
+#include "velquist/platform/Errors.h"
+#include "velquist/platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#ifndef _WIN32
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+extern char** environ;
+#endif
+
+using namespace velquist::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kChildCreatedNew = 10;
+constexpr int kChildFoundHolder = 20;
+
+std::string UniqueName(const std::string& tag) {
+    return "Global\\Velquist_Test_" + tag + "_" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+// A second copy of this test program running the disabled child case below.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& mutexName, const std::string& mode) {
+        vqtest::ScopedEnv name("VELQUIST_MUTEX_CHILD_NAME", mutexName);
+        vqtest::ScopedEnv how("VELQUIST_MUTEX_CHILD_MODE", mode);
+        const std::string filter = "--gtest_filter=SingleInstanceChild.DISABLED_Run";
+        const std::string disabled = "--gtest_also_run_disabled_tests";
+#ifdef _WIN32
+        wchar_t exe[MAX_PATH];
+        GetModuleFileNameW(nullptr, exe, MAX_PATH);
+        std::wstring command = L"\"" + std::wstring(exe) + L"\" " + vqtest::Wide(filter) + L" " + vqtest::Wide(disabled);
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(exe, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            throw std::runtime_error("CreateProcessW failed");
+        CloseHandle(pi.hThread);
+        _process = pi.hProcess;
+#else
+        const std::string exe = fs::read_symlink("/proc/self/exe").string();
+        char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()),
+                        const_cast<char*>(disabled.c_str()), nullptr};
+        if (posix_spawn(&_pid, exe.c_str(), nullptr, nullptr, argv, environ) != 0)
+            throw std::runtime_error("posix_spawn failed");
+#endif
+    }
+
+    ~ChildProcess() {
+        Kill();
+#ifdef _WIN32
+        if (_process) CloseHandle(_process);
+#endif
+    }
+
+    int Wait() {
+#ifdef _WIN32
+        WaitForSingleObject(_process, 60000);
+        DWORD code = 0;
+        GetExitCodeProcess(_process, &code);
+        _done = true;
+        return static_cast<int>(code);
+#else
+        int status = 0;
+        waitpid(_pid, &status, 0);
+        _done = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    }
+
+    void Kill() {
+        if (_done) return;
+#ifdef _WIN32
+        TerminateProcess(_process, 99);
+#else
+        ::kill(_pid, SIGKILL);
+#endif
+        Wait();
+    }
+
+private:
+    bool _done = false;
+#ifdef _WIN32
+    HANDLE _process = nullptr;
+#else
+    pid_t _pid = -1;
+#endif
+};
+
+bool WaitForFile(const fs::path& file) {
+    for (int i = 0; i < 600; ++i) {
+        if (fs::exists(file)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(SingleInstanceTest, SecondCreateInTheSameProcessFindsTheHolder) {
+    const std::string name = UniqueName("same");
+    bool createdNew = false;
+    auto first = NamedMutex::Create(name, createdNew);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(createdNew);
+    EXPECT_TRUE(first->Owned());
+
+    auto second = NamedMutex::Create(name, createdNew);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(createdNew);
+    EXPECT_FALSE(second->Owned());
+    second.reset();
+
+    first->Release();
+    first->Release();  // a second release does nothing
+    EXPECT_FALSE(first->Owned());
+    first.reset();
+
+    auto third = NamedMutex::Create(name, createdNew);
+    EXPECT_TRUE(createdNew);
+}
+
+TEST(SingleInstanceTest, DestroyingTheHolderReleasesTheMutex) {
+    const std::string name = UniqueName("scope");
+    bool createdNew = false;
+    { auto held = NamedMutex::Create(name, createdNew); }
+    auto again = NamedMutex::Create(name, createdNew);
+    EXPECT_TRUE(createdNew);
+}
+
+TEST(SingleInstanceTest, AnotherProcessSeesTheHolderUntilItReleases) {
+    const std::string name = UniqueName("child");
+    bool createdNew = false;
+    auto held = NamedMutex::Create(name, createdNew);
+    ASSERT_TRUE(createdNew);
+    {
+        ChildProcess child(name, "probe");
+        EXPECT_EQ(child.Wait(), kChildFoundHolder);
+    }
+    held->Release();
+    {
+        ChildProcess child(name, "probe");
+        EXPECT_EQ(child.Wait(), kChildCreatedNew);
+    }
+}
+
+TEST(SingleInstanceTest, MutexOfAKilledHolderCanBeTakenAgain) {
+    vqtest::TempDir dir;
+    const std::string name = UniqueName("killed");
+    const fs::path ready = dir.Path() / "ready";
+    ChildProcess holder(name, "hold:" + vqtest::Utf8(ready));
+    ASSERT_TRUE(WaitForFile(ready));
+
+    bool createdNew = true;
+    auto probe = NamedMutex::Create(name, createdNew);
+    EXPECT_FALSE(createdNew);
+    probe.reset();
+
+    holder.Kill();
+    auto after = NamedMutex::Create(name, createdNew);
+    EXPECT_TRUE(createdNew);
+}
+
+#ifndef _WIN32
+TEST(SingleInstanceTest, LockFileIsMachineWideAndALinkIsNotFollowed) {
+    const std::string tag = "link_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string name = "Global\\Velquist_{" + tag + "}";
+    const fs::path lockFile = "/tmp/Global_Velquist__" + tag + "_.lock";
+    {
+        bool createdNew = false;
+        auto held = NamedMutex::Create(name, createdNew);
+        EXPECT_TRUE(createdNew);
+        EXPECT_TRUE(fs::is_regular_file(lockFile));
+    }
+    fs::remove(lockFile);
+
+    vqtest::TempDir dir;
+    const fs::path target = dir.Path() / "target";
+    vqtest::WriteText(target, "keep");
+    fs::create_symlink(target, lockFile);
+    bool createdNew = true;
+    EXPECT_THROW(NamedMutex::Create(name, createdNew), NativeError);
+    EXPECT_EQ(vqtest::ReadText(target), "keep");
+    fs::remove(lockFile);
+}
+#endif
+
+// Run by ChildProcess only: "probe" reports whether Create was first;
+// "hold:<file>" takes the mutex, creates <file> and waits to be killed.
+TEST(SingleInstanceChild, DISABLED_Run) {
+    const auto name = vqtest::GetEnv("VELQUIST_MUTEX_CHILD_NAME");
+    const auto mode = vqtest::GetEnv("VELQUIST_MUTEX_CHILD_MODE");
+    if (!name || !mode) GTEST_SKIP() << "only run as a child process";
+    bool createdNew = false;
+    auto mutex = NamedMutex::Create(*name, createdNew);
+    if (mode->rfind("hold:", 0) == 0) {
+        if (!createdNew) std::_Exit(1);
+        vqtest::WriteText(fs::path(std::u8string(mode->begin() + 5, mode->end())), "1");
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::_Exit(2);
+    }
+    std::_Exit(createdNew ? kChildCreatedNew : kChildFoundHolder);
+}
+
+} // namespace
