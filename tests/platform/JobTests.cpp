@@ -1,0 +1,182 @@
+#include <velquist/platform/Errors.h>
+#include <velquist/platform/Job.h>
+#include <velquist/platform/Process.h>
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+
+using namespace std::chrono_literals;
+using velquist::platform::KillOnCloseJob;
+using velquist::platform::NativeError;
+using velquist::platform::Process;
+using velquist::platform::ProcessStartInfo;
+using velquist::tests::ChildProgram;
+using velquist::tests::WaitUntilGone;
+
+namespace {
+
+std::unique_ptr<Process> StartSleeper(KillOnCloseJob* job)
+{
+    ProcessStartInfo info;
+    info.FileName = ChildProgram();
+    info.Arguments = {"sleep", "60000"};
+    info.Job = job;
+    return Process::Start(info);
+}
+
+void ExpectKilled(Process& process)
+{
+    ASSERT_TRUE(process.WaitForExit(20s));
+    ASSERT_TRUE(process.ExitCode().has_value());
+#ifndef _WIN32
+    EXPECT_EQ(*process.ExitCode(), 128 + 9);
+#else
+    EXPECT_NE(*process.ExitCode(), 0);
+#endif
+}
+
+} // namespace
+
+TEST(KillOnCloseJobTest, ClosingEndsEveryChildStartedInIt)
+{
+    KillOnCloseJob job;
+    auto first = StartSleeper(&job);
+    auto second = StartSleeper(&job);
+    EXPECT_FALSE(first->WaitForExit(200ms));
+
+    job.Close();
+
+    ExpectKilled(*first);
+    ExpectKilled(*second);
+    EXPECT_TRUE(job.IsClosed());
+}
+
+TEST(KillOnCloseJobTest, ClosingEndsAGrandchildToo)
+{
+    KillOnCloseJob job;
+    std::promise<int> reported;
+    std::once_flag once;
+    ProcessStartInfo info;
+    info.FileName = ChildProgram();
+    info.Arguments = {"grandchild", "60000"};
+    info.Job = &job;
+    info.OutputLine = [&](std::string_view line) {
+        if (line.rfind("grandchild ", 0) == 0)
+            std::call_once(once, [&] { reported.set_value(std::stoi(std::string(line.substr(11)))); });
+    };
+    auto child = Process::Start(info);
+    auto future = reported.get_future();
+    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+    const int grandchild = future.get();
+    EXPECT_FALSE(WaitUntilGone(grandchild, 100ms));
+
+    job.Close();
+
+    ExpectKilled(*child);
+    EXPECT_TRUE(WaitUntilGone(grandchild, 10s));
+}
+
+TEST(KillOnCloseJobTest, AProcessAddedAfterItsStartEndsWithTheJob)
+{
+    KillOnCloseJob job;
+    auto child = StartSleeper(nullptr);
+    job.Add(child->Handle());
+    EXPECT_FALSE(child->WaitForExit(200ms));
+
+    job.Close();
+
+    ExpectKilled(*child);
+}
+
+TEST(KillOnCloseJobTest, TheDestructorClosesTheJob)
+{
+    std::unique_ptr<Process> child;
+    {
+        KillOnCloseJob job;
+        child = StartSleeper(&job);
+        EXPECT_FALSE(child->WaitForExit(100ms));
+    }
+    ExpectKilled(*child);
+}
+
+TEST(KillOnCloseJobTest, ChildrenOutsideTheJobSurviveItsClose)
+{
+    KillOnCloseJob job;
+    auto inside = StartSleeper(&job);
+    auto outside = StartSleeper(nullptr);
+
+    job.Close();
+
+    ExpectKilled(*inside);
+    EXPECT_FALSE(outside->WaitForExit(300ms));
+    outside->Kill();
+    EXPECT_TRUE(outside->WaitForExit(20s));
+}
+
+TEST(KillOnCloseJobTest, CloseTwiceIsHarmlessAndAddAfterCloseFails)
+{
+    KillOnCloseJob job;
+    job.Close();
+    EXPECT_NO_THROW(job.Close());
+    EXPECT_TRUE(job.IsClosed());
+
+    auto child = StartSleeper(nullptr);
+    try {
+        job.Add(child->Handle());
+        ADD_FAILURE() << "no error";
+    } catch (const NativeError& error) {
+        EXPECT_STREQ(error.what(), "AssignProcessToJobObject failed.");
+        EXPECT_NE(error.NativeErrorCode(), 0);
+    }
+    child->Kill();
+    EXPECT_TRUE(child->WaitForExit(20s));
+}
+
+TEST(KillOnCloseJobTest, StartingIntoAClosedJobFailsAndLeavesNoChildRunning)
+{
+    KillOnCloseJob job;
+    job.Close();
+    ProcessStartInfo info;
+    info.FileName = ChildProgram();
+    info.Arguments = {"sleep", "60000"};
+    info.Job = &job;
+    const int before = velquist::tests::RunningChildPrograms();
+    ASSERT_GE(before, 0);
+    EXPECT_THROW(Process::Start(info), NativeError);
+    EXPECT_EQ(velquist::tests::RunningChildPrograms(), before);
+}
+
+TEST(KillOnCloseJobTest, AddingAnInvalidProcessFails)
+{
+    KillOnCloseJob job;
+    try {
+        job.Add(0);
+        ADD_FAILURE() << "no error";
+    } catch (const NativeError& error) {
+        EXPECT_STREQ(error.what(), "AssignProcessToJobObject failed.");
+        EXPECT_NE(error.NativeErrorCode(), 0);
+    }
+}
+
+TEST(KillOnCloseJobTest, MovingHandsTheProcessesToTheNewOwner)
+{
+    KillOnCloseJob original;
+    auto child = StartSleeper(&original);
+    KillOnCloseJob moved(std::move(original));
+    EXPECT_TRUE(original.IsClosed());
+    EXPECT_THROW(original.Add(child->Handle()), NativeError);
+    original.Close(); // nothing to end
+    EXPECT_FALSE(child->WaitForExit(200ms));
+    EXPECT_FALSE(moved.IsClosed());
+
+    KillOnCloseJob assigned;
+    assigned = std::move(moved);
+    EXPECT_FALSE(child->WaitForExit(100ms));
+
+    assigned.Close();
+    ExpectKilled(*child);
+}
