@@ -1,0 +1,42 @@
+#include "HardwareInfo.h"
+
+#include "Linux/PlatformHardwareInfo.h"
+#include "Mac/PlatformHardwareInfo.h"
+#include "PlatformNotSupportedError.h"
+#include "Windows/BackEndFactory.h"
+
+namespace velquist::hardware {
+
+HardwareInfo::HardwareInfo(TimeSpan timeoutInWMI) : HardwareInfoBase(CreatePlatformHardwareInfo(timeoutInWMI)) {}
+
+HardwareInfo::HardwareInfo(std::unique_ptr<IPlatformHardwareInfo> platformHardwareInfo)
+    : HardwareInfoBase(std::move(platformHardwareInfo)) {}
+
+RunningSystem HardwareInfo::CurrentSystem() {
+#if defined(_WIN32)
+    return RunningSystem::Windows;
+#elif defined(__APPLE__)
+    return RunningSystem::MacOS;
+#elif defined(__linux__)
+    return RunningSystem::Linux;
+#else
+    return RunningSystem::Other;
+#endif
+}
+
+std::unique_ptr<IPlatformHardwareInfo> HardwareInfo::CreatePlatformHardwareInfo(TimeSpan timeoutInWMI) {
+    return CreatePlatformHardwareInfo(CurrentSystem(), timeoutInWMI);
+}
+
+std::unique_ptr<IPlatformHardwareInfo> HardwareInfo::CreatePlatformHardwareInfo(RunningSystem system,
+                                                                                TimeSpan timeoutInWMI) {
+    switch (system) {
+    case RunningSystem::Windows: return Windows::CreatePlatformHardwareInfo(timeoutInWMI);
+    case RunningSystem::MacOS: return std::make_unique<Mac::PlatformHardwareInfo>();
+    case RunningSystem::Linux: return std::make_unique<Linux::PlatformHardwareInfo>();
+    case RunningSystem::Other: break;
+    }
+    throw PlatformNotSupportedError();
+}
+
+} // namespace velquist::hardware
