@@ -1,0 +1,24 @@
+#pragma once
+#include <string>
+
+namespace velquist::utils {
+
+// Reads and writes keys of one INI file through the profile functions. Every
+// call opens and closes the file; writes report success and raise nothing.
+class IniHelper {
+public:
+    explicit IniHelper(std::string filePath);
+
+    // The key's text (at most 1023 characters), or defaultValue when the file,
+    // the section or the key is missing.
+    std::string GetValue(const std::string& section, const std::string& key,
+                         const std::string& defaultValue = "") const;
+    bool SetValue(const std::string& section, const std::string& key, const std::string& value) const;
+    bool DeleteKey(const std::string& section, const std::string& key) const;
+    bool DeleteSection(const std::string& section) const;
+
+private:
+    std::string _filePath;
+};
+
+} // namespace velquist::utils
