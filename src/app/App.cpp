@@ -1,0 +1,179 @@
+#include "App.h"
+
+#include <cstdio>
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+
+#include "BuildInfo.h"
+#include "MessageBox/IMessageBoxService.h"
+#include "MessageBox/MessageBoxService.h"
+#include "Notifications/NotificationManager.h"
+#include "Services/DeploymentSettings.h"
+#include "Services/HttpClient.h"
+#include "Services/LoggerFactory.h"
+#include "Services/Logging.h"
+#include "Services/Preferences.h"
+#include "Services/ServiceProvider.h"
+#include "Themes/Fonts.h"
+#include "Themes/Theme.h"
+#include "ViewModels/AboutWindowViewModel.h"
+#include "ViewModels/MainViewModel.h"
+#include "ViewModels/MainWindowViewModel.h"
+#include "Views/MainView.h"
+#include "Views/MainWindow.h"
+#include "i18n/Localizer.h"
+#include "i18n/TextLookup.h"
+#include "velquist/platform/Errors.h"
+#include "velquist/platform/KnownFolders.h"
+
+namespace velquist {
+
+namespace {
+
+services::ServiceProvider* s_services = nullptr;
+
+constexpr const char* FallbackCulture = "en-US";
+
+void QtMessageToStandardError(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        return;
+    }
+    const QByteArray text = qFormatLogMessage(type, context, message).toLocal8Bit();
+    std::fprintf(stderr, "%s\n", text.constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void InstallQtMessageFilter() {
+    qInstallMessageHandler(&QtMessageToStandardError);
+}
+
+App::App(int& argc, char** argv) {
+    InstallQtMessageFilter();
+    _application = std::make_unique<QGuiApplication>(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Velquist"));
+    QGuiApplication::setApplicationVersion(QString::fromLatin1(BuildInfo::Version));
+    themes::LoadBundledFonts();
+}
+
+App::~App() {
+    // UI objects first, then the engine that made them, then Qt itself.
+    if (s_services == _services.get()) {
+        s_services = nullptr;
+    }
+    _services.reset();
+    _localizer.reset();
+    _engine.reset();
+    _application.reset();
+}
+
+std::string App::StartupCulture() {
+    std::string culture = services::Preferences::GetLanguage(FallbackCulture);
+    if (!services::Preferences::IsCultureName(culture)) {
+        culture = FallbackCulture;
+    }
+    return culture;
+}
+
+void App::Initialize() {
+    _engine = std::make_unique<QQmlEngine>();
+    // The theme follows the system until the user picks a variant.
+    themes::Theme::Instance();
+
+    _culture = StartupCulture();
+    _localizer = std::make_unique<i18n::Localizer>(i18n::TextLookup::Default());
+    _localizer->RegisterBuiltInTables();
+    _localizer->SetCulture(_culture, nullptr);
+    _localizer->Install();
+}
+
+void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& engine,
+                            const std::filesystem::path& programFolder) {
+    using services::ServiceProvider;
+
+    // 1: logging. Nothing reaches the log file before this point.
+    logging::Configure(programFolder);
+    auto loggers = std::make_shared<services::LoggerFactory>();
+    services.AddSingletonInstance<services::LoggerFactory>(loggers);
+    loggers->CreateLogger("App")->Info("Velquist {Version} starting", std::string(BuildInfo::Version));
+
+    // The deployment settings, read once.
+    services.AddSingletonInstance<services::DeploymentSettings>(std::make_shared<services::DeploymentSettings>(
+        services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName)));
+
+    // 6: the shared HTTP client.
+    services.AddSingleton<services::HttpClient>([](ServiceProvider&) { return std::make_shared<services::HttpClient>(); });
+
+    // 7: MainViewModel.
+    services.AddSingleton<viewmodels::MainViewModel>([](ServiceProvider& provider) {
+        auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
+        return std::make_shared<viewmodels::MainViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("MainViewModel"),
+            provider.GetRequiredService<notifications::NotificationManager>(),
+            provider.GetRequiredService<services::HttpClient>(),
+            QString::fromStdString(deployment->StaffEmailSuffix()));
+    });
+
+    // 8: MainWindowViewModel.
+    services.AddSingleton<viewmodels::MainWindowViewModel>(
+        [](ServiceProvider&) { return std::make_shared<viewmodels::MainWindowViewModel>(); });
+
+    // 13: AboutWindowViewModel.
+    services.AddSingleton<viewmodels::AboutWindowViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::AboutWindowViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("AboutWindowViewModel"));
+    });
+
+    // 19: MainView.
+    services.AddSingleton<views::MainView>(
+        [&engine](ServiceProvider&) { return std::make_shared<views::MainView>(engine); });
+
+    // 20-22: built here, while the collection is filled.
+    auto mainWindow = std::make_shared<views::MainWindow>(engine);
+    services.AddSingletonInstance<views::MainWindow>(mainWindow);
+    services.AddSingletonInstance<messagebox::IMessageBoxService>(
+        std::make_shared<messagebox::MessageBoxService>(mainWindow->Window()));
+    auto notificationManager = std::make_shared<notifications::NotificationManager>();
+    notificationManager->SetMaxItems(notifications::NotificationManager::DefaultMaxItems);
+    notificationManager->Install(engine, *mainWindow->Window());
+    services.AddSingletonInstance<notifications::NotificationManager>(notificationManager);
+}
+
+void App::OnFrameworkInitializationCompleted() {
+    if (!_engine) {
+        throw platform::InvalidOperationError("App::Initialize has not run.");
+    }
+    services::ServiceCollection collection;
+    ConfigureServices(collection, *_engine, platform::ProgramFolder());
+    _services = std::make_unique<services::ServiceProvider>(std::move(collection));
+    s_services = _services.get();
+
+    auto mainWindow = _services->GetRequiredService<views::MainWindow>();
+    auto mainWindowViewModel = _services->GetRequiredService<viewmodels::MainWindowViewModel>();
+    mainWindow->SetDataContext(mainWindowViewModel.get());
+
+    auto mainView = _services->GetRequiredService<views::MainView>();
+    auto mainViewModel = _services->GetRequiredService<viewmodels::MainViewModel>();
+    auto aboutWindowViewModel = _services->GetRequiredService<viewmodels::AboutWindowViewModel>();
+    mainView->SetDataContext(mainViewModel);
+    mainWindow->SetContent(*mainView, aboutWindowViewModel);
+
+    mainWindow->Show();
+}
+
+int App::Run() {
+    const int code = QGuiApplication::exec();
+    logging::GetLogger("App")->Info("Velquist exiting");
+    return code;
+}
+
+services::ServiceProvider& App::Services() {
+    if (s_services == nullptr) {
+        throw platform::InvalidOperationError("The service container is not built yet.");
+    }
+    return *s_services;
+}
+
+} // namespace velquist

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Velquist
+
+// A 32 x 32 borderless square button showing one icon in the text colour.
+// glyph: a character of the icon font; iconComponent: a drawn icon instead.
+Button {
+    id: control
+    property string glyph: ""
+    property Component iconComponent: null
+    property string toolTipText: ""
+    // What is drawn; a toggle shows another glyph while checked.
+    property string effectiveGlyph: glyph
+
+    implicitWidth: Theme.extraLooseSpacing
+    implicitHeight: Theme.extraLooseSpacing
+    padding: Theme.tightThickness
+    flat: true
+    focusPolicy: Qt.TabFocus
+
+    readonly property color iconColor: enabled ? Theme.primaryText : Theme.disabledText
+
+    contentItem: Item {
+        implicitWidth: 16
+        implicitHeight: 16
+        Text {
+            anchors.centerIn: parent
+            visible: control.effectiveGlyph.length > 0
+            text: control.effectiveGlyph
+            font.family: Theme.iconFontFamily
+            font.pixelSize: 18
+            color: control.iconColor
+        }
+        Loader {
+            anchors.fill: parent
+            sourceComponent: control.iconComponent
+        }
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: control.down ? Theme.pressed
+             : control.hovered && control.enabled ? Theme.hover
+             : control.checked ? Theme.selection : "transparent"
+        border.width: control.visualFocus ? 1 : 0
+        border.color: Theme.accent
+    }
+
+    ToolTip.visible: hovered && toolTipText.length > 0
+    ToolTip.delay: 500
+    ToolTip.text: toolTipText
+}

@@ -1,0 +1,17 @@
+pragma Singleton
+import QtQuick
+
+// Glyphs of the Material Icons font used by the views.
+QtObject {
+    readonly property string sidebar: "\uf114"
+    readonly property string language: "\ue894"
+    readonly property string globe: "\ue80b"
+    readonly property string moon: "\ue51c"
+    readonly property string sun: "\ue518"
+    readonly property string infoCircle: "\ue88f"
+    readonly property string menu: "\ue5d2"
+    readonly property string information: "\ue88e"
+    readonly property string success: "\ue86c"
+    readonly property string warning: "\ue002"
+    readonly property string error: "\ue000"
+}

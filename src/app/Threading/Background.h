@@ -1,0 +1,61 @@
+#pragma once
+// Background work on the program's own thread pool, and the way back to the
+// UI thread. The pool is never destroyed and Qt's teardown does not wait for
+// it, so a long task (a download, a probe) cannot hold up the exit.
+#include <exception>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <QFuture>
+#include <QObject>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace velquist::threading {
+
+// The pool's upper bound is generous on purpose: tasks block on I/O and child
+// processes, so a pool sized by the core count would starve.
+inline constexpr int WorkerPoolMaxThreads = 64;
+
+QThreadPool& WorkerPool();
+
+// Runs work on the worker pool; its result or exception ends up in the future.
+template <class F>
+auto RunAsync(F&& work) {
+    return QtConcurrent::run(&WorkerPool(), std::forward<F>(work));
+}
+
+// The exception a task threw, unwrapped from Qt's QUnhandledException carrier.
+std::exception_ptr Unwrap(std::exception_ptr error) noexcept;
+
+// Text of an exception, for the log; never throws.
+std::string ExceptionText(std::exception_ptr error) noexcept;
+
+// Hands the outcome of future to context's thread (the UI thread for UI
+// objects). onResult gets the value; onError gets the exception as a pointer
+// after it has been caught there. Nothing is called when context is gone.
+// Exceptions thrown by the callbacks themselves go to onError as well and
+// never reach the event loop.
+template <class T, class OnResult, class OnError>
+void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError onError) {
+    future.then(context, [onResult = std::move(onResult), onError = std::move(onError)](QFuture<T> done) mutable {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                done.waitForFinished(); // rethrows a stored exception
+                onResult();
+            } else {
+                onResult(done.result());
+            }
+        } catch (...) {
+            try {
+                onError(Unwrap(std::current_exception()));
+            } catch (...) {
+                // An error handler that fails has nowhere left to report to.
+            }
+        }
+    });
+}
+
+} // namespace velquist::threading

@@ -1,0 +1,293 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Velquist
+
+// The main window's content: the header bar (title, current page, icon
+// buttons) over the page area (sidebar of pages on the left, the page right).
+Item {
+    id: root
+    objectName: "MainView"
+    required property MainViewModel viewModel
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header bar.
+        Card {
+            id: headerBar
+            objectName: "HeaderBar"
+            Layout.fillWidth: true
+            Layout.margins: 8
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: 4
+            bottomPadding: 4
+
+            Item {
+                anchors.fill: parent
+                implicitHeight: Math.max(leftGroup.implicitHeight, rightGroup.implicitHeight)
+
+                Row {
+                    id: leftGroup
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 8
+
+                    IconBorderlessToggleSwitch {
+                        id: expandButton
+                        objectName: "ExpandButton"
+                        glyph: Icons.sidebar
+                        checked: false
+                    }
+                    SelectableText {
+                        objectName: "AppTitle"
+                        anchors.verticalCenter: parent.verticalCenter
+                        textStyle: "heading"
+                        text: qsTrId("MainView.Title")
+                    }
+                    SelectableText {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: pageTitle.text.length > 0
+                        textStyle: "secondary"
+                        text: "/"
+                    }
+                    SelectableText {
+                        id: pageTitle
+                        objectName: "PageTitle"
+                        anchors.verticalCenter: parent.verticalCenter
+                        textStyle: "secondary"
+                        text: tab.currentHeader.length > 0 ? qsTrId(tab.currentHeader) : ""
+                    }
+                }
+
+                Row {
+                    id: rightGroup
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 0
+
+                    IconBorderlessButton {
+                        id: languageButton
+                        objectName: "LanguageButton"
+                        glyph: Icons.language
+                        toolTipText: qsTrId("MainView.Locale")
+                        enabled: root.viewModel.LangItems.count > 0
+                        onClicked: languageMenu.popup(languageButton, 0, languageButton.height)
+                        ModelMenu {
+                            id: languageMenu
+                            objectName: "LanguageMenu"
+                            source: root.viewModel.LangItems
+                            radio: true
+                        }
+                    }
+                    IconBorderlessButton {
+                        id: networkButton
+                        objectName: "NetworkButton"
+                        glyph: Icons.globe
+                        toolTipText: qsTrId("MainView.NetworkServerTips")
+                        enabled: root.viewModel.NetworkItems.count > 0
+                        onClicked: networkMenu.popup(networkButton, 0, networkButton.height)
+                        ModelMenu {
+                            id: networkMenu
+                            objectName: "NetworkMenu"
+                            source: root.viewModel.NetworkItems
+                            radio: true
+                        }
+                    }
+                    IconBorderlessToggleSwitch {
+                        objectName: "ThemeSwitch"
+                        checkedGlyph: Icons.moon
+                        uncheckedGlyph: Icons.sun
+                        toolTipText: qsTrId("MainView.Theme")
+                        enabled: root.viewModel.ToggleThemeCommandCanExecute
+                    }
+                    IconBorderlessButton {
+                        id: signInButton
+                        objectName: "SignInButton"
+                        toolTipText: qsTrId("InnerLogin.Title")
+                        iconComponent: InnerLoginIcon {
+                            color: signInButton.iconColor
+                        }
+                        onClicked: signInPopup.opened ? signInPopup.close() : signInPopup.open()
+                        Popup {
+                            id: signInPopup
+                            objectName: "SignInPopup"
+                            y: signInButton.height + 4
+                            x: signInButton.width - width
+                            padding: 0
+                            background: null
+                            SignInCard {
+                                viewModel: root.viewModel
+                            }
+                        }
+                    }
+                    IconBorderlessButton {
+                        objectName: "AboutButton"
+                        glyph: Icons.infoCircle
+                        toolTipText: qsTrId("MainView.About")
+                        enabled: root.viewModel.OpenAboutWindowCommandCanExecute
+                        onClicked: root.viewModel.OpenAboutWindowCommand()
+                    }
+                    IconBorderlessButton {
+                        id: menuButton
+                        objectName: "MenuButton"
+                        glyph: Icons.menu
+                        enabled: root.viewModel.MenuItems.count > 0
+                        onClicked: mainMenu.popup(menuButton, 0, menuButton.height)
+                        ModelMenu {
+                            id: mainMenu
+                            objectName: "MainMenu"
+                            source: root.viewModel.MenuItems
+                        }
+                    }
+                }
+            }
+        }
+
+        // Page area: the sidebar of pages and the selected page.
+        Item {
+            id: tab
+            objectName: "tab"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 8
+
+            // While set, the sidebar is hidden and the page takes the whole width.
+            readonly property bool dismissed: expandButton.checked
+            property int currentIndex: -1
+            readonly property TabItemViewModel selectedItem: {
+                const items = root.viewModel.TabItems;
+                return items.count >= 0 && currentIndex >= 0 ? items.at(currentIndex) as TabItemViewModel : null;
+            }
+            readonly property string currentHeader: selectedItem !== null ? selectedItem.Header : ""
+            property Item shownPage: null
+
+            // One page is always selected while there is one: keep a valid,
+            // selectable index when the list changes.
+            function ensureSelection() {
+                const items = root.viewModel.TabItems;
+                const current = currentIndex >= 0 ? items.at(currentIndex) as TabItemViewModel : null;
+                if (current !== null && !current.IsStatic)
+                    return;
+                for (let i = 0; i < items.count; ++i) {
+                    const candidate = items.at(i) as TabItemViewModel;
+                    if (candidate !== null && !candidate.IsStatic) {
+                        currentIndex = i;
+                        return;
+                    }
+                }
+                currentIndex = -1;
+            }
+
+            function showSelectedPage() {
+                const page = selectedItem !== null ? selectedItem.Content : null;
+                if (page === shownPage)
+                    return;
+                if (shownPage !== null)
+                    shownPage.visible = false;
+                shownPage = page;
+                if (page !== null) {
+                    page.parent = pageHost;
+                    page.anchors.fill = pageHost;
+                    page.visible = true;
+                }
+            }
+
+            onSelectedItemChanged: showSelectedPage()
+            Component.onCompleted: ensureSelection()
+
+            Connections {
+                target: root.viewModel.TabItems
+                function onCountChanged() { tab.ensureSelection(); }
+            }
+
+            RowLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                Card {
+                    id: sidebar
+                    objectName: "Sidebar"
+                    visible: !tab.dismissed
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 232
+                    padding: 8
+
+                    ListView {
+                        id: pageList
+                        objectName: "PageList"
+                        anchors.fill: parent
+                        clip: true
+                        spacing: 2
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: root.viewModel.TabItems
+                        ScrollBar.vertical: ScrollBar {}
+
+                        delegate: Item {
+                            id: entry
+                            required property TabItemViewModel item
+                            required property int index
+                            width: ListView.view.width
+                            implicitHeight: entry.item.IsStatic ? groupHeader.implicitHeight + 8 + 6 : 36
+
+                            // A group header: bold, neither selectable nor greyed out.
+                            Text {
+                                id: groupHeader
+                                visible: entry.item.IsStatic
+                                anchors.left: parent.left
+                                anchors.bottom: parent.bottom
+                                anchors.margins: 4
+                                width: Math.max(200, implicitWidth)
+                                text: qsTrId(entry.item.Header)
+                                font.pixelSize: 14
+                                font.weight: 700
+                                color: Theme.primaryText
+                            }
+
+                            ItemDelegate {
+                                id: pageEntry
+                                visible: !entry.item.IsStatic
+                                anchors.fill: parent
+                                text: qsTrId(entry.item.Header)
+                                highlighted: tab.currentIndex === entry.index
+                                leftPadding: 14
+                                onClicked: tab.currentIndex = entry.index
+                                contentItem: Text {
+                                    text: pageEntry.text
+                                    color: Theme.primaryText
+                                    elide: Text.ElideRight
+                                    verticalAlignment: Text.AlignVCenter
+                                    font.weight: pageEntry.highlighted ? Font.DemiBold : Font.Normal
+                                }
+                                background: Rectangle {
+                                    radius: 6
+                                    color: pageEntry.highlighted ? Theme.selection
+                                         : pageEntry.hovered ? Theme.hover : "transparent"
+                                    Rectangle {
+                                        visible: pageEntry.highlighted
+                                        width: 3
+                                        height: parent.height - 14
+                                        radius: 1.5
+                                        anchors.left: parent.left
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        color: Theme.accent
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Item {
+                    id: pageHost
+                    objectName: "PageHost"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.leftMargin: 20
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#include "Views/MainWindow.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QScreen>
+
+#include "Events/Messenger.h"
+#include "Services/Logging.h"
+#include "Threading/CommandGuard.h"
+#include "ViewModels/AboutWindowViewModel.h"
+#include "ViewModels/MainWindowViewModel.h"
+#include "Views/AboutWindow.h"
+#include "Views/MainView.h"
+#include "Views/QmlLoading.h"
+#include "velquist/platform/Errors.h"
+
+namespace velquist::views {
+
+MainWindow::MainWindow(QQmlEngine& engine, QObject* parent)
+    : QObject(parent), _engine(engine), _logger(logging::GetLogger("MainWindow")) {
+    QObject* created = CreateView(engine, QStringLiteral("MainWindow.qml"));
+    _window = qobject_cast<QQuickWindow*>(created);
+    if (!_window) {
+        delete created;
+        throw platform::InvalidOperationError("MainWindow.qml is not a window.");
+    }
+    _window->setIcon(QIcon(QStringLiteral(":/Assets/Tools.png")));
+
+    events::Messenger::Default().Register<QString, MainWindow>(
+        this, QString::fromLatin1(AboutWindowToken), [](MainWindow* recipient, const QString& message) {
+            threading::Guarded(recipient->_logger, "Opening the About window",
+                               [&] { recipient->OpenAboutWindow(recipient, message); });
+        });
+}
+
+MainWindow::~MainWindow() {
+    events::Messenger::Default().UnregisterAll(this);
+    // About windows are children of this object and go first.
+    qDeleteAll(findChildren<AboutWindow*>(Qt::FindDirectChildrenOnly));
+    delete _window.data();
+}
+
+QQuickItem* MainWindow::MainContent() const {
+    return _window ? _window->findChild<QQuickItem*>(QStringLiteral("MainContent")) : nullptr;
+}
+
+void MainWindow::SetDataContext(viewmodels::MainWindowViewModel* viewModel) {
+    _window->setProperty("dataContext", QVariant::fromValue(viewModel));
+}
+
+void MainWindow::SetContent(MainView& view, std::shared_ptr<viewmodels::AboutWindowViewModel> aboutWindowViewModel) {
+    QQuickItem* host = MainContent();
+    QQuickItem* item = view.Item();
+    if (host == nullptr || item == nullptr) {
+        throw platform::InvalidOperationError("The main view is not built or the window has no content host.");
+    }
+    item->setParentItem(host);
+    QQmlProperty(item, QStringLiteral("anchors.fill")).write(QVariant::fromValue(host));
+    _aboutWindowViewModel = std::move(aboutWindowViewModel);
+}
+
+void MainWindow::Show() {
+    if (QScreen* screen = _window->screen()) {
+        const QRect available = screen->availableGeometry();
+        const QSize size = _window->size().boundedTo(available.size());
+        _window->resize(size);
+        _window->setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+    _window->show();
+}
+
+AboutWindow* MainWindow::OpenAboutWindow(QObject*, const QString&) {
+    auto* about = new AboutWindow(_engine, _aboutWindowViewModel, _window, this);
+    about->ShowDialog();
+    emit aboutWindowOpened(about);
+    return about;
+}
+
+} // namespace velquist::views

@@ -1,0 +1,62 @@
+import QtQuick
+import QtQml
+import QtQuick.Controls.Basic
+import Velquist
+
+// A menu filled from a list of MenuItemViewModel. Entries show their Header
+// looked up as a text key; with radio set they are exclusive check entries
+// whose tick is bound both ways to IsChecked. An entry with child Items opens
+// a sub-menu of the same kind.
+Menu {
+    id: menu
+    property ObjectListModel source: null
+    property bool radio: false
+
+    ButtonGroup {
+        id: radioGroup
+        exclusive: true
+    }
+
+    Instantiator {
+        model: menu.source
+        delegate: MenuItem {
+            id: entry
+            required property MenuItemViewModel item
+            property Menu childMenu: null
+            readonly property bool hasChildren: entry.item.Items !== null && entry.item.Items.count > 0
+
+            text: qsTrId(entry.item.Header)
+            checkable: menu.radio
+            checked: entry.item.IsChecked
+            ButtonGroup.group: menu.radio ? radioGroup : null
+            enabled: entry.item.Command !== null && entry.item.Command.CanExecute
+            onToggled: entry.item.IsChecked = entry.checked
+            onTriggered: {
+                if (entry.item.Command !== null)
+                    entry.item.Command.Execute(entry.item.CommandParameter);
+            }
+        }
+        onObjectAdded: (index, object) => {
+            const entry = object as MenuItem;
+            if (object.hasChildren) {
+                const component = Qt.createComponent("ModelMenu.qml");
+                const header = object.item.Header;
+                object.childMenu = component.createObject(menu, {
+                    title: Qt.binding(() => qsTrId(header)),
+                    source: object.item.Items
+                });
+                menu.insertMenu(index, object.childMenu);
+            } else {
+                menu.insertItem(index, entry);
+            }
+        }
+        onObjectRemoved: (index, object) => {
+            if (object.childMenu !== null) {
+                menu.removeMenu(object.childMenu);
+                object.childMenu.destroy();
+            } else {
+                menu.removeItem(object as MenuItem);
+            }
+        }
+    }
+}

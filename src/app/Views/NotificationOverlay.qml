@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Velquist
+
+// The toasts of a window, stacked at its top right, oldest on top. A click
+// closes one early.
+Item {
+    id: overlay
+    objectName: "NotificationOverlay"
+    required property NotificationManager manager
+
+    Column {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 64
+        anchors.rightMargin: 16
+        width: 340
+        spacing: 8
+
+        Repeater {
+            model: overlay.manager.Items
+            delegate: Rectangle {
+                id: toast
+                required property var notificationId
+                required property string title
+                required property string message
+                required property int type
+                readonly property color typeColor: type === NotificationType.Success ? Theme.successColor
+                                                 : type === NotificationType.Warning ? Theme.warningColor
+                                                 : type === NotificationType.Error ? Theme.errorColor
+                                                 : Theme.informationColor
+                objectName: "Toast"
+                width: 340
+                height: body.implicitHeight + 24
+                radius: Theme.cornerRadius
+                color: Theme.surface
+                border.color: Theme.border
+
+                Rectangle {
+                    width: 4
+                    radius: 2
+                    anchors.left: parent.left
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 6
+                    color: toast.typeColor
+                }
+
+                RowLayout {
+                    id: body
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 18
+                    anchors.rightMargin: 12
+                    spacing: 10
+
+                    Text {
+                        Layout.alignment: Qt.AlignTop
+                        font.family: Theme.iconFontFamily
+                        font.pixelSize: 20
+                        color: toast.typeColor
+                        text: toast.type === NotificationType.Success ? Icons.success
+                            : toast.type === NotificationType.Warning ? Icons.warning
+                            : toast.type === NotificationType.Error ? Icons.error
+                            : Icons.information
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: toast.title
+                            color: Theme.primaryText
+                            font.weight: Font.DemiBold
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            visible: text.length > 0
+                            text: toast.message
+                            color: Theme.secondaryText
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: overlay.manager.Close(toast.notificationId)
+                }
+            }
+        }
+    }
+}

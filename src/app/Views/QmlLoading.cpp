@@ -1,0 +1,26 @@
+#include "Views/QmlLoading.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QUrl>
+
+#include "velquist/platform/Errors.h"
+
+namespace velquist::views {
+
+QObject* CreateView(QQmlEngine& engine, const QString& fileName, const QVariantMap& initialProperties) {
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Velquist/") + fileName));
+    if (component.isError()) {
+        throw platform::InvalidOperationError("Cannot load " + fileName.toStdString() + ": " +
+                                              component.errorString().toStdString());
+    }
+    QObject* object = component.createWithInitialProperties(initialProperties);
+    if (object == nullptr) {
+        throw platform::InvalidOperationError("Cannot create " + fileName.toStdString() + ": " +
+                                              component.errorString().toStdString());
+    }
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return object;
+}
+
+} // namespace velquist::views

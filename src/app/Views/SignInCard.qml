@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Velquist
+
+// The staff sign-in card: the form while nobody is signed in, the signed-in
+// address and the sign-out button afterwards, and a status line.
+Card {
+    id: card
+    required property MainViewModel viewModel
+    width: 320
+    padding: 16
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        spacing: 12
+
+        HeadingText {
+            objectName: "SignInHeading"
+            text: qsTrId("InnerLogin.Title")
+        }
+
+        ColumnLayout {
+            objectName: "SignInForm"
+            visible: !card.viewModel.IsInnerToolsSignedIn
+            spacing: 10
+            Layout.fillWidth: true
+
+            GridLayout {
+                columns: 2
+                columnSpacing: 8
+                Layout.fillWidth: true
+                TextField {
+                    objectName: "EmailBox"
+                    Layout.fillWidth: true
+                    placeholderText: qsTrId("InnerLogin.Email")
+                    text: card.viewModel.InnerLoginEmail
+                    onTextEdited: card.viewModel.InnerLoginEmail = text
+                }
+                SecondaryText {
+                    Layout.alignment: Qt.AlignVCenter
+                    text: card.viewModel.InnerEmailDomain
+                }
+            }
+
+            GridLayout {
+                columns: 2
+                columnSpacing: 8
+                Layout.fillWidth: true
+                TextField {
+                    objectName: "CodeBox"
+                    Layout.fillWidth: true
+                    placeholderText: qsTrId("InnerLogin.VerificationCode")
+                    text: card.viewModel.InnerLoginCode
+                    onTextEdited: card.viewModel.InnerLoginCode = text
+                }
+                Button {
+                    objectName: "RequestCodeButton"
+                    Layout.minimumWidth: 96
+                    text: qsTrId(card.viewModel.RequestInnerLoginCodeButtonText)
+                    enabled: card.viewModel.RequestInnerLoginCodeCommandCanExecute
+                }
+            }
+
+            Button {
+                objectName: "SignInButton"
+                Layout.fillWidth: true
+                text: qsTrId("InnerLogin.SignIn")
+                enabled: card.viewModel.SignInInnerToolsCommandCanExecute
+            }
+        }
+
+        ColumnLayout {
+            objectName: "SignedInPanel"
+            visible: card.viewModel.IsInnerToolsSignedIn
+            spacing: 10
+            Layout.fillWidth: true
+            Text {
+                text: card.viewModel.InnerLoginAddress
+                color: Theme.primaryText
+            }
+            Button {
+                Layout.fillWidth: true
+                text: qsTrId("InnerLogin.SignOut")
+                enabled: card.viewModel.SignOutInnerToolsCommandCanExecute
+            }
+        }
+
+        SecondaryText {
+            objectName: "SignInStatus"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            wrapMode: Text.Wrap
+            text: card.viewModel.InnerLoginStatus
+        }
+    }
+}

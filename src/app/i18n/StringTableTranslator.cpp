@@ -1,0 +1,18 @@
+#include "i18n/StringTableTranslator.h"
+
+namespace velquist::i18n {
+
+StringTableTranslator::StringTableTranslator(const TextLookup& lookup, QObject* parent)
+    : QTranslator(parent), _lookup(lookup) {}
+
+QString StringTableTranslator::translate(const char*, const char* sourceText, const char*, int) const {
+    if (sourceText == nullptr || *sourceText == '\0') {
+        return {};
+    }
+    // An empty answer makes Qt show the id itself, which is also the rule for a
+    // key without text.
+    auto text = _lookup.Find(sourceText);
+    return text ? QString::fromStdString(*text) : QString();
+}
+
+} // namespace velquist::i18n
