@@ -1,0 +1,69 @@
+#pragma once
+// The test process's log: configured once, into a temporary program folder, for
+// every test that reads what the code under test logged.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Services/Logging.h"
+
+namespace velquist::testing {
+
+inline const std::filesystem::path& TestProgramFolder() {
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("velquist-core-tests-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        logging::Configure(path);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(TestProgramFolder(), ignored);
+        });
+        return path;
+    }();
+    return folder;
+}
+
+inline std::string ReadBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+// Every line logged so far (all day files, oldest first), without line ends.
+inline std::vector<std::string> LoggedLines() {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(TestProgramFolder() / "logs", ec)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> lines;
+    for (const auto& file : files) {
+        std::istringstream text(ReadBytes(file));
+        std::string line;
+        while (std::getline(text, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The logged lines that contain the marker.
+inline std::vector<std::string> LoggedLinesWith(const std::string& marker) {
+    std::vector<std::string> found;
+    for (auto& line : LoggedLines()) {
+        if (line.find(marker) != std::string::npos) found.push_back(std::move(line));
+    }
+    return found;
+}
+
+} // namespace velquist::testing
