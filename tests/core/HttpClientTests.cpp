@@ -216,7 +216,7 @@ TEST(HttpClient, StopTokenCancelsARunningRequest) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     canceller.join();
     EXPECT_GE(elapsed, 250ms);
-    EXPECT_LT(elapsed, 4s);
+    EXPECT_LT(elapsed, 2s) << "the stop request did not wake the waiting transfer";
     EXPECT_EQ(client.Send(Get(server.Url("/status/404"))).StatusCode, 404);
 }
 

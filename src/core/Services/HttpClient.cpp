@@ -105,18 +105,25 @@ std::optional<std::string> HttpResponse::Header(std::string_view name) const {
     return std::nullopt;
 }
 
-// Connections live in the connection cache of each easy handle; a handle
-// goes back to an idle pool after its request, and the next request takes it
-// again with its open connections. (A connection cache shared through CURLSH is
-// not thread-safe in libcurl, so only the DNS cache and the TLS sessions are
-// shared, with one lock per kind of shared data.)
+// A request runs on a channel: an easy handle driven by a multi handle of its
+// own, whose connection cache keeps the connections open after the request.
+// Channels go back to an idle pool and the next request takes one again with
+// its open connections. (A connection cache shared through CURLSH is not
+// thread-safe in libcurl, so only the DNS cache and the TLS sessions are shared,
+// with one lock per kind of shared data.) The multi handle also lets a stop
+// request wake a waiting transfer at once.
 struct HttpClient::Shared {
-    static constexpr std::size_t MaxIdleHandles = 16;
+    static constexpr std::size_t MaxIdleChannels = 16;
+
+    struct Channel {
+        CURLM* multi = nullptr;
+        CURL* easy = nullptr;
+    };
 
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     std::mutex poolMutex;
-    std::vector<CURL*> idle;
+    std::vector<Channel> idle;
 
     static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
         static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].lock();
@@ -125,42 +132,72 @@ struct HttpClient::Shared {
         static_cast<Shared*>(user)->locks[static_cast<std::size_t>(data)].unlock();
     }
 
-    // The most recently used idle handle (its connections are the freshest), or
-    // a new one.
-    CURL* Borrow() {
+    static void Close(Channel channel) noexcept {
+        if (channel.easy != nullptr) curl_easy_cleanup(channel.easy);
+        if (channel.multi != nullptr) curl_multi_cleanup(channel.multi);
+    }
+
+    // The most recently used idle channel (its connections are the freshest),
+    // or a new one.
+    Channel Borrow() {
         {
             std::lock_guard lock(poolMutex);
             if (!idle.empty()) {
-                CURL* handle = idle.back();
+                const Channel channel = idle.back();
                 idle.pop_back();
-                return handle;
+                return channel;
             }
         }
-        CURL* handle = curl_easy_init();
-        if (handle == nullptr) throw NativeError("curl_easy_init failed.", CURLE_OUT_OF_MEMORY);
-        return handle;
+        Channel channel{curl_multi_init(), curl_easy_init()};
+        if (channel.multi == nullptr || channel.easy == nullptr) {
+            Close(channel);
+            throw NativeError("Could not create a curl handle.", CURLE_OUT_OF_MEMORY);
+        }
+        return channel;
     }
 
-    void Return(CURL* handle) noexcept {
+    void Return(Channel channel) noexcept {
         // Drops the request's options (and its pointers to the caller's
-        // buffers) but keeps the handle's live connections.
-        curl_easy_reset(handle);
+        // buffers); the multi handle keeps the live connections.
+        curl_easy_reset(channel.easy);
         try {
             std::lock_guard lock(poolMutex);
-            if (idle.size() < MaxIdleHandles) {
-                idle.push_back(handle);
+            if (idle.size() < MaxIdleChannels) {
+                idle.push_back(channel);
                 return;
             }
         } catch (...) {
         }
-        curl_easy_cleanup(handle);
+        Close(channel);
     }
 
     ~Shared() {
-        for (CURL* handle : idle) curl_easy_cleanup(handle);
+        for (const Channel& channel : idle) Close(channel);
         if (share != nullptr) curl_share_cleanup(share);
     }
 };
+
+namespace {
+
+// Runs the transfer of an easy handle that sits in the multi handle until it
+// ends or the stop token is triggered. Returns nullopt when stopped.
+std::optional<CURLcode> RunTransfer(CURLM* multi, const std::stop_token& stopToken) {
+    std::stop_callback wake(stopToken, [multi] { curl_multi_wakeup(multi); });
+    while (true) {
+        int running = 0;
+        CURLMcode code = curl_multi_perform(multi, &running);
+        if (code != CURLM_OK) throw NativeError(std::string("curl_multi_perform failed: ") + curl_multi_strerror(code), code);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) return message->data.result;
+        }
+        if (stopToken.stop_requested()) return std::nullopt;
+        code = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        if (code != CURLM_OK) throw NativeError(std::string("curl_multi_poll failed: ") + curl_multi_strerror(code), code);
+    }
+}
+
+} // namespace
 
 HttpClient::HttpClient() : _shared(std::make_unique<Shared>()) {
     InitializeCurlOnce();
@@ -195,10 +232,11 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
     Shared& shared = *_shared;
     struct Lease {
         Shared& pool;
-        CURL* handle;
-        ~Lease() { pool.Return(handle); }
+        Shared::Channel channel;
+        ~Lease() { pool.Return(channel); }
     } lease{shared, shared.Borrow()};
-    CURL* h = lease.handle;
+    CURL* h = lease.channel.easy;
+    CURLM* multi = lease.channel.multi;
 
     Transfer transfer;
     transfer.stopToken = &stopToken;
@@ -254,8 +292,24 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
         if (request.Method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.Method.c_str());
     }
 
-    const CURLcode code = curl_easy_perform(h);
-    if (code == CURLE_ABORTED_BY_CALLBACK && stopToken.stop_requested()) throw OperationCanceledError();
+    const CURLMcode added = curl_multi_add_handle(multi, h);
+    if (added != CURLM_OK) {
+        throw NativeError(std::string("curl_multi_add_handle failed: ") + curl_multi_strerror(added), added);
+    }
+    std::optional<CURLcode> result;
+    try {
+        result = RunTransfer(multi, stopToken);
+    } catch (...) {
+        curl_multi_remove_handle(multi, h);
+        throw;
+    }
+    // Removing the handle ends a transfer that is still running and closes its
+    // connection; a finished one leaves its connection in the cache.
+    curl_multi_remove_handle(multi, h);
+    if (!result || (*result == CURLE_ABORTED_BY_CALLBACK && stopToken.stop_requested())) {
+        throw OperationCanceledError();
+    }
+    const CURLcode code = *result;
     if (code == CURLE_OPERATION_TIMEDOUT) {
         throw TimeoutError("The HTTP request was canceled after its time-out of " +
                            std::to_string(limit.count()) + " ms elapsed.");
