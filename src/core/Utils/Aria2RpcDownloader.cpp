@@ -1,0 +1,430 @@
+#include "Utils/Aria2RpcDownloader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <fstream>
+
+#include <openssl/rand.h>
+
+#include <velquist/platform/Errors.h>
+#include <velquist/platform/KnownFolders.h>
+#include <velquist/platform/Process.h>
+
+#include "Services/HttpClient.h"
+#include "Utils/TextEncoding.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace velquist::utils {
+
+using platform::ArgumentError;
+using platform::InvalidOperationError;
+using platform::ObjectDisposedError;
+using platform::OperationCanceledError;
+
+namespace {
+
+std::string RandomHex(std::size_t bytes) {
+    std::vector<unsigned char> buffer(bytes);
+    if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) {
+        throw InvalidOperationError("Could not make a random RPC secret.");
+    }
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char b : buffer) {
+        out += Hex[b >> 4];
+        out += Hex[b & 0xF];
+    }
+    return out;
+}
+
+// The engine reads its RPC secret from a configuration file that only this
+// user can read, so the secret never shows on a command line.
+std::filesystem::path WriteSecretFile(const std::string& secret) {
+    const std::string content = "rpc-secret=" + secret + "\n";
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const auto path = platform::TempFolder() / ("velquist-aria2c-" + RandomHex(8) + ".conf");
+#ifdef _WIN32
+        // The temporary folder is the user's own.
+        if (std::filesystem::exists(path)) continue;
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << content;
+        file.close();
+        if (!file) throw platform::NativeError("Could not write the engine's configuration file.", 0);
+        return path;
+#else
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            throw platform::NativeError("Could not write the engine's configuration file.", errno);
+        }
+        std::size_t written = 0;
+        while (written < content.size()) {
+            const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                const int error = errno;
+                ::close(fd);
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);
+                throw platform::NativeError("Could not write the engine's configuration file.", error);
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        return path;
+#endif
+    }
+    throw InvalidOperationError("Could not create the engine's configuration file.");
+}
+
+// "c" form of a time span: [d.]hh:mm:ss[.fffffff]
+std::string FormatTimeSpan(std::chrono::milliseconds span) {
+    std::string sign;
+    long long ms = span.count();
+    if (ms < 0) {
+        sign = "-";
+        ms = -ms;
+    }
+    const long long days = ms / 86400000;
+    const long long hours = ms / 3600000 % 24;
+    const long long minutes = ms / 60000 % 60;
+    const long long seconds = ms / 1000 % 60;
+    const long long fraction = ms % 1000;
+    char buffer[64];
+    std::string out = sign;
+    if (days > 0) out += std::to_string(days) + ".";
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld", hours, minutes, seconds);
+    out += buffer;
+    if (fraction > 0) {
+        std::snprintf(buffer, sizeof buffer, ".%07lld", fraction * 10000);
+        out += buffer;
+    }
+    return out;
+}
+
+std::string ReasonPhrase(long status) {
+    switch (status) {
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "";
+    }
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A plain file name: nothing that could reach outside the download folder.
+bool IsPlainFileName(const std::string& name) {
+    if (name == "." || name == "..") return false;
+    return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
+// Sleeps for `duration`; false when `ct` was triggered before or meanwhile.
+bool SleepFor(std::chrono::milliseconds duration, std::stop_token ct) {
+    std::mutex mutex;
+    std::condition_variable_any cv;
+    std::unique_lock lock(mutex);
+    return !cv.wait_for(lock, ct, duration, [] { return false; }) && !ct.stop_requested();
+}
+
+std::string ExitCodeText(platform::Process& process) {
+    const auto code = process.ExitCode();
+    return code ? std::to_string(*code) : std::string("?");
+}
+
+} // namespace
+
+Aria2RpcDownloader::Aria2RpcDownloader(std::filesystem::path aria2cPath, int rpcPort, bool killAria2OnDispose)
+    : _http(std::make_shared<services::HttpClient>()) {
+    if (text::IsBlank(aria2cPath.string())) {
+        throw ArgumentError("Value cannot be null or white space. (Parameter 'aria2cPath')");
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(aria2cPath, error)) {
+        throw Aria2NotFoundError(aria2cPath.string());
+    }
+    _aria2cPath = std::move(aria2cPath);
+    _rpcPort = rpcPort;
+    _killAria2OnDispose = killAria2OnDispose;
+}
+
+Aria2RpcDownloader::~Aria2RpcDownloader() { Dispose(); }
+
+void Aria2RpcDownloader::ThrowIfDisposed() {
+    std::lock_guard lock(_mutex);
+    if (_disposed) throw ObjectDisposedError("Cannot access a disposed object. Object name: 'Aria2RpcDownloader'.");
+}
+
+std::shared_ptr<platform::Process> Aria2RpcDownloader::CurrentProcess() {
+    std::lock_guard lock(_mutex);
+    return _aria2Proc;
+}
+
+std::string Aria2RpcDownloader::RpcUri() const {
+    return "http://127.0.0.1:" + std::to_string(_rpcPort) + "/jsonrpc";
+}
+
+void Aria2RpcDownloader::StartAria2c(const std::filesystem::path& downloadDir,
+                                     const std::vector<std::string>& additionalArgs, std::stop_token ct) {
+    ThrowIfDisposed();
+    std::filesystem::create_directories(downloadDir);
+    {
+        std::lock_guard lock(_mutex);
+        _downloadDir = downloadDir;
+        if (_aria2Proc && !_aria2Proc->HasExited()) throw InvalidOperationError("aria2c already started.");
+    }
+
+    // Taken once and kept until Dispose, also across a restart of the engine.
+    if (!_portLease) {
+        Aria2PortGate::Lease lease = Aria2PortGate::Acquire(_rpcPort, ct);
+        std::lock_guard lock(_mutex);
+        if (_disposed) throw ObjectDisposedError("Cannot access a disposed object. Object name: 'Aria2RpcDownloader'.");
+        _portLease.emplace(std::move(lease));
+    }
+
+    RemoveSecretFile();
+    const std::string secret = RandomHex(32);
+    const std::filesystem::path secretFile = WriteSecretFile(secret);
+
+    platform::ProcessStartInfo info;
+    info.FileName = _aria2cPath.string();
+    info.Arguments = {
+        "--enable-rpc",
+        "--rpc-listen-all=false",
+        "--rpc-listen-port=" + std::to_string(_rpcPort),
+        "--conf-path=" + secretFile.string(),
+        "--check-certificate=true",
+        "--continue=true",
+        "--dir=" + downloadDir.string(),
+        "--log-level=notice",
+        "--max-connection-per-server=4",
+        "--split=4",
+        "--min-split-size=1M",
+        "--log=-",
+    };
+#ifndef _WIN32
+    // The Linux job cannot end the engine when this program dies without
+    // closing it; the engine watches this process instead.
+    info.Arguments.push_back("--stop-with-process=" + std::to_string(::getpid()));
+#endif
+    info.Arguments.insert(info.Arguments.end(), additionalArgs.begin(), additionalArgs.end());
+    info.CreateNoWindow = true;
+    info.RedirectOutput = true;  // the drains read the engine's log and drop it
+
+    std::lock_guard lock(_mutex);
+    _secretFile = secretFile;
+    _rpcSecret = secret;
+    if (!_job) _job = std::make_unique<JobObject>();
+    // The engine is in the job before it runs its first instruction.
+    info.Job = &_job->PlatformJob();
+    _aria2Proc = platform::Process::Start(info);
+}
+
+template <typename TReply, typename TRead>
+TReply Aria2RpcDownloader::SendAsync(const std::vector<std::uint8_t>& body, std::stop_token ct, TRead read) {
+    std::shared_ptr<services::HttpClient> http;
+    std::stop_token disposing;
+    {
+        std::lock_guard lock(_mutex);
+        http = _http;
+        disposing = _disposing.get_token();
+    }
+    if (!http) throw ObjectDisposedError("Cannot access a disposed object. Object name: 'Aria2RpcDownloader'.");
+
+    // Either the caller's token or Dispose cancels the request.
+    std::stop_source requestStop;
+    std::stop_callback onCaller(ct, [&] { requestStop.request_stop(); });
+    std::stop_callback onDispose(disposing, [&] { requestStop.request_stop(); });
+
+    services::HttpRequest request;
+    request.Method = "POST";
+    request.Url = RpcUri();
+    request.Headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+    request.Body.assign(body.begin(), body.end());
+    request.Timeout = std::chrono::duration_cast<std::chrono::milliseconds>(RequestTimeout);
+    const services::HttpResponse response = http->Send(request, requestStop.get_token());
+
+    if (!response.IsSuccessStatusCode()) {
+        // aria2c sends its JSON-RPC errors with status 400.
+        if (response.StatusCode == 400) {
+            try {
+                auto reply = read(response.Body);
+                if (reply && reply->Error) return std::move(*reply);
+            } catch (const JsonRpcParseError&) {
+            }
+        }
+        std::string reason = ReasonPhrase(response.StatusCode);
+        throw platform::NativeError("Response status code does not indicate success: " +
+                                        std::to_string(response.StatusCode) + (reason.empty() ? "" : " (" + reason + ")") +
+                                        ".",
+                                    response.StatusCode);
+    }
+    auto reply = read(response.Body);
+    if (!reply) throw InvalidOperationError("RPC response deserialized to null.");
+    return std::move(*reply);
+}
+
+void Aria2RpcDownloader::WaitForRpcReadyAsync(std::chrono::milliseconds timeout, std::stop_token ct) {
+    const auto started = std::chrono::steady_clock::now();
+    std::int32_t id = 1000;
+    while (true) {
+        if (ct.stop_requested()) throw OperationCanceledError();
+        ThrowIfDisposed();
+        if (const auto process = CurrentProcess(); process && process->HasExited()) {
+            throw InvalidOperationError("aria2c exited early with code " + ExitCodeText(*process) + ".");
+        }
+        std::string secret;
+        {
+            std::lock_guard lock(_mutex);
+            secret = _rpcSecret;
+        }
+        try {
+            const auto reply = SendAsync<JsonRpcResponseGetVersion>(
+                Aria2RpcMessages::BuildGetVersionRequestBytes(id++, secret), ct,
+                [](const std::string& b) { return Aria2JsonContext::ReadGetVersionReply(b); });
+            if (!reply.Error && reply.Result) {
+                RemoveSecretFile();
+                return;
+            }
+        } catch (const ObjectDisposedError&) {
+            throw;
+        } catch (...) {
+            // Not ready yet, whatever the reason.
+        }
+        if (std::chrono::steady_clock::now() - started > timeout) {
+            throw platform::TimeoutError("RPC not ready after " + FormatTimeSpan(timeout) +
+                                         " (port=" + std::to_string(_rpcPort) + ").");
+        }
+        if (!SleepFor(ReadyProbeInterval, ct)) throw OperationCanceledError();
+    }
+}
+
+std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& request, const ProgressCallback& onProgress,
+                                                   std::chrono::milliseconds pollInterval, std::stop_token ct) {
+    if (text::IsBlank(request.Url)) throw ArgumentError("Value cannot be null or white space. (Parameter 'Url')");
+    if (!onProgress) throw ArgumentError("Value cannot be null. (Parameter 'onProgress')");
+    const bool hasOutFile = request.OutFileName && !text::IsBlank(*request.OutFileName);
+    if (hasOutFile && !IsPlainFileName(*request.OutFileName)) {
+        throw ArgumentError("The output file name must be a plain file name. (Parameter 'OutFileName')");
+    }
+    if (pollInterval <= std::chrono::milliseconds::zero()) pollInterval = DefaultPollInterval;
+    if (ct.stop_requested()) throw OperationCanceledError();
+
+    std::string secret;
+    std::filesystem::path downloadDir;
+    {
+        std::lock_guard lock(_mutex);
+        secret = _rpcSecret;
+        downloadDir = _downloadDir;
+    }
+
+    const auto added = SendAsync<JsonRpcResponseString>(
+        Aria2RpcMessages::BuildAddUriRequestBytes(1, secret, request), ct,
+        [](const std::string& b) { return Aria2JsonContext::ReadAddUriReply(b); });
+    if (added.Error) {
+        throw InvalidOperationError("aria2.addUri error: " + added.Error->Message.value_or("") + " (" +
+                                    std::to_string(added.Error->Code) + ")");
+    }
+    if (!added.Result) throw InvalidOperationError("aria2.addUri returned null gid.");
+    const std::string gid = *added.Result;
+
+    std::int32_t id = 2;
+    while (true) {
+        if (ct.stop_requested()) throw OperationCanceledError();
+        if (const auto process = CurrentProcess(); process && process->HasExited()) {
+            throw InvalidOperationError("aria2c exited (code=" + ExitCodeText(*process) +
+                                        ") while downloading gid=" + gid + ".");
+        }
+        const auto status = SendAsync<JsonRpcResponseTellStatus>(
+            Aria2RpcMessages::BuildTellStatusRequestBytes(id++, secret, gid), ct,
+            [](const std::string& b) { return Aria2JsonContext::ReadTellStatusReply(b); });
+        if (status.Error) {
+            throw InvalidOperationError("aria2.tellStatus error: " + status.Error->Message.value_or("") + " (" +
+                                        std::to_string(status.Error->Code) + ")");
+        }
+
+        onProgress(Aria2RpcMessages::MakeProgress(gid, status.Result));
+
+        const std::string word = Lower(status.Result ? status.Result->Status.value_or("") : std::string());
+        if (word == "complete") {
+            if (hasOutFile) {
+                const auto partial = downloadDir / (*request.OutFileName + ".downloading");
+                if (std::filesystem::exists(partial)) {
+                    std::filesystem::rename(partial, downloadDir / *request.OutFileName);
+                }
+            }
+            return gid;
+        }
+        if (word == "error") {
+            const auto& r = *status.Result;
+            throw InvalidOperationError("Download error (gid=" + gid + ") errorCode=" + r.ErrorCode.value_or("?") +
+                                        " message=" + r.ErrorMessage.value_or("?"));
+        }
+        if (word == "removed") throw InvalidOperationError("Download removed (gid=" + gid + ").");
+
+        // A cancellation here ends the download as cancelled, never as done.
+        if (!SleepFor(pollInterval, ct)) throw OperationCanceledError();
+    }
+}
+
+void Aria2RpcDownloader::RemoveSecretFile() noexcept {
+    std::filesystem::path file;
+    {
+        std::lock_guard lock(_mutex);
+        file = std::exchange(_secretFile, {});
+    }
+    if (!file.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+}
+
+void Aria2RpcDownloader::Dispose() noexcept {
+    std::unique_ptr<JobObject> job;
+    std::shared_ptr<platform::Process> process;
+    std::optional<Aria2PortGate::Lease> lease;
+    {
+        std::lock_guard lock(_mutex);
+        if (_disposed) return;
+        _disposed = true;
+        _disposing.request_stop();
+        _http.reset();
+        job = std::move(_job);
+        process = std::move(_aria2Proc);
+        lease = std::move(_portLease);
+        _portLease.reset();
+    }
+    if (job) job->Dispose();
+    if (process) {
+        if (_killAria2OnDispose) {
+            try {
+                process->Kill(true);
+            } catch (...) {
+            }
+        }
+        // The port must be free before the next client of this port starts.
+        try {
+            process->WaitForExit(std::chrono::seconds(2));
+        } catch (...) {
+        }
+    }
+    process.reset();
+    RemoveSecretFile();
+    lease.reset();
+}
+
+} // namespace velquist::utils

@@ -1,0 +1,605 @@
+// The download client against a scripted JSON-RPC endpoint and a stand-in
+// engine (a shell script), so every reply and timing can be chosen.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <velquist/platform/Errors.h>
+
+#include "Aria2TestSupport.h"
+#include "Utils/Aria2RpcDownloader.h"
+
+using namespace aria2test;
+using velquist::utils::Aria2NotFoundError;
+using velquist::utils::Aria2Progress;
+using velquist::utils::Aria2RpcDownloader;
+using velquist::utils::DownloadRequest;
+namespace platform = velquist::platform;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+DownloadRequest Request(const std::string& url, std::optional<std::string> out = std::nullopt) {
+    DownloadRequest r;
+    r.Url = url;
+    r.OutFileName = std::move(out);
+    return r;
+}
+
+template <typename TError, typename TCall>
+std::string MessageOf(TCall call) {
+    try {
+        call();
+    } catch (const TError& e) {
+        return e.what();
+    } catch (...) {
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            return std::string("wrong error: ") + e.what();
+        } catch (...) {
+            return "wrong error";
+        }
+    }
+    return "no error";
+}
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class FakeEngineTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        fs::create_directories(_dir.Path() / "program" / "EXE");
+        Engine = MakeFakeEngine(_dir.Path() / "program", "sleep 30");
+        Downloads = _dir.Path() / "downloads";
+        Port = FreePort();
+    }
+
+    // A server that answers getVersion and addUri, and tellStatus with `status`.
+    static FakeRpcServer::Script Engine_(std::function<FakeRpcServer::Answer(const nlohmann::json&)> onStatus) {
+        return [onStatus](const nlohmann::json& req) -> FakeRpcServer::Answer {
+            const std::string method = req.value("method", "");
+            if (method == "aria2.getVersion") return {200, Version(req)};
+            if (method == "aria2.addUri") return {200, Reply(req, "gid1")};
+            return onStatus(req);
+        };
+    }
+
+    fs::path Engine;
+    fs::path Downloads;
+    int Port = 0;
+    TempDir _dir;
+};
+
+const auto Ignore = [](const Aria2Progress&) {};
+
+} // namespace
+
+TEST(Aria2RpcDownloaderConstructionTests, RefusesBlankAndMissingEngine) {
+    for (const char* blank : {"", "   "}) {
+        EXPECT_NE(MessageOf<platform::ArgumentError>([&] { Aria2RpcDownloader d(blank); }).find("aria2cPath"),
+                  std::string::npos);
+    }
+    TempDir dir;
+    for (const fs::path& missing : {dir.Path() / "EXE" / "aria2c", dir.Path()}) {
+        try {
+            Aria2RpcDownloader d(missing);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::FileNotFoundError& e) {
+            EXPECT_STREQ(e.what(), "aria2c.exe not found");
+            EXPECT_EQ(e.Path(), missing.string());
+            EXPECT_NE(dynamic_cast<const Aria2NotFoundError*>(&e), nullptr);
+        }
+    }
+}
+
+TEST_F(FakeEngineTest, ReadinessProbesFromId1000UntilTheEngineAnswers) {
+    std::atomic<int> probes{0};
+    FakeRpcServer server(Port, [&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        if (++probes <= 2) return {400, ErrorReply(req, 1, "Unauthorized")};
+        return {200, Version(req)};
+    });
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    EXPECT_TRUE(fs::is_directory(Downloads));
+
+    // The secret reaches the engine through a file only this user can read.
+    const auto files = SecretFiles();
+    ASSERT_EQ(files.size(), 1u);
+    struct stat info {};
+    ASSERT_EQ(::stat(files[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    const std::string conf = ReadFile(files[0]);
+    ASSERT_EQ(conf.rfind("rpc-secret=", 0), 0u);
+    const std::string secret = conf.substr(11, conf.find('\n') - 11);
+    EXPECT_EQ(secret.size(), 64u);
+
+    ASSERT_TRUE(WaitUntil([] { return !LiveChildrenNamed("aria2c").empty(); }));
+    const std::string commandLine = CommandLineOf(LiveChildrenNamed("aria2c").front());
+    EXPECT_EQ(commandLine.find(secret), std::string::npos);
+    EXPECT_EQ(commandLine.find("--rpc-secret"), std::string::npos);
+    EXPECT_EQ(commandLine.find("--rpc-allow-origin-all"), std::string::npos);
+    for (const std::string& expected : std::vector<std::string>{"--enable-rpc ", "--rpc-listen-all=false ", "--rpc-listen-port=" + std::to_string(Port) + " ",
+          "--conf-path=" + files[0].string() + " ", "--check-certificate=true ", "--continue=true ",
+          "--dir=" + Downloads.string() + " ", "--log-level=notice ", "--max-connection-per-server=4 ", "--split=4 ",
+          "--min-split-size=1M ", "--log=- "}) {
+        EXPECT_NE(commandLine.find(expected), std::string::npos) << expected << " in " << commandLine;
+    }
+
+    downloader.WaitForRpcReadyAsync(5s);
+    EXPECT_TRUE(SecretFiles().empty());
+
+    const auto requests = server.Requests();
+    const auto times = server.Times();
+    ASSERT_EQ(requests.size(), 3u);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        EXPECT_EQ(requests[i]["id"], 1000 + static_cast<int>(i));
+        EXPECT_EQ(requests[i]["method"], "aria2.getVersion");
+        EXPECT_EQ(requests[i]["params"], nlohmann::json::array({"token:" + secret}));
+        EXPECT_EQ(server.ContentTypes()[i], "application/json");
+        EXPECT_EQ(server.Accepts()[i], "application/json");
+        if (i > 0) {
+            EXPECT_GE(times[i] - times[i - 1], 180ms);
+        }
+    }
+}
+
+TEST_F(FakeEngineTest, ReadinessTimesOut) {
+    struct Case {
+        std::chrono::milliseconds timeout;
+        bool serverRejectsToken;
+        std::string written;
+    };
+    for (const Case& c : {Case{1000ms, true, "00:00:01"}, Case{500ms, false, "00:00:00.5000000"}}) {
+        SCOPED_TRACE(c.written);
+        std::optional<FakeRpcServer> server;
+        if (c.serverRejectsToken) {
+            server.emplace(Port, [](const nlohmann::json& req) -> FakeRpcServer::Answer {
+                return {400, ErrorReply(req, 1, "Unauthorized")};
+            });
+        }
+        Aria2RpcDownloader downloader(Engine, Port);
+        downloader.StartAria2c(Downloads);
+        const auto start = Clock::now();
+        EXPECT_EQ(MessageOf<platform::TimeoutError>([&] { downloader.WaitForRpcReadyAsync(c.timeout); }),
+                  "RPC not ready after " + c.written + " (port=" + std::to_string(Port) + ").");
+        const double elapsed = SecondsSince(start);
+        EXPECT_GE(elapsed, c.timeout.count() / 1000.0);
+        EXPECT_LT(elapsed, c.timeout.count() / 1000.0 + 1.5);
+        if (server) {
+            const auto requests = server->Requests();
+            ASSERT_GE(requests.size(), 3u);
+            for (std::size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i]["id"], 1000 + static_cast<int>(i));
+        }
+    }
+}
+
+TEST_F(FakeEngineTest, EngineThatExitsAtOnceEndsTheReadinessWait) {
+    MakeFakeEngine(_dir.Path() / "program", "exit 3");
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    EXPECT_EQ(MessageOf<platform::InvalidOperationError>([&] { downloader.WaitForRpcReadyAsync(5s); }),
+              "aria2c exited early with code 3.");
+}
+
+TEST_F(FakeEngineTest, CancellationDuringTheReadinessWait) {
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+
+    std::stop_source cancelled;
+    cancelled.request_stop();
+    EXPECT_THROW(downloader.WaitForRpcReadyAsync(5s, cancelled.get_token()), platform::OperationCanceledError);
+
+    // Nothing answers; the wait is in its pauses when the token fires.
+    std::stop_source later;
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(300ms);
+        later.request_stop();
+    });
+    const auto start = Clock::now();
+    EXPECT_THROW(downloader.WaitForRpcReadyAsync(10s, later.get_token()), platform::OperationCanceledError);
+    EXPECT_LT(SecondsSince(start), 1.5);
+}
+
+TEST_F(FakeEngineTest, StatusWordsInAnyCase) {
+    std::mutex mutex;
+    std::string body;
+    FakeRpcServer server(Port, Engine_([&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        std::lock_guard lock(mutex);
+        nlohmann::json reply = nlohmann::json::parse(body);
+        reply["id"] = req["id"];
+        return {200, reply.dump()};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+
+    struct Case {
+        std::string result;
+        std::string error;  // empty: the gid comes back
+    };
+    const Case cases[] = {
+        {R"({"status":"complete"})", ""},
+        {R"({"status":"COMPLETE"})", ""},
+        {R"({"status":"Complete"})", ""},
+        {R"({"status":"ERROR","errorCode":"3","errorMessage":"Resource not found"})",
+         "Download error (gid=gid1) errorCode=3 message=Resource not found"},
+        {R"({"status":"error"})", "Download error (gid=gid1) errorCode=? message=?"},
+        {R"({"status":"Removed"})", "Download removed (gid=gid1)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        {
+            std::lock_guard lock(mutex);
+            body = R"({"jsonrpc":"2.0","id":0,"result":)" + c.result + "}";
+        }
+        if (c.error.empty()) {
+            EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/f"), Ignore, 50ms), "gid1");
+        } else {
+            EXPECT_EQ(MessageOf<platform::InvalidOperationError>(
+                          [&] { downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/f"), Ignore, 50ms); }),
+                      c.error);
+        }
+    }
+}
+
+TEST_F(FakeEngineTest, PollsUntilCompleteReportingEveryPollAndRenames) {
+    std::atomic<int> polls{0};
+    FakeRpcServer server(Port, Engine_([&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        const int n = ++polls;
+        if (n < 3) return {200, Status(req, "active", "200", std::to_string(50 * n), "25")};
+        return {200, Status(req, "complete", "200", "200", "0")};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+    WriteFile(Downloads / "f.bin.downloading", "new content");
+    WriteFile(Downloads / "f.bin", "old content");
+
+    std::vector<Aria2Progress> reports;
+    DownloadRequest request = Request("http://127.0.0.1:1/f.bin?a=1&b=2", "f.bin");
+    EXPECT_EQ(downloader.AddAndMonitorAsync(request, [&](const Aria2Progress& p) { reports.push_back(p); }, 100ms),
+              "gid1");
+
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[0].Status, "active");
+    EXPECT_DOUBLE_EQ(reports[0].Percent, 25.0);
+    EXPECT_EQ(reports[1].CompletedBytes, 100);
+    ASSERT_TRUE(reports[1].Eta.has_value());
+    EXPECT_DOUBLE_EQ(reports[1].Eta->count(), 4.0);
+    EXPECT_EQ(reports[2].Status, "complete");
+    EXPECT_EQ(reports[2].Percent, 100);
+    EXPECT_EQ(reports[2].Gid, "gid1");
+    EXPECT_EQ(ReadFile(Downloads / "f.bin"), "new content");
+    EXPECT_FALSE(fs::exists(Downloads / "f.bin.downloading"));
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 5u);  // getVersion, addUri, three polls
+    EXPECT_EQ(requests[1]["method"], "aria2.addUri");
+    EXPECT_EQ(requests[1]["id"], 1);
+    EXPECT_EQ(requests[1]["params"][1], nlohmann::json::array({"http://127.0.0.1:1/f.bin?a=1&b=2"}));
+    EXPECT_EQ(requests[1]["params"][2], (nlohmann::json{{"out", "f.bin.downloading"}}));
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_EQ(requests[i]["method"], "aria2.tellStatus");
+        EXPECT_EQ(requests[i]["id"], i);
+        EXPECT_EQ(requests[i]["params"][1], "gid1");
+    }
+    // The first poll follows the addUri reply at once.
+    EXPECT_LT(server.Times()[2] - server.Times()[1], 90ms);
+}
+
+TEST_F(FakeEngineTest, FinishingWithoutAFileToMove) {
+    FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        return {200, Status(req, "complete")};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+
+    WriteFile(Downloads / "x.downloading", "data");
+    EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/x"), Ignore), "gid1");
+    EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/x", "  "), Ignore), "gid1");
+    EXPECT_TRUE(fs::exists(Downloads / "x.downloading"));
+    EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/y", "y"), Ignore), "gid1");
+    EXPECT_FALSE(fs::exists(Downloads / "y"));
+}
+
+TEST_F(FakeEngineTest, PollIntervalOfZeroOrBelowMeansOneSecond) {
+    std::atomic<int> polls{0};
+    FakeRpcServer server(Port, Engine_([&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        return {200, Status(req, ++polls < 2 ? "waiting" : "complete")};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+    for (const auto interval : {0ms, -5ms}) {
+        polls = 0;
+        const std::size_t before = server.Requests().size();
+        downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/x"), Ignore, interval);
+        const auto times = server.Times();
+        ASSERT_EQ(times.size(), before + 3);
+        EXPECT_GE(times[before + 2] - times[before + 1], 950ms);
+        EXPECT_LT(times[before + 2] - times[before + 1], 1900ms);
+    }
+}
+
+TEST_F(FakeEngineTest, ReplyFailures) {
+    struct Case {
+        const char* name;
+        std::function<FakeRpcServer::Answer(const nlohmann::json&)> addUri;
+        std::function<FakeRpcServer::Answer(const nlohmann::json&)> status;
+        std::string message;
+    };
+    const auto ok = [](const nlohmann::json& req) -> FakeRpcServer::Answer { return {200, Reply(req, "gid1")}; };
+    const auto active = [](const nlohmann::json& req) -> FakeRpcServer::Answer { return {200, Status(req, "active")}; };
+    const Case cases[] = {
+        {"addUri error as the engine sends it",
+         [](const nlohmann::json& req) -> FakeRpcServer::Answer { return {400, ErrorReply(req, 1, "Unauthorized")}; },
+         active, "aria2.addUri error: Unauthorized (1)"},
+        {"addUri error with status 200",
+         [](const nlohmann::json& req) -> FakeRpcServer::Answer { return {200, ErrorReply(req, 7, "No URI")}; }, active,
+         "aria2.addUri error: No URI (7)"},
+        {"addUri without gid",
+         [](const nlohmann::json& req) -> FakeRpcServer::Answer { return {200, Reply(req, nullptr)}; }, active,
+         "aria2.addUri returned null gid."},
+        {"null body", [](const nlohmann::json&) -> FakeRpcServer::Answer { return {200, "null"}; }, active,
+         "RPC response deserialized to null."},
+        {"tellStatus error", ok,
+         [](const nlohmann::json& req) -> FakeRpcServer::Answer {
+             return {400, ErrorReply(req, 1, "GID gid1 is not found")};
+         },
+         "aria2.tellStatus error: GID gid1 is not found (1)"},
+        {"HTTP 500", ok, [](const nlohmann::json&) -> FakeRpcServer::Answer { return {500, "oops"}; },
+         "Response status code does not indicate success: 500 (Internal Server Error)."},
+        {"HTTP 400 without a JSON-RPC error",
+         [](const nlohmann::json&) -> FakeRpcServer::Answer { return {400, "bad"}; }, active,
+         "Response status code does not indicate success: 400 (Bad Request)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRpcServer server(Port, [&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+            const std::string method = req.value("method", "");
+            if (method == "aria2.getVersion") return {200, Version(req)};
+            if (method == "aria2.addUri") return c.addUri(req);
+            return c.status(req);
+        });
+        Aria2RpcDownloader downloader(Engine, Port);
+        downloader.StartAria2c(Downloads);
+        downloader.WaitForRpcReadyAsync(5s);
+        EXPECT_EQ(MessageOf<std::exception>(
+                      [&] { downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/x"), Ignore, 50ms); }),
+                  c.message);
+    }
+}
+
+TEST_F(FakeEngineTest, StatusReplyOfTheWrongFormFailsTheRead) {
+    FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        return {200, Reply(req, {{"status", "active"}, {"totalLength", 5}})};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+    EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/x"), Ignore),
+                 velquist::utils::JsonRpcParseError);
+}
+
+TEST_F(FakeEngineTest, ArgumentsAreCheckedBeforeAnythingIsSent) {
+    FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        return {200, Status(req, "complete")};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+    const std::size_t before = server.Requests().size();
+
+    EXPECT_NE(MessageOf<platform::ArgumentError>([&] { downloader.AddAndMonitorAsync(Request(" \t"), Ignore); })
+                  .find("'Url'"),
+              std::string::npos);
+    EXPECT_NE(MessageOf<platform::ArgumentError>([&] { downloader.AddAndMonitorAsync(Request(" "), {}); }).find("'Url'"),
+              std::string::npos);
+    EXPECT_NE(MessageOf<platform::ArgumentError>([&] { downloader.AddAndMonitorAsync(Request("http://h/x"), {}); })
+                  .find("'onProgress'"),
+              std::string::npos);
+    for (const char* name : {"../evil.exe", "sub/file", "sub\\file", "C:file", "..", ".", "/abs"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(MessageOf<platform::ArgumentError>(
+                      [&] { downloader.AddAndMonitorAsync(Request("http://h/x", name), Ignore); })
+                      .find("'OutFileName'"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(server.Requests().size(), before);
+    // Dots inside a plain name are fine.
+    EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://h/x", "a..b.zip"), Ignore), "gid1");
+}
+
+TEST_F(FakeEngineTest, ACallbackThatThrowsEndsTheOperationAfterItsFirstReport) {
+    FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        return {200, Status(req, "active")};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+    int reports = 0;
+    EXPECT_EQ(MessageOf<std::runtime_error>([&] {
+                  downloader.AddAndMonitorAsync(Request("http://h/x"), [&](const Aria2Progress&) {
+                      ++reports;
+                      throw std::runtime_error("boom");
+                  });
+              }),
+              "boom");
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(server.Methods(), (std::vector<std::string>{"aria2.getVersion", "aria2.addUri", "aria2.tellStatus"}));
+}
+
+TEST_F(FakeEngineTest, CancellationWhileFollowing) {
+    std::atomic<int> statusDelayMs{0};
+    FakeRpcServer server(Port, Engine_([&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        return {200, Status(req, "active"), std::chrono::milliseconds(statusDelayMs.load())};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+    WriteFile(Downloads / "f.downloading", "partial");
+
+    {
+        SCOPED_TRACE("cancelled before the download is added");
+        std::stop_source source;
+        source.request_stop();
+        const std::size_t before = server.Requests().size();
+        EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://h/f", "f"), Ignore, 50ms, source.get_token()),
+                     platform::OperationCanceledError);
+        EXPECT_EQ(server.Requests().size(), before);
+    }
+    {
+        SCOPED_TRACE("cancelled during the pause between polls");
+        std::stop_source source;
+        std::jthread canceller;
+        const auto start = Clock::now();
+        EXPECT_THROW(downloader.AddAndMonitorAsync(
+                         Request("http://h/f", "f"),
+                         [&](const Aria2Progress&) {
+                             if (!canceller.joinable()) {
+                                 canceller = std::jthread([&] {
+                                     std::this_thread::sleep_for(200ms);
+                                     source.request_stop();
+                                 });
+                             }
+                         },
+                         10s, source.get_token()),
+                     platform::OperationCanceledError);
+        EXPECT_LT(SecondsSince(start), 2.0);
+    }
+    {
+        SCOPED_TRACE("cancelled while reporting progress");
+        std::stop_source source;
+        int reports = 0;
+        EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://h/f", "f"),
+                                                   [&](const Aria2Progress&) {
+                                                       ++reports;
+                                                       source.request_stop();
+                                                   },
+                                                   50ms, source.get_token()),
+                     platform::OperationCanceledError);
+        EXPECT_EQ(reports, 1);
+    }
+    {
+        SCOPED_TRACE("cancelled while a status request is under way");
+        statusDelayMs = 3000;
+        std::stop_source source;
+        std::jthread canceller([&] {
+            std::this_thread::sleep_for(300ms);
+            source.request_stop();
+        });
+        const auto start = Clock::now();
+        EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://h/f", "f"), Ignore, 50ms, source.get_token()),
+                     platform::OperationCanceledError);
+        EXPECT_LT(SecondsSince(start), 2.2);
+    }
+    // Never finished: the partial file keeps its name.
+    EXPECT_TRUE(fs::exists(Downloads / "f.downloading"));
+    EXPECT_FALSE(fs::exists(Downloads / "f"));
+}
+
+TEST_F(FakeEngineTest, EngineExitWhileFollowing) {
+    MakeFakeEngine(_dir.Path() / "program", "sleep 1; exit 7");
+    FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        return {200, Status(req, "active")};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+    EXPECT_EQ(MessageOf<platform::InvalidOperationError>(
+                  [&] { downloader.AddAndMonitorAsync(Request("http://h/f"), Ignore, 100ms); }),
+              "aria2c exited (code=7) while downloading gid=gid1.");
+}
+
+TEST_F(FakeEngineTest, StartWhileRunningFailsAfterCreatingTheFolder) {
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    EXPECT_EQ(MessageOf<platform::InvalidOperationError>([&] { downloader.StartAria2c(Downloads / "second"); }),
+              "aria2c already started.");
+    EXPECT_TRUE(fs::is_directory(Downloads / "second"));
+}
+
+TEST_F(FakeEngineTest, StartAfterTheEngineExitedLaunchesANewOne) {
+    MakeFakeEngine(_dir.Path() / "program", "exit 0");
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    EXPECT_TRUE(WaitUntil([&] {
+        try {
+            downloader.WaitForRpcReadyAsync(0ms);
+        } catch (const platform::InvalidOperationError&) {
+            return true;  // exited early
+        } catch (...) {
+        }
+        return false;
+    }));
+    MakeFakeEngine(_dir.Path() / "program", "sleep 30");
+    EXPECT_NO_THROW(downloader.StartAria2c(Downloads));
+    EXPECT_TRUE(WaitUntil([] { return !LiveChildrenNamed("aria2c").empty(); }));
+}
+
+TEST_F(FakeEngineTest, DisposeEndsTheEngineEvenWithoutTheKillFlag) {
+    Aria2RpcDownloader downloader(Engine, Port, /*killAria2OnDispose*/ false);
+    downloader.StartAria2c(Downloads);
+    ASSERT_TRUE(WaitUntil([] { return !LiveChildrenNamed("aria2c").empty(); }));
+    downloader.Dispose();
+    EXPECT_TRUE(WaitUntil([] { return LiveChildrenNamed("aria2c").empty() && LiveChildrenNamed("sleep").empty(); }));
+    downloader.Dispose();
+
+    EXPECT_THROW(downloader.StartAria2c(Downloads), platform::ObjectDisposedError);
+    EXPECT_THROW(downloader.WaitForRpcReadyAsync(1s), platform::ObjectDisposedError);
+    EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://h/x"), Ignore), platform::ObjectDisposedError);
+}
+
+TEST_F(FakeEngineTest, DisposeCancelsARequestInFlight) {
+    FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        return {200, Status(req, "active"), 3000ms};
+    }));
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+    std::jthread disposer([&] {
+        std::this_thread::sleep_for(300ms);
+        downloader.Dispose();
+    });
+    const auto start = Clock::now();
+    EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://h/x"), Ignore), platform::OperationCanceledError);
+    EXPECT_LT(SecondsSince(start), 2.2);
+}
+
+TEST_F(FakeEngineTest, ASecondClientOnABusyPortWaitsUntilTheFirstIsDisposed) {
+    Aria2RpcDownloader first(Engine, Port);
+    first.StartAria2c(Downloads);
+
+    std::atomic<bool> secondStarted{false};
+    Aria2RpcDownloader second(Engine, Port);
+    std::jthread secondThread([&] {
+        second.StartAria2c(Downloads / "second");
+        secondStarted = true;
+    });
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(secondStarted);
+    EXPECT_EQ(LiveChildrenNamed("aria2c").size(), 1u);
+
+    // A third one gives up when its token fires.
+    Aria2RpcDownloader third(Engine, Port);
+    std::stop_source source;
+    std::jthread canceller([&] {
+        std::this_thread::sleep_for(200ms);
+        source.request_stop();
+    });
+    EXPECT_THROW(third.StartAria2c(Downloads, {}, source.get_token()), platform::OperationCanceledError);
+
+    first.Dispose();
+    EXPECT_TRUE(WaitUntil([&] { return secondStarted.load(); }, 3000ms));
+    secondThread.join();
+    EXPECT_TRUE(WaitUntil([] { return LiveChildrenNamed("aria2c").size() == 1u; }));
+
+    // Another port is not held up.
+    Aria2RpcDownloader other(Engine, FreePort());
+    EXPECT_NO_THROW(other.StartAria2c(Downloads));
+}
