@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "Services/DeploymentSettings.h"
 #include "Utils/NetworkUtils.h"
 
 using velquist::models::NetworkEnum;
@@ -108,4 +109,20 @@ TEST(NetworkUtilsTests, InvalidScrambledSettingFails) {
     broken.ScrambledSecretAccessKey = "not base64!";
     EXPECT_THROW(NetworkUtils::GetDownloadUrl(broken, NetworkEnum::USEast, NetworkUtils::MainBucket, "a", Clock),
                  std::exception);
+}
+
+TEST(NetworkUtilsTests, StorageSettingsComeFromTheDeploymentSettings) {
+    const velquist::services::DeploymentSettings deployment;
+    const StorageSettings settings = StorageSettings::From(deployment);
+    EXPECT_EQ(settings.CdnBaseUrl, deployment.CdnBaseUrl());
+    EXPECT_EQ(settings.StorageEndpointDomain, deployment.StorageEndpointDomain());
+    EXPECT_EQ(settings.ScrambledAccessKeyId, deployment.StorageAccessKeyId());
+    EXPECT_EQ(settings.ScrambledSecretAccessKey, deployment.StorageSecretAccessKey());
+    EXPECT_EQ(settings.ScrambleKey, deployment.StorageKeyString());
+    // The shipped placeholders make URLs of every region.
+    for (const auto network : {NetworkEnum::China, NetworkEnum::USEast, NetworkEnum::SouthEast}) {
+        EXPECT_EQ(NetworkUtils::GetDownloadUrl(settings, network, NetworkUtils::MainBucket, "a.zip", Clock)
+                      .rfind("https://", 0),
+                  0u);
+    }
 }

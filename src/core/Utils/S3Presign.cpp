@@ -8,6 +8,7 @@
 
 #include <velquist/platform/Errors.h>
 
+#include "Services/DeploymentSettings.h"
 #include "Utils/SimpleEncrypt.h"
 #include "Utils/TextEncoding.h"
 
@@ -33,6 +34,11 @@ std::string Unscramble(std::string_view scrambled, std::string_view key) {
 }
 
 } // namespace
+
+StorageSettings StorageSettings::From(const services::DeploymentSettings& settings) {
+    return StorageSettings{settings.CdnBaseUrl(), settings.StorageEndpointDomain(), settings.StorageAccessKeyId(),
+                           settings.StorageSecretAccessKey(), settings.StorageKeyString()};
+}
 
 std::string S3Presign::GenerateGetPresignedUrl(const StorageSettings& settings, std::string_view region,
                                                std::string_view bucket, std::string_view objectKey,

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace velquist::services {
+class DeploymentSettings;
+} // namespace velquist::services
+
 namespace velquist::utils {
 
 // What the download URLs take from the deployment settings. The two
@@ -19,6 +23,8 @@ struct StorageSettings {
     std::string ScrambledAccessKeyId;
     std::string ScrambledSecretAccessKey;
     std::string ScrambleKey;
+
+    static StorageSettings From(const services::DeploymentSettings& settings);
 };
 
 class S3Presign {
