@@ -22,6 +22,7 @@
 #include "ViewModels/MainWindowViewModel.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
+#include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
 #include "i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
@@ -79,6 +80,7 @@ std::string App::StartupCulture() {
 
 void App::Initialize() {
     _engine = std::make_unique<QQmlEngine>();
+    views::ConfigureEngine(*_engine);
     // The theme follows the system until the user picks a variant.
     themes::Theme::Instance();
 

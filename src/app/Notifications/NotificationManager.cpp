@@ -2,6 +2,7 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QThread>
@@ -83,6 +84,7 @@ void NotificationManager::Install(QQmlEngine& engine, QQuickWindow& host) {
                                               component.errorString().toStdString());
     }
     overlay->setParentItem(host.contentItem());
+    QQmlProperty(overlay, QStringLiteral("anchors.fill")).write(QVariant::fromValue(host.contentItem()));
     overlay->setZ(1000);
     _overlay = overlay;
 }

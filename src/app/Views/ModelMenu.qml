@@ -8,7 +8,7 @@ import Velquist
 // whose tick is bound both ways to IsChecked. An entry with child Items opens
 // a sub-menu of the same kind.
 Menu {
-    id: menu
+    id: modelMenu
     property ObjectListModel source: null
     property bool radio: false
 
@@ -18,7 +18,7 @@ Menu {
     }
 
     Instantiator {
-        model: menu.source
+        model: modelMenu.source
         delegate: MenuItem {
             id: entry
             required property MenuItemViewModel item
@@ -26,9 +26,9 @@ Menu {
             readonly property bool hasChildren: entry.item.Items !== null && entry.item.Items.count > 0
 
             text: qsTrId(entry.item.Header)
-            checkable: menu.radio
+            checkable: modelMenu.radio
             checked: entry.item.IsChecked
-            ButtonGroup.group: menu.radio ? radioGroup : null
+            ButtonGroup.group: modelMenu.radio ? radioGroup : null
             enabled: entry.item.Command !== null && entry.item.Command.CanExecute
             onToggled: entry.item.IsChecked = entry.checked
             onTriggered: {
@@ -41,21 +41,21 @@ Menu {
             if (object.hasChildren) {
                 const component = Qt.createComponent("ModelMenu.qml");
                 const header = object.item.Header;
-                object.childMenu = component.createObject(menu, {
+                object.childMenu = component.createObject(modelMenu, {
                     title: Qt.binding(() => qsTrId(header)),
                     source: object.item.Items
                 });
-                menu.insertMenu(index, object.childMenu);
+                modelMenu.insertMenu(index, object.childMenu);
             } else {
-                menu.insertItem(index, entry);
+                modelMenu.insertItem(index, entry);
             }
         }
         onObjectRemoved: (index, object) => {
             if (object.childMenu !== null) {
-                menu.removeMenu(object.childMenu);
+                modelMenu.removeMenu(object.childMenu);
                 object.childMenu.destroy();
             } else {
-                menu.removeItem(object as MenuItem);
+                modelMenu.removeItem(object as MenuItem);
             }
         }
     }

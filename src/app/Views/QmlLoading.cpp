@@ -8,6 +8,11 @@
 
 namespace velquist::views {
 
+void ConfigureEngine(QQmlEngine& engine) {
+    // The module's files and qmldir are compiled in under qrc:/Velquist.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
 QObject* CreateView(QQmlEngine& engine, const QString& fileName, const QVariantMap& initialProperties) {
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Velquist/") + fileName));
     if (component.isError()) {

@@ -7,6 +7,9 @@ class QQmlEngine;
 
 namespace velquist::views {
 
+// Lets engine find the module "Velquist" by its import from any QML text.
+void ConfigureEngine(QQmlEngine& engine);
+
 // Creates the root object of a view of the Velquist module ("MainView.qml")
 // with its initial properties; InvalidOperationError with the QML errors when
 // it does not load. The caller owns the object.

@@ -64,7 +64,7 @@ Card {
             }
 
             Button {
-                objectName: "SignInButton"
+                objectName: "SignInCommandButton"
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignIn")
                 enabled: card.viewModel.SignInInnerToolsCommandCanExecute

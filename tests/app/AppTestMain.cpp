@@ -1,0 +1,122 @@
+// One QGuiApplication for the whole binary, the string tables and the
+// translator as at start-up, and a guard that fails a test on any Qt warning.
+#include <cstdlib>
+#include <unistd.h>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "AppTestSupport.h"
+#include "Services/Logging.h"
+#include "Themes/Fonts.h"
+#include "i18n/Localizer.h"
+#include "i18n/TextLookup.h"
+
+Q_IMPORT_QML_PLUGIN(VelquistPlugin)
+
+namespace {
+
+std::mutex g_messagesMutex;
+std::vector<std::string> g_warnings;
+
+void CollectQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) {
+        return;
+    }
+    std::lock_guard lock(g_messagesMutex);
+    g_warnings.push_back(message.toStdString());
+}
+
+class QtWarningGuard : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        std::lock_guard lock(g_messagesMutex);
+        g_warnings.clear();
+    }
+};
+
+} // namespace
+
+namespace velquist::testsupport {
+
+std::vector<std::string> TakeQtWarnings() {
+    std::lock_guard lock(g_messagesMutex);
+    return std::exchange(g_warnings, {});
+}
+
+const std::filesystem::path& TestProgramFolder() {
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() /
+                    ("velquist-app-tests-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+    QDeadlineTimer deadline(timeout.count());
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+QList<QQuickItem*> FindItems(QQuickItem* root, const QString& objectName) {
+    QList<QQuickItem*> found;
+    if (root == nullptr) {
+        return found;
+    }
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == objectName) {
+            found << child;
+        }
+        found << FindItems(child, objectName);
+    }
+    return found;
+}
+
+void ExpectNoQtWarnings::TearDown() {
+    QCoreApplication::processEvents();
+    const auto warnings = TakeQtWarnings();
+    for (const auto& warning : warnings) {
+        ADD_FAILURE() << "Qt warning: " << warning;
+    }
+}
+
+} // namespace velquist::testsupport
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    testing::InitGoogleTest(&argc, argv);
+    qInstallMessageHandler(&CollectQtMessages);
+    QGuiApplication application(argc, argv);
+    velquist::themes::LoadBundledFonts();
+
+    velquist::i18n::Localizer localizer(velquist::i18n::TextLookup::Default());
+    localizer.RegisterBuiltInTables();
+    localizer.Install();
+
+    // The loggers of the classes under test write into a throw-away folder.
+    velquist::logging::Configure(velquist::testsupport::TestProgramFolder());
+
+    testing::UnitTest::GetInstance()->listeners().Append(new QtWarningGuard);
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(velquist::testsupport::TestProgramFolder(), ignored);
+    return result;
+}

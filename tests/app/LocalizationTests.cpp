@@ -1,0 +1,164 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include "App.h"
+#include "AppTestSupport.h"
+#include "i18n/Localizer.h"
+#include "i18n/StringTableTranslator.h"
+#include "i18n/TextLookup.h"
+#include "velquist/platform/Errors.h"
+
+using velquist::i18n::ParseStringTable;
+using velquist::i18n::TextLookup;
+
+namespace {
+
+TEST(TextLookupTest, LookUpRules) {
+    TextLookup lookup;
+    EXPECT_FALSE(lookup.HasTables());
+    EXPECT_EQ(lookup.Find("MainView.Title"), std::nullopt);
+    EXPECT_EQ(lookup.Get("MainView.Title", "Fallback"), "Fallback");
+
+    lookup.RegisterTable("", {{"MainView.Title", "Toolbox"}, {"MainView.Theme", "Theme"}, {"Blank", "  "}});
+    lookup.RegisterTable("de-DE", {{"MainView.Title", "Werkzeugkasten"}, {"MainView.Theme", ""}});
+
+    struct Case {
+        const char* Culture;
+        const char* Key;
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"en-US", "MainView.Title", "Toolbox"},          // no table of its own: the neutral one
+        {"de-DE", "MainView.Title", "Werkzeugkasten"},   // the culture's table first
+        {"de-DE", "MainView.Theme", "Theme"},            // blank there: the neutral text
+        {"de-DE", "Missing.Key", "Missing.Key"},         // in neither: the key
+        {"en-US", "Blank", "Blank"},                     // blank everywhere: the key
+        {"en-US", "mainview.title", "mainview.title"},   // keys compare exactly
+        {"fr-FR", "MainView.Title", "Toolbox"},
+    };
+    for (const Case& c : cases) {
+        lookup.SetCurrentCulture(c.Culture);
+        EXPECT_EQ(lookup.Find(c.Key), std::string(c.Expected)) << c.Culture << " " << c.Key;
+        EXPECT_EQ(lookup.Get(c.Key, "Fallback"), c.Expected);
+    }
+}
+
+TEST(TextLookupTest, ParsesTablesAndRefusesOtherJson) {
+    auto table = ParseStringTable(R"({"A.B": "text", "C.D": "line\r\nbreak"})");
+    EXPECT_EQ(table.at("A.B"), "text");
+    EXPECT_EQ(table.at("C.D"), "line\r\nbreak");
+    for (const char* bad : {"", "[1,2]", "{\"A\": 1}", "{\"A\": \"x\"", "null"}) {
+        EXPECT_THROW(ParseStringTable(bad), velquist::platform::ArgumentError) << bad;
+    }
+}
+
+TEST(TextLookupTest, BuiltInEnglishTableHoldsTheHeaderTexts) {
+    TextLookup lookup;
+    velquist::i18n::Localizer localizer(lookup);
+    localizer.RegisterBuiltInTables();
+    EXPECT_EQ(lookup.Find("MainView.AppName"), "RU Virazozivuv Ivurevo");
+    EXPECT_EQ(lookup.Find("MainView.Title"), "Toolbox");
+    EXPECT_EQ(lookup.Find("MainView.NetworkServerTips"),
+              "Network server:\r\nThe selected server can affect the file download speed. Please choose a server "
+              "based on your region.");
+    EXPECT_EQ(lookup.Find("InnerLogin.VerificationCode"), "Verification code");
+}
+
+class LocalizationTest : public velquist::testsupport::ExpectNoQtWarnings {
+protected:
+    void TearDown() override {
+        TextLookup::Default().SetCurrentCulture("en-US");
+        ExpectNoQtWarnings::TearDown();
+    }
+};
+
+TEST_F(LocalizationTest, TranslatorServesKeysToQsTrIdAndACultureChangeReevaluates) {
+    TextLookup::Default().RegisterTable("xx-XX", {{"MainView.Title", "Kutu"}});
+    velquist::i18n::Localizer localizer(TextLookup::Default());
+
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        Item {
+            property string key: "MainView.Title"
+            property string title: qsTrId("MainView.Title")
+            property string dynamic: qsTrId(key)
+            property string unknown: qsTrId("No.Such.Key")
+            function titleNow() { return qsTrId("MainView.Title"); }
+            property string viaFunction: titleNow()
+        })", QUrl());
+    std::unique_ptr<QObject> item(component.create());
+    ASSERT_NE(item, nullptr) << component.errorString().toStdString();
+    EXPECT_EQ(item->property("title").toString(), QStringLiteral("Toolbox"));
+    EXPECT_EQ(item->property("dynamic").toString(), QStringLiteral("Toolbox"));
+    EXPECT_EQ(item->property("unknown").toString(), QStringLiteral("No.Such.Key"));
+
+    localizer.SetCulture("xx-XX", &engine);
+    EXPECT_EQ(item->property("title").toString(), QStringLiteral("Kutu"));
+    EXPECT_EQ(item->property("dynamic").toString(), QStringLiteral("Kutu"));
+    EXPECT_EQ(item->property("viaFunction").toString(), QStringLiteral("Kutu"));
+
+    localizer.SetCulture("en-US", &engine);
+    EXPECT_EQ(item->property("title").toString(), QStringLiteral("Toolbox"));
+}
+
+TEST(StringTableTranslatorTest, IsNeverEmptyAndAnswersNothingWithoutTables) {
+    TextLookup empty;
+    velquist::i18n::StringTableTranslator translator(empty);
+    EXPECT_FALSE(translator.isEmpty());
+    EXPECT_TRUE(translator.translate("", "MainView.Title").isNull());
+    EXPECT_TRUE(translator.translate("", "").isNull());
+}
+
+class StartupCultureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _folder = std::filesystem::temp_directory_path() /
+                  ("velquist-culture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                   std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(_folder / "Velquist");
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
+            _oldConfigHome = old;
+        }
+        ::setenv("XDG_CONFIG_HOME", _folder.c_str(), 1);
+    }
+    void TearDown() override {
+        if (_oldConfigHome) {
+            ::setenv("XDG_CONFIG_HOME", _oldConfigHome->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CONFIG_HOME");
+        }
+        std::filesystem::remove_all(_folder);
+    }
+    void SaveLanguage(const std::string& language) {
+        std::ofstream(_folder / "Velquist" / "settings.txt") << "Language=" << language << "\n";
+    }
+
+    std::filesystem::path _folder;
+    std::optional<std::string> _oldConfigHome;
+};
+
+TEST_F(StartupCultureTest, SavedCultureIsTakenAndTextThatIsNoCultureFallsBackToEnglish) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"de-DE", "de-DE"},
+        {"zh-TW", "zh-TW"},
+        {"pl", "pl"},
+        {"not a culture!", "en-US"},
+        {"../../etc", "en-US"},
+    };
+    for (const auto& [saved, expected] : cases) {
+        SaveLanguage(saved);
+        EXPECT_EQ(velquist::App::StartupCulture(), expected) << saved;
+    }
+}
+
+} // namespace

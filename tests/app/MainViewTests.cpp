@@ -1,0 +1,190 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "ViewModels/AboutWindowViewModel.h"
+#include "ViewModels/MainViewModel.h"
+#include "ViewModels/TabItemViewModel.h"
+#include "Views/MainView.h"
+#include "Views/MainWindow.h"
+
+using velquist::viewmodels::MainViewModel;
+using velquist::viewmodels::TabItemViewModel;
+
+namespace {
+
+class MainViewTest : public velquist::testsupport::ExpectNoQtWarnings {
+protected:
+    void SetUp() override {
+        viewModel = std::make_shared<MainViewModel>(nullptr, nullptr, nullptr, QStringLiteral("@example.invalid"));
+        window = std::make_unique<velquist::views::MainWindow>(engine);
+        view = std::make_unique<velquist::views::MainView>(engine);
+    }
+
+    void ShowView() {
+        view->SetDataContext(viewModel);
+        window->SetContent(*view, std::make_shared<velquist::viewmodels::AboutWindowViewModel>(nullptr));
+        window->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Window()));
+    }
+
+    template <class T = QQuickItem>
+    T* Find(const char* name) const {
+        return view->Item()->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    QString TextOf(const char* name) const {
+        QObject* object = view->Item()->findChild<QObject*>(QString::fromLatin1(name));
+        return object ? object->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+
+    void Click(QQuickItem* item) {
+        const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window->Window(), Qt::LeftButton, Qt::NoModifier, center.toPoint());
+    }
+
+    QQmlEngine engine;
+    std::shared_ptr<MainViewModel> viewModel;
+    std::unique_ptr<velquist::views::MainWindow> window;
+    std::unique_ptr<velquist::views::MainView> view;
+};
+
+TEST_F(MainViewTest, LoadsAndShowsTheHeaderTexts) {
+    ShowView();
+    EXPECT_EQ(window->Window()->title(), QStringLiteral("RU Virazozivuv Ivurevo"));
+    EXPECT_EQ(TextOf("AppTitle"), QStringLiteral("Toolbox"));
+    EXPECT_EQ(TextOf("PageTitle"), QString());
+
+    // The tooltips are the keyed texts.
+    EXPECT_EQ(Find("LanguageButton")->property("toolTipText").toString(), QStringLiteral("Language"));
+    EXPECT_EQ(Find("ThemeSwitch")->property("toolTipText").toString(), QStringLiteral("Theme"));
+    EXPECT_EQ(Find("SignInButton")->property("toolTipText").toString(), QStringLiteral("Internal Login"));
+    EXPECT_EQ(Find("AboutButton")->property("toolTipText").toString(), QStringLiteral("About"));
+    EXPECT_TRUE(Find("NetworkButton")->property("toolTipText").toString().startsWith(QStringLiteral("Network server:\r\n")));
+
+    // The view sits in the window's content host.
+    EXPECT_EQ(view->Item()->parentItem(), window->MainContent());
+    EXPECT_EQ(view->Item()->width(), window->MainContent()->width());
+}
+
+TEST_F(MainViewTest, ControlsWithoutTheirWorkYetAreDisabledAndAboutIsEnabled) {
+    ShowView();
+    EXPECT_FALSE(Find("LanguageButton")->isEnabled());
+    EXPECT_FALSE(Find("NetworkButton")->isEnabled());
+    EXPECT_FALSE(Find("MenuButton")->isEnabled());
+    EXPECT_FALSE(Find("ThemeSwitch")->isEnabled());
+    EXPECT_TRUE(Find("AboutButton")->isEnabled());
+    EXPECT_TRUE(Find("ExpandButton")->isEnabled());
+}
+
+TEST_F(MainViewTest, ExpandButtonHidesTheSidebarAndTheSameButtonBringsItBack) {
+    auto* page = new QQuickItem();
+    viewModel->TabItems()->Append(new TabItemViewModel(QStringLiteral("MainView.About"), false, false, [page] { return page; }));
+    ShowView();
+
+    QQuickItem* sidebar = Find("Sidebar");
+    QQuickItem* pageHost = Find("PageHost");
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_NE(pageHost, nullptr);
+    EXPECT_TRUE(sidebar->isVisible());
+    const qreal narrow = pageHost->width();
+
+    Click(Find("ExpandButton"));
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return !sidebar->isVisible(); }));
+    EXPECT_TRUE(Find("ExpandButton")->property("checked").toBool());
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return pageHost->width() > narrow + 200; }));
+
+    Click(Find("ExpandButton"));
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return sidebar->isVisible(); }));
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return pageHost->width() == narrow; })) << "pageHost->width() == narrow";
+    // The same page is still shown.
+    EXPECT_EQ(TextOf("PageTitle"), QStringLiteral("About"));
+    EXPECT_TRUE(page->isVisible());
+    delete page;
+}
+
+TEST_F(MainViewTest, FirstPageIsSelectedAndHeadersAreNotSelectable) {
+    auto* firstPage = new QQuickItem();
+    auto* secondPage = new QQuickItem();
+    auto* items = viewModel->TabItems();
+    items->Append(new TabItemViewModel(QStringLiteral("Some.Group"), true, false, {}));
+    items->Append(new TabItemViewModel(QStringLiteral("MainView.About"), false, false, [firstPage] { return firstPage; }));
+    items->Append(new TabItemViewModel(QStringLiteral("MainView.Title"), false, false, [secondPage] { return secondPage; }));
+    ShowView();
+
+    QQuickItem* tab = Find("tab");
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return tab->property("currentIndex").toInt() == 1; })) << "tab->property(\"currentIndex\").toInt() == 1";
+    EXPECT_EQ(TextOf("PageTitle"), QStringLiteral("About"));
+    EXPECT_EQ(firstPage->parentItem(), Find("PageHost"));
+    EXPECT_TRUE(firstPage->isVisible());
+
+    auto* list = Find<QQuickItem>("PageList");
+    ASSERT_NE(list, nullptr);
+    // Click the group header (row 0), then the third row.
+    const QPointF headerPoint = list->mapToScene(QPointF(40, 10));
+    QTest::mouseClick(window->Window(), Qt::LeftButton, Qt::NoModifier, headerPoint.toPoint());
+    QTest::qWait(50);
+    EXPECT_EQ(tab->property("currentIndex").toInt(), 1);
+
+    QQuickItem* contentItem = list->property("contentItem").value<QQuickItem*>();
+    QQuickItem* third = nullptr;
+    for (QQuickItem* child : contentItem->childItems()) {
+        if (child->property("index").toInt() == 2) {
+            third = child;
+        }
+    }
+    ASSERT_NE(third, nullptr);
+    Click(third);
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return tab->property("currentIndex").toInt() == 2; })) << "tab->property(\"currentIndex\").toInt() == 2";
+    EXPECT_EQ(TextOf("PageTitle"), QStringLiteral("Toolbox"));
+    EXPECT_TRUE(secondPage->isVisible());
+    EXPECT_FALSE(firstPage->isVisible());
+    delete firstPage;
+    delete secondPage;
+}
+
+TEST_F(MainViewTest, HeaderOfAPageThatIsNoKeyShowsUnchanged) {
+    auto* page = new QQuickItem();
+    viewModel->TabItems()->Append(new TabItemViewModel(QStringLiteral("黄点检测"), false, true, [page] { return page; }));
+    ShowView();
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return TextOf("PageTitle") == QStringLiteral("黄点检测"); })) << "TextOf(\"PageTitle\") == QStringLiteral(\"黄点检测\")";
+    delete page;
+}
+
+TEST_F(MainViewTest, SignInCardBindsToTheViewModelAndOffersNoActionYet) {
+    ShowView();
+    Click(Find("SignInButton"));
+    auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return popup->property("opened").toBool(); }));
+
+    QQuickItem* emailBox = window->Window()->contentItem()->findChild<QQuickItem*>(QStringLiteral("EmailBox"));
+    if (emailBox == nullptr) {
+        emailBox = view->Item()->findChild<QQuickItem*>(QStringLiteral("EmailBox"));
+    }
+    ASSERT_NE(emailBox, nullptr);
+    EXPECT_EQ(emailBox->property("placeholderText").toString(), QStringLiteral("Account"));
+    viewModel->SetInnerLoginEmail(QStringLiteral("bob"));
+    EXPECT_EQ(emailBox->property("text").toString(), QStringLiteral("bob"));
+
+    auto findInPopup = [&](const char* name) {
+        QQuickItem* item = window->Window()->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return item != nullptr ? item : view->Item()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    };
+    QQuickItem* requestCode = findInPopup("RequestCodeButton");
+    ASSERT_NE(requestCode, nullptr);
+    EXPECT_EQ(requestCode->property("text").toString(), QStringLiteral("Get code"));
+    EXPECT_FALSE(requestCode->isEnabled());
+    QQuickItem* signIn = findInPopup("SignInCommandButton");
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(signIn->property("text").toString(), QStringLiteral("Sign in"));
+    EXPECT_FALSE(signIn->isEnabled());
+}
+
+} // namespace

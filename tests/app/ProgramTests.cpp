@@ -1,0 +1,147 @@
+// The executable itself, started as real processes from a copy in a temporary
+// program folder, so its log files land there.
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _folder = fs::temp_directory_path() / ("velquist-program-" + std::to_string(::getpid()));
+        fs::remove_all(_folder);
+        fs::create_directories(_folder / "home");
+        const fs::path built(VELQUIST_EXE);
+        fs::copy_file(built, _folder / "Velquist");
+        fs::copy_file(built.parent_path() / "deployment.json", _folder / "deployment.json");
+
+        _environment = QProcessEnvironment::systemEnvironment();
+        _environment.insert("QT_QPA_PLATFORM", "offscreen");
+        _environment.insert("HOME", QString::fromStdString((_folder / "home").string()));
+        _environment.insert("XDG_CONFIG_HOME", QString::fromStdString((_folder / "home" / ".config").string()));
+        _environment.insert("VELQUIST_STANDIN_DIR", QString::fromStdString((_folder / "standin").string()));
+    }
+
+    void TearDown() override {
+        for (QProcess* process : {&_first, &_third}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+        fs::remove_all(_folder);
+    }
+
+    void Start(QProcess& process) {
+        process.setProcessEnvironment(_environment);
+        process.setWorkingDirectory(QString::fromStdString(_folder.string()));
+        process.start(QString::fromStdString((_folder / "Velquist").string()), {});
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    // The one day's log file, once it holds `starts` start lines.
+    fs::path WaitForStarts(QProcess& process, int starts) {
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired()) {
+            if (fs::exists(_folder / "logs")) {
+                for (const auto& entry : fs::directory_iterator(_folder / "logs")) {
+                    if (CountOf(ReadAll(entry.path()), "Velquist 1.4.17.0 starting") >= starts) {
+                        return entry.path();
+                    }
+                }
+            }
+            if (process.state() == QProcess::NotRunning) {
+                ADD_FAILURE() << "the program ended early: " << process.readAllStandardError().toStdString();
+                return {};
+            }
+            QTest::qWait(50);
+        }
+        ADD_FAILURE() << "no start line in the log";
+        return {};
+    }
+
+    fs::path _folder;
+    QProcessEnvironment _environment;
+    QProcess _first;
+    QProcess _third;
+};
+
+TEST_F(ProgramTest, SecondInstanceEndsAtOnceWithCodeZeroAndNoLogLine) {
+    Start(_first);
+    const fs::path log = WaitForStarts(_first, 1);
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(std::regex_match(log.filename().string(), std::regex(R"(\d{4}-\d{2}-\d{2}\.log)")))
+        << log.filename();
+    const std::string before = ReadAll(log);
+
+    QProcess second;
+    QElapsedTimer clock;
+    clock.start();
+    Start(second);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardError().isEmpty());
+
+    // The first instance runs on; the log got nothing from the second.
+    EXPECT_EQ(_first.state(), QProcess::Running);
+    EXPECT_EQ(ReadAll(log), before);
+    int logFiles = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(_folder / "logs")) {
+        ++logFiles;
+    }
+    EXPECT_EQ(logFiles, 1);
+}
+
+TEST_F(ProgramTest, AfterTheFirstInstanceDiedTheNextOneRunsAndLogs) {
+    Start(_first);
+    ASSERT_FALSE(WaitForStarts(_first, 1).empty());
+    _first.kill(); // an abnormal end
+    ASSERT_TRUE(_first.waitForFinished(10000));
+
+    Start(_third);
+    const fs::path log = WaitForStarts(_third, 2);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(_third.state(), QProcess::Running);
+
+    // The log line's form: time with four fraction digits, level, message, a
+    // blank, CR LF.
+    const std::string text = ReadAll(log);
+    EXPECT_TRUE(std::regex_search(
+        text, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{4} Info Velquist 1\.4\.17\.0 starting \r\n)")))
+        << text;
+    // Qt's own output never reaches the file.
+    EXPECT_EQ(text.find("QStandardPaths"), std::string::npos);
+    EXPECT_EQ(text.find("qml"), std::string::npos);
+}
+
+} // namespace
