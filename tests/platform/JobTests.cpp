@@ -28,15 +28,15 @@ std::unique_ptr<Process> StartSleeper(KillOnCloseJob* job)
     return Process::Start(info);
 }
 
+// The children sleep for a minute: ending within the wait means they were ended.
 void ExpectKilled(Process& process)
 {
     ASSERT_TRUE(process.WaitForExit(20s));
     ASSERT_TRUE(process.ExitCode().has_value());
 #ifndef _WIN32
     EXPECT_EQ(*process.ExitCode(), 128 + 9);
-#else
-    EXPECT_NE(*process.ExitCode(), 0);
 #endif
+    // Windows gives no fixed exit code to the processes a closing job ends.
 }
 
 } // namespace

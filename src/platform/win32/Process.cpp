@@ -11,6 +11,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
+#undef ShellExecute // ours is velquist::platform::ShellExecute
 
 #include <algorithm>
 #include <atomic>
@@ -202,7 +203,7 @@ ULONGLONG CreationTime(HANDLE process)
 // Every descendant of the root, by the parent ids of a process snapshot. A
 // process is only taken as a child when it was created after its parent, so a
 // reused process id does not pull in a stranger.
-std::vector<DWORD> Descendants(DWORD root)
+std::vector<DWORD> Descendants(DWORD root, ULONGLONG rootCreated)
 {
     std::multimap<DWORD, DWORD> children;
     OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
@@ -221,7 +222,7 @@ std::vector<DWORD> Descendants(DWORD root)
     };
     std::vector<DWORD> found;
     std::set<DWORD> seen{root};
-    std::vector<std::pair<DWORD, ULONGLONG>> pending{{root, creationOf(root)}};
+    std::vector<std::pair<DWORD, ULONGLONG>> pending{{root, rootCreated}};
     while (!pending.empty()) {
         const auto [parent, parentCreated] = pending.back();
         pending.pop_back();
@@ -238,6 +239,15 @@ std::vector<DWORD> Descendants(DWORD root)
 }
 
 constexpr UINT KilledExitCode = static_cast<UINT>(-1);
+
+void TerminateAll(const std::vector<DWORD>& processes)
+{
+    for (DWORD pid : processes) {
+        OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+        if (process)
+            TerminateProcess(process.Get(), KilledExitCode);
+    }
+}
 
 } // namespace
 
@@ -465,16 +475,21 @@ void Process::Kill(bool entireProcessTree)
 {
     if (HasExited())
         return;
-    const std::vector<DWORD> descendants = entireProcessTree ? Descendants(_impl->Pid) : std::vector<DWORD>{};
-    if (!TerminateProcess(_impl->ProcessHandle.Get(), KilledExitCode)) {
+    HANDLE handle = _impl->ProcessHandle.Get();
+    const ULONGLONG created = CreationTime(handle);
+    const std::vector<DWORD> descendants = entireProcessTree ? Descendants(_impl->Pid, created) : std::vector<DWORD>{};
+    if (!TerminateProcess(handle, KilledExitCode)) {
         const DWORD code = GetLastError();
         if (!HasExited())
             throw NativeError("Could not end process " + std::to_string(_impl->Pid) + ".", static_cast<long>(code));
     }
-    for (DWORD pid : descendants) {
-        OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-        if (process)
-            TerminateProcess(process.Get(), KilledExitCode);
+    TerminateAll(descendants);
+    if (entireProcessTree) {
+        // A child that the process was starting as it ended shows up only now
+        // (under Wine, the console host of a hidden console program, which
+        // holds our output pipes).
+        WaitForSingleObject(handle, 1000);
+        TerminateAll(Descendants(_impl->Pid, created));
     }
 }
 

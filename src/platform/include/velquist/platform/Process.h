@@ -53,6 +53,10 @@ struct ShellExecuteInfo {
     bool Hidden = false;
 };
 
+// <shellapi.h> defines ShellExecute as a macro; keep it off our declarations.
+#pragma push_macro("ShellExecute")
+#undef ShellExecute
+
 class Process {
 public:
     // Starts the child. Throws FileNotFoundError when the program does not
@@ -107,5 +111,7 @@ private:
 // Linux: the command line is split by the Windows rules and the program started
 // without output capture.
 std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info);
+
+#pragma pop_macro("ShellExecute")
 
 } // namespace velquist::platform
