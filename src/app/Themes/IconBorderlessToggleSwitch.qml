@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velquist
 
 // The borderless icon button as a toggle; it can show another icon while checked.

@@ -60,6 +60,7 @@ Card {
                     Layout.minimumWidth: 96
                     text: qsTrId(card.viewModel.RequestInnerLoginCodeButtonText)
                     enabled: card.viewModel.RequestInnerLoginCodeCommandCanExecute
+                    opacity: enabled ? 1.0 : 0.45
                 }
             }
 
@@ -68,6 +69,7 @@ Card {
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignIn")
                 enabled: card.viewModel.SignInInnerToolsCommandCanExecute
+                opacity: enabled ? 1.0 : 0.45
             }
         }
 
@@ -84,6 +86,7 @@ Card {
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignOut")
                 enabled: card.viewModel.SignOutInnerToolsCommandCanExecute
+                opacity: enabled ? 1.0 : 0.45
             }
         }
 
