@@ -21,14 +21,11 @@ std::string ExpandEnvironmentVariables(const std::string& text) {
         if (close == std::string::npos) break;
         out.append(text, i, open - i);
         const std::string name = text.substr(open + 1, close - open - 1);
-        if (auto value = GetEnvironmentVariable(name)) {
+        if (auto value = GetEnvironmentVariable(name))
             out += *value;
-            i = close + 1;
-        } else {
-            // Unknown: keep "%NAME" and let the closing '%' open the next reference.
-            out.append(text, open, close - open);
-            i = close;
-        }
+        else
+            out.append(text, open, close - open + 1);  // unknown: kept as written, both '%' included
+        i = close + 1;
     }
     out.append(text, i, std::string::npos);
     return out;

@@ -2,6 +2,7 @@
 // profile functions.
 #include "velquist/platform/Ini.h"
 
+#include "../shared/IniRules.h"
 #include "../shared/Text.h"
 #include "StandIn.h"
 #include "velquist/platform/Errors.h"
@@ -101,22 +102,6 @@ std::vector<Range> FindSections(const std::vector<std::string>& lines, std::stri
     return found;
 }
 
-// Cuts text to at most maxUnits UTF-16 code units without splitting a character.
-std::string CutToUtf16Units(std::string_view text, std::size_t maxUnits) {
-    std::size_t units = 0, i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        const std::size_t need = len == 4 ? 2 : 1;
-        if (units + need > maxUnits) break;
-        units += need;
-        i += len;
-    }
-    return std::string(text.substr(0, std::min(i, text.size())));
-}
-
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
-
 bool Fail(long* lastError, long code) {
     if (lastError) *lastError = code;
     return false;
@@ -128,10 +113,8 @@ std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue, std::size_t bufferSize,
                              const fs::path& file) {
     if (bufferSize == 0) return {};
-    // Only trailing blanks go from the default.
-    std::string result = defaultValue;
-    const auto lastNonBlank = result.find_last_not_of(" \t");
-    result.erase(lastNonBlank == std::string::npos ? 0 : lastNonBlank + 1);
+    std::string result;
+    bool found = false;
     if (file.is_absolute()) {
         std::string content;
         bool exists = false;
@@ -150,13 +133,14 @@ std::string GetProfileString(const std::string& section, const std::string& key,
                     auto name = KeyName(text.Lines[i]);
                     if (name && NamesEqual(*name, TrimBlanks(key))) {
                         result = std::string(KeyValue(text.Lines[i]));
+                        found = true;
                         break;
                     }
                 }
             }
         }
     }
-    return CutToUtf16Units(result, bufferSize - 1);
+    return found ? detail::CutToUtf16Units(result, bufferSize - 1) : detail::ProfileDefault(defaultValue, bufferSize);
 }
 
 bool WriteProfileString(const std::optional<std::string>& section, const std::optional<std::string>& key,
@@ -168,20 +152,9 @@ bool WriteProfileString(const std::optional<std::string>& section, const std::op
         if (!key && !value) return true;
         return Fail(lastError, EINVAL);
     }
+    if (!detail::ProfileWriteArgumentsValid(*section, key, value)) return Fail(lastError, EINVAL);
     const std::string_view sectionName = TrimBlanks(*section);
-    if (sectionName.empty() || HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos)
-        return Fail(lastError, EINVAL);
-    std::string_view keyName;
-    if (key) {
-        keyName = TrimBlanks(*key);
-        if (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
-            keyName.front() == '[' || keyName.front() == ';')
-            return Fail(lastError, EINVAL);
-    }
-    if (value && HasLineBreak(*value)) return Fail(lastError, EINVAL);
-    if (!detail::IsValidUtf8(*section) || (key && !detail::IsValidUtf8(*key)) ||
-        (value && !detail::IsValidUtf8(*value)))
-        return Fail(lastError, EINVAL);
+    const std::string_view keyName = key ? TrimBlanks(*key) : std::string_view{};
 
     std::lock_guard lock(g_iniMutex);
     try {

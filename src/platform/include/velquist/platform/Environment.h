@@ -3,6 +3,14 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+// <windows.h> maps GetEnvironmentVariable to its wide form, which would rename
+// the function below; include it once here and drop that macro (its include
+// guard keeps it from coming back).
+#include <windows.h>
+#undef GetEnvironmentVariable
+#endif
+
 namespace velquist::platform {
 
 // nullopt when the variable is not set (or the name is empty or holds '=').
@@ -15,10 +23,5 @@ std::string ExpandEnvironmentVariables(const std::string& text);
 // "/" on Linux.
 std::filesystem::path SystemDriveRoot();
 
-#ifdef _WIN32
-// <windows.h> maps GetEnvironmentVariable to its wide form; the alias keeps
-// calls compiling in files that include it.
-std::optional<std::string> GetEnvironmentVariableW(const std::string& name);
-#endif
 
 } // namespace velquist::platform

@@ -8,6 +8,15 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+// <windows.h> maps GetProfileString and WriteProfileString to their wide
+// forms, which would rename the functions below; include it once here and
+// drop those two macros (its include guard keeps them from coming back).
+#include <windows.h>
+#undef GetProfileString
+#undef WriteProfileString
+#endif
+
 namespace velquist::platform {
 
 // The value of key in section, or defaultValue (trailing blanks removed) when
@@ -30,16 +39,5 @@ bool WriteProfileString(const std::optional<std::string>& section,
                         const std::optional<std::string>& value,
                         const std::filesystem::path& file, long* lastError = nullptr);
 
-#ifdef _WIN32
-// <windows.h> maps these names to their wide forms; the aliases keep calls
-// compiling in files that include it.
-std::string GetProfileStringW(const std::string& section, const std::string& key,
-                              const std::string& defaultValue, std::size_t bufferSize,
-                              const std::filesystem::path& file);
-bool WriteProfileStringW(const std::optional<std::string>& section,
-                         const std::optional<std::string>& key,
-                         const std::optional<std::string>& value,
-                         const std::filesystem::path& file, long* lastError = nullptr);
-#endif
 
 } // namespace velquist::platform
