@@ -8,6 +8,12 @@
 
 namespace velquist::platform {
 
+static_assert(JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE == 0x2000);
+static_assert(JobObjectExtendedLimitInformation == 9);
+#ifdef _WIN64
+static_assert(sizeof(JOBOBJECT_EXTENDED_LIMIT_INFORMATION) == 144);
+#endif
+
 struct KillOnCloseJob::State {
     std::mutex Mutex;
     HANDLE Handle = nullptr;

@@ -393,7 +393,8 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
         if (!started) {
             if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
                 throw FileNotFoundError(startInfo.FileName);
-            throw NativeError("Could not start '" + startInfo.FileName + "'.", static_cast<long>(code));
+            throw NativeError("Could not start '" + startInfo.FileName + "' (error " + std::to_string(code) + ").",
+                              static_cast<long>(code));
         }
     }
     impl->ProcessHandle = OwnedHandle(info.hProcess);
@@ -530,7 +531,8 @@ std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info)
             throw FileNotFoundError(info.File);
         if (code == ERROR_CANCELLED)
             throw NativeError("The operation was canceled by the user.", ERROR_CANCELLED);
-        throw NativeError("Could not start '" + info.File + "'.", static_cast<long>(code));
+        throw NativeError("Could not start '" + info.File + "' (error " + std::to_string(code) + ").",
+                          static_cast<long>(code));
     }
     if (!execute.hProcess)
         return nullptr;

@@ -65,7 +65,8 @@ public:
 
     // Does not kill a running child: it stops the drains (no callback runs
     // after the destructor returns), closes the handles, and leaves the child
-    // to its job.
+    // to its job. A child that writes to its output after that finds the pipe
+    // closed (Linux: SIGPIPE).
     ~Process();
 
     Process(const Process&) = delete;
