@@ -183,14 +183,16 @@ void Aria2RpcDownloader::StartAria2c(const std::filesystem::path& downloadDir,
                                      const std::vector<std::string>& additionalArgs, std::stop_token ct) {
     ThrowIfDisposed();
     std::filesystem::create_directories(downloadDir);
+    bool holdsPort = false;
     {
         std::lock_guard lock(_mutex);
         _downloadDir = downloadDir;
         if (_aria2Proc && !_aria2Proc->HasExited()) throw InvalidOperationError("aria2c already started.");
+        holdsPort = _portLease.has_value();
     }
 
     // Taken once and kept until Dispose, also across a restart of the engine.
-    if (!_portLease) {
+    if (!holdsPort) {
         Aria2PortGate::Lease lease = Aria2PortGate::Acquire(_rpcPort, ct);
         std::lock_guard lock(_mutex);
         if (_disposed) throw ObjectDisposedError("Cannot access a disposed object. Object name: 'Aria2RpcDownloader'.");
