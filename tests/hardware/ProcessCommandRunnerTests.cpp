@@ -69,7 +69,7 @@ TEST(ProcessCommandRunner, LineHandlersGetBothStreamsInOrder) {
 
 TEST(ProcessCommandRunner, LineRunTimesOutAndNoLineArrivesAfterwards) {
     TempDir dir;
-    auto tool = Script(dir, "slow", "echo early\nsleep 1\necho late\nsleep 30\n");
+    auto tool = Script(dir, "slow", "echo early\nsleep 1\necho late\nsleep 2\n");
     auto runner = CreateProcessCommandRunner();
     std::mutex m;
     std::vector<std::string> out;
