@@ -11,7 +11,7 @@ linux_pkgs=(
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qt-labs-qmlmodels
   qml6-module-qtcore qml6-module-qttest
   libspdlog-dev libfmt-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev
-  libzip-dev zipcmp zipmerge ziptool libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev
+  libzip-dev zipcmp zipmerge ziptool libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   aria2 xvfb xauth fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont libgl1-mesa-dri
 )
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 wine)
