@@ -158,11 +158,17 @@ TEST(ProcessTest, SplitsLinesAtEveryLineEndAndKeepsTheRawText)
 
 TEST(ProcessTest, ACallbackThatThrowsDoesNotStopTheDrain)
 {
+    std::atomic<int> calls = 0;
     ProcessStartInfo info = Child({"lines", "50"});
-    info.OutputLine = [](std::string_view) { throw std::runtime_error("callback failure"); };
+    info.OutputLine = [&](std::string_view) {
+        ++calls;
+        throw std::runtime_error("callback failure");
+    };
     auto process = Process::Start(info);
     ASSERT_TRUE(process->WaitForExit(30s));
-    EXPECT_EQ(process->StandardOutput().size(), std::string("line 1\n").size() * 9 + std::string("line 10\n").size() * 41);
+    EXPECT_EQ(calls, 50);
+    const std::string output = process->StandardOutput();
+    EXPECT_EQ(output.substr(output.size() - 8), "line 50\n");
 }
 
 TEST(ProcessTest, TimedWaitIsFalseOnASleepingChildUntilItIsKilled)

@@ -200,54 +200,54 @@ ULONGLONG CreationTime(HANDLE process)
     return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
-// Every descendant of the root, by the parent ids of a process snapshot. A
-// process is only taken as a child when it was created after its parent, so a
-// reused process id does not pull in a stranger.
-std::vector<DWORD> Descendants(DWORD root, ULONGLONG rootCreated)
+// A process of a tree being ended. The open handle keeps its id from being
+// reused while the tree is walked.
+struct TreeMember {
+    DWORD Pid;
+    ULONGLONG Created;
+    OwnedHandle Handle;
+};
+
+// Adds to the tree every descendant of its members that it does not hold yet,
+// by the parent ids of a process snapshot. A process is only taken as a child
+// when it was created after its parent, so a reused id does not pull in a
+// stranger.
+void CollectDescendants(std::vector<TreeMember>& tree)
 {
     std::multimap<DWORD, DWORD> children;
     OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
-        return {};
+        return;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
         if (entry.th32ProcessID != 0 && entry.th32ProcessID != entry.th32ParentProcessID)
             children.emplace(entry.th32ParentProcessID, entry.th32ProcessID);
     }
-
-    auto creationOf = [](DWORD pid) -> ULONGLONG {
-        OwnedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-        return process ? CreationTime(process.Get()) : 0;
-    };
-    std::vector<DWORD> found;
-    std::set<DWORD> seen{root};
-    std::vector<std::pair<DWORD, ULONGLONG>> pending{{root, rootCreated}};
-    while (!pending.empty()) {
-        const auto [parent, parentCreated] = pending.back();
-        pending.pop_back();
+    std::set<DWORD> known;
+    for (const auto& member : tree)
+        known.insert(member.Pid);
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const DWORD parent = tree[i].Pid;
+        const ULONGLONG parentCreated = tree[i].Created;
         auto [first, last] = children.equal_range(parent);
         for (auto it = first; it != last; ++it) {
-            const ULONGLONG created = creationOf(it->second);
-            if (created < parentCreated || !seen.insert(it->second).second)
+            if (known.count(it->second))
                 continue;
-            found.push_back(it->second);
-            pending.emplace_back(it->second, created);
+            OwnedHandle process(
+                OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, it->second));
+            if (!process)
+                continue;
+            const ULONGLONG created = CreationTime(process.Get());
+            if (created < parentCreated)
+                continue;
+            known.insert(it->second);
+            tree.push_back(TreeMember{it->second, created, std::move(process)});
         }
     }
-    return found;
 }
 
 constexpr UINT KilledExitCode = static_cast<UINT>(-1);
-
-void TerminateAll(const std::vector<DWORD>& processes)
-{
-    for (DWORD pid : processes) {
-        OwnedHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
-        if (process)
-            TerminateProcess(process.Get(), KilledExitCode);
-    }
-}
 
 } // namespace
 
@@ -477,21 +477,34 @@ void Process::Kill(bool entireProcessTree)
     if (HasExited())
         return;
     HANDLE handle = _impl->ProcessHandle.Get();
-    const ULONGLONG created = CreationTime(handle);
-    const std::vector<DWORD> descendants = entireProcessTree ? Descendants(_impl->Pid, created) : std::vector<DWORD>{};
+    std::vector<TreeMember> tree;
+    tree.push_back(TreeMember{_impl->Pid, CreationTime(handle), OwnedHandle()});
+    if (entireProcessTree)
+        CollectDescendants(tree);
+
     if (!TerminateProcess(handle, KilledExitCode)) {
         const DWORD code = GetLastError();
         if (!HasExited())
             throw NativeError("Could not end process " + std::to_string(_impl->Pid) + ".", static_cast<long>(code));
     }
-    TerminateAll(descendants);
-    if (entireProcessTree) {
-        // A child that the process was starting as it ended shows up only now
-        // (under Wine, the console host of a hidden console program, which
-        // holds our output pipes).
-        WaitForSingleObject(handle, 1000);
-        TerminateAll(Descendants(_impl->Pid, created));
+    for (std::size_t i = 1; i < tree.size(); ++i)
+        TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
+    if (!entireProcessTree)
+        return;
+
+    // A child that a process of the tree was starting as it ended shows up
+    // only now (under Wine, the console host of a hidden console program,
+    // which holds the output pipes it was given).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        WaitForSingleObject(i == 0 ? handle : tree[i].Handle.Get(), static_cast<DWORD>(std::max<long long>(left, 0)));
     }
+    const std::size_t known = tree.size();
+    CollectDescendants(tree);
+    for (std::size_t i = known; i < tree.size(); ++i)
+        TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
 }
 
 std::string Process::StandardOutput() const
