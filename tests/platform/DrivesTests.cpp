@@ -115,14 +115,19 @@ TEST(MountTableTest, DrivesAreTheDeviceNetworkRamAndRootMounts) {
         "server:/export /mnt/nfs nfs4 rw 0 0\n"
         "//host/share /mnt/smb cifs rw 0 0\n"
         "tmpfs /run tmpfs rw 0 0\n"
+        "tmpfs /run/user/1000 tmpfs rw 0 0\n"
+        "/dev/sdc1 /run/media/me/STICK vfat rw 0 0\n"
+        "tmpfs /dev/shm tmpfs rw 0 0\n"
+        "tmpfs /sys/fs/cgroup tmpfs ro 0 0\n"
+        "tmpfs /scratch tmpfs rw 0 0\n"
         "/dev/sr0 /media/cd iso9660 ro 0 0\n"
         "/dev/sda2 /boot ext4 rw 0 0\n"
         "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
         "broken line\n");
     std::vector<std::string> points;
     for (const auto& e : entries) points.push_back(e.MountPoint);
-    EXPECT_EQ(points, (std::vector<std::string>{"/", "/media/My Stick", "/mnt/nfs", "/mnt/smb", "/run", "/media/cd",
-                                                "/boot"}));
+    EXPECT_EQ(points, (std::vector<std::string>{"/", "/media/My Stick", "/mnt/nfs", "/mnt/smb",
+                                                "/run/media/me/STICK", "/scratch", "/media/cd", "/boot"}));
     EXPECT_EQ(entries.back().Source, "/dev/sda2");  // the later mount over /boot wins
 }
 

@@ -46,6 +46,11 @@ bool IsNetworkFs(std::string_view fs) {
     return IsOneOf(fs, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "sshfs", "fuse.sshfs"});
 }
 
+bool Under(std::string_view mountPoint, std::string_view folder) {
+    return mountPoint.substr(0, folder.size()) == folder &&
+           (mountPoint.size() == folder.size() || mountPoint[folder.size()] == '/');
+}
+
 } // namespace
 
 std::vector<MountEntry> ParseMounts(std::string_view text) {
@@ -65,10 +70,14 @@ std::vector<MountEntry> ParseMounts(std::string_view text) {
         }
         if (fields.size() < 3) continue;
         MountEntry entry{Unescape(fields[0]), Unescape(fields[1]), std::string(fields[2])};
-        const bool keep = entry.Source.rfind("/dev/", 0) == 0 || IsNetworkFs(entry.FileSystem) ||
-                          IsOneOf(entry.FileSystem, {"tmpfs", "ramfs", "iso9660", "udf"}) ||
-                          entry.MountPoint == "/";
-        if (!keep) continue;
+        const bool ram = IsOneOf(entry.FileSystem, {"tmpfs", "ramfs"});
+        const bool keep = entry.Source.rfind("/dev/", 0) == 0 || IsNetworkFs(entry.FileSystem) || ram ||
+                          IsOneOf(entry.FileSystem, {"iso9660", "udf"}) || entry.MountPoint == "/";
+        // The system's own folders are no storage; neither is its RAM under /run
+        // (a stick mounted under /run/media is).
+        const bool system = Under(entry.MountPoint, "/proc") || Under(entry.MountPoint, "/sys") ||
+                            Under(entry.MountPoint, "/dev") || (ram && Under(entry.MountPoint, "/run"));
+        if (!keep || system) continue;
         std::erase_if(entries, [&](const MountEntry& e) { return e.MountPoint == entry.MountPoint; });
         entries.push_back(std::move(entry));
     }

@@ -18,8 +18,9 @@ struct MountEntry {
 
 // Parses /proc/mounts text (octal escapes such as \040 decoded). Keeps the
 // entries that stand for drives: block devices, network shares, RAM and
-// optical file systems, and the root file system whatever its kind. A mount
-// point mounted over keeps only its last entry.
+// optical file systems, and the root file system whatever its kind; not the
+// system's folders (/proc, /sys, /dev, and RAM under /run). A mount point
+// mounted over keeps only its last entry.
 std::vector<MountEntry> ParseMounts(std::string_view text);
 
 // The drive type from the file system and the device; sysClassBlock is the
