@@ -188,9 +188,11 @@ TEST(Front, BackEndChoiceByRunningSystem) {
     } catch (const PlatformNotSupportedError& e) {
         EXPECT_STREQ(e.what(), "Operation is not supported on this platform.");
     }
-    // The WMI back end is not built yet: choosing it fails the construction.
+#if !defined(_WIN32)
+    // WMI exists only on Windows: elsewhere choosing it fails the construction.
     EXPECT_THROW(HardwareInfo::CreatePlatformHardwareInfo(RunningSystem::Windows, std::chrono::seconds(5)),
                  PlatformNotSupportedError);
+#endif
 #if defined(__linux__)
     EXPECT_EQ(HardwareInfo::CurrentSystem(), RunningSystem::Linux);
 #elif defined(_WIN32)

@@ -2,13 +2,21 @@
 
 #include "../PlatformNotSupportedError.h"
 
+#if defined(_WIN32)
+#include "PlatformHardwareInfo.h"
+#include "WmiQueryProvider.h"
+#endif
+
 namespace velquist::hardware::Windows {
 
-// The WMI back end and its query provider are not part of this build yet;
-// until they are, the Windows choice fails the front's construction the way an
-// unsupported system does.
-std::unique_ptr<IPlatformHardwareInfo> CreatePlatformHardwareInfo(std::optional<std::chrono::milliseconds>) {
-    throw PlatformNotSupportedError("The Windows hardware back end is not part of this build.");
+std::unique_ptr<IPlatformHardwareInfo> CreatePlatformHardwareInfo(std::optional<std::chrono::milliseconds> timeoutInWMI) {
+#if defined(_WIN32)
+    return std::make_unique<PlatformHardwareInfo>(std::make_unique<WmiQueryProvider>(timeoutInWMI));
+#else
+    (void)timeoutInWMI;
+    // WMI exists only on Windows.
+    throw PlatformNotSupportedError();
+#endif
 }
 
 } // namespace velquist::hardware::Windows
