@@ -13,6 +13,7 @@
 #include "Services/HttpClient.h"
 #include "Services/LoggerFactory.h"
 #include "Services/Logging.h"
+#include "Services/NavigationService.h"
 #include "Services/Preferences.h"
 #include "Services/ServiceProvider.h"
 #include "Themes/Fonts.h"
@@ -20,7 +21,14 @@
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/MainWindowViewModel.h"
+#include "Views/DashboardView.h"
+#include "Views/FireWallView.h"
 #include "Views/MainView.h"
+#include "Views/NetworkAdapterView.h"
+#include "Views/PowerView.h"
+#include "Views/RuntimeLibraryView.h"
+#include "Views/SmartAppControlView.h"
+#include "Views/VideoDriverView.h"
 #include "Views/MainWindow.h"
 #include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
@@ -43,6 +51,11 @@ void QtMessageToStandardError(QtMsgType type, const QMessageLogContext& context,
     const QByteArray text = qFormatLogMessage(type, context, message).toLocal8Bit();
     std::fprintf(stderr, "%s\n", text.constData());
     std::fflush(stderr);
+}
+
+template <class TView>
+void AddPageView(services::ServiceCollection& services, QQmlEngine& engine) {
+    services.AddSingleton<TView>([&engine](services::ServiceProvider&) { return std::make_shared<TView>(engine); });
 }
 
 } // namespace
@@ -87,8 +100,9 @@ void App::Initialize() {
     _culture = StartupCulture();
     _localizer = std::make_unique<i18n::Localizer>(i18n::TextLookup::Default());
     _localizer->RegisterBuiltInTables();
-    _localizer->SetCulture(_culture, nullptr);
+    _localizer->Register(_culture);
     _localizer->Install();
+    _localizer->AttachEngine(*_engine);
 }
 
 void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& engine,
@@ -105,6 +119,10 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingletonInstance<services::DeploymentSettings>(std::make_shared<services::DeploymentSettings>(
         services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName)));
 
+    // 5: NavigationService, over the container itself.
+    services.AddSingleton<services::NavigationService>(
+        [](ServiceProvider& provider) { return std::make_shared<services::NavigationService>(provider); });
+
     // 6: the shared HTTP client.
     services.AddSingleton<services::HttpClient>([](ServiceProvider&) { return std::make_shared<services::HttpClient>(); });
 
@@ -113,6 +131,7 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
         auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
         return std::make_shared<viewmodels::MainViewModel>(
             provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("MainViewModel"),
+            provider.GetRequiredService<services::NavigationService>(),
             provider.GetRequiredService<notifications::NotificationManager>(),
             provider.GetRequiredService<services::HttpClient>(),
             QString::fromStdString(deployment->StaffEmailSuffix()));
@@ -141,6 +160,15 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     notificationManager->SetMaxItems(notifications::NotificationManager::DefaultMaxItems);
     notificationManager->Install(engine, *mainWindow->Window());
     services.AddSingletonInstance<notifications::NotificationManager>(notificationManager);
+
+    // 23-29: the page views, built the first time their entry is shown.
+    AddPageView<views::DashboardView>(services, engine);
+    AddPageView<views::VideoDriverView>(services, engine);
+    AddPageView<views::PowerView>(services, engine);
+    AddPageView<views::RuntimeLibraryView>(services, engine);
+    AddPageView<views::SmartAppControlView>(services, engine);
+    AddPageView<views::FireWallView>(services, engine);
+    AddPageView<views::NetworkAdapterView>(services, engine);
 }
 
 void App::OnFrameworkInitializationCompleted() {

@@ -103,12 +103,21 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     testing::InitGoogleTest(&argc, argv);
+    // Settings and the registry stand-in live in this run's folder, never in
+    // the home folder.
+    const auto settingsHome = velquist::testsupport::TestProgramFolder() / "config";
+    const auto standIn = velquist::testsupport::TestProgramFolder() / "standin";
+    std::filesystem::create_directories(settingsHome);
+    std::filesystem::create_directories(standIn);
+    ::setenv("XDG_CONFIG_HOME", settingsHome.c_str(), 1);
+    ::setenv("VELQUIST_STANDIN_DIR", standIn.c_str(), 1);
     qInstallMessageHandler(&CollectQtMessages);
     QGuiApplication application(argc, argv);
     velquist::themes::LoadBundledFonts();
 
     velquist::i18n::Localizer localizer(velquist::i18n::TextLookup::Default());
     localizer.RegisterBuiltInTables();
+    localizer.Register("en-US");
     localizer.Install();
 
     // The loggers of the classes under test write into a throw-away folder.

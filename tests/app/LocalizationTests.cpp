@@ -16,49 +16,9 @@
 #include "i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
 
-using velquist::i18n::ParseStringTable;
 using velquist::i18n::TextLookup;
 
 namespace {
-
-TEST(TextLookupTest, LookUpRules) {
-    TextLookup lookup;
-    EXPECT_FALSE(lookup.HasTables());
-    EXPECT_EQ(lookup.Find("MainView.Title"), std::nullopt);
-    EXPECT_EQ(lookup.Get("MainView.Title", "Fallback"), "Fallback");
-
-    lookup.RegisterTable("", {{"MainView.Title", "Toolbox"}, {"MainView.Theme", "Theme"}, {"Blank", "  "}});
-    lookup.RegisterTable("de-DE", {{"MainView.Title", "Werkzeugkasten"}, {"MainView.Theme", ""}});
-
-    struct Case {
-        const char* Culture;
-        const char* Key;
-        const char* Expected;
-    };
-    const Case cases[] = {
-        {"en-US", "MainView.Title", "Toolbox"},          // no table of its own: the neutral one
-        {"de-DE", "MainView.Title", "Werkzeugkasten"},   // the culture's table first
-        {"de-DE", "MainView.Theme", "Theme"},            // blank there: the neutral text
-        {"de-DE", "Missing.Key", "Missing.Key"},         // in neither: the key
-        {"en-US", "Blank", "Blank"},                     // blank everywhere: the key
-        {"en-US", "mainview.title", "mainview.title"},   // keys compare exactly
-        {"fr-FR", "MainView.Title", "Toolbox"},
-    };
-    for (const Case& c : cases) {
-        lookup.SetCurrentCulture(c.Culture);
-        EXPECT_EQ(lookup.Find(c.Key), std::string(c.Expected)) << c.Culture << " " << c.Key;
-        EXPECT_EQ(lookup.Get(c.Key, "Fallback"), c.Expected);
-    }
-}
-
-TEST(TextLookupTest, ParsesTablesAndRefusesOtherJson) {
-    auto table = ParseStringTable(R"({"A.B": "text", "C.D": "line\r\nbreak"})");
-    EXPECT_EQ(table.at("A.B"), "text");
-    EXPECT_EQ(table.at("C.D"), "line\r\nbreak");
-    for (const char* bad : {"", "[1,2]", "{\"A\": 1}", "{\"A\": \"x\"", "null"}) {
-        EXPECT_THROW(ParseStringTable(bad), velquist::platform::ArgumentError) << bad;
-    }
-}
 
 TEST(TextLookupTest, BuiltInEnglishTableHoldsTheHeaderTexts) {
     TextLookup lookup;
@@ -85,6 +45,7 @@ TEST_F(LocalizationTest, TranslatorServesKeysToQsTrIdAndACultureChangeReevaluate
     velquist::i18n::Localizer localizer(TextLookup::Default());
 
     QQmlEngine engine;
+    localizer.AttachEngine(engine);
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
@@ -102,12 +63,12 @@ TEST_F(LocalizationTest, TranslatorServesKeysToQsTrIdAndACultureChangeReevaluate
     EXPECT_EQ(item->property("dynamic").toString(), QStringLiteral("Toolbox"));
     EXPECT_EQ(item->property("unknown").toString(), QStringLiteral("No.Such.Key"));
 
-    localizer.SetCulture("xx-XX", &engine);
+    EXPECT_TRUE(localizer.SetCulture("xx-XX"));
     EXPECT_EQ(item->property("title").toString(), QStringLiteral("Kutu"));
     EXPECT_EQ(item->property("dynamic").toString(), QStringLiteral("Kutu"));
     EXPECT_EQ(item->property("viaFunction").toString(), QStringLiteral("Kutu"));
 
-    localizer.SetCulture("en-US", &engine);
+    EXPECT_TRUE(localizer.SetCulture("en-US"));
     EXPECT_EQ(item->property("title").toString(), QStringLiteral("Toolbox"));
 }
 

@@ -22,7 +22,7 @@ namespace {
 class MainViewTest : public velquist::testsupport::ExpectNoQtWarnings {
 protected:
     void SetUp() override {
-        viewModel = std::make_shared<MainViewModel>(nullptr, nullptr, nullptr, QStringLiteral("@example.invalid"));
+        viewModel = std::make_shared<MainViewModel>(nullptr, nullptr, nullptr, nullptr, QStringLiteral("@example.invalid"));
         window = std::make_unique<velquist::views::MainWindow>(engine);
         view = std::make_unique<velquist::views::MainView>(engine);
     }
@@ -59,7 +59,8 @@ TEST_F(MainViewTest, LoadsAndShowsTheHeaderTexts) {
     ShowView();
     EXPECT_EQ(window->Window()->title(), QStringLiteral("RU Virazozivuv Ivurevo"));
     EXPECT_EQ(TextOf("AppTitle"), QStringLiteral("Toolbox"));
-    EXPECT_EQ(TextOf("PageTitle"), QString());
+    // The dashboard, first entry, is shown at start.
+    EXPECT_EQ(TextOf("PageTitle"), QStringLiteral("Dashboard"));
 
     // The tooltips are the keyed texts.
     EXPECT_EQ(Find("LanguageButton")->property("toolTipText").toString(), QStringLiteral("Language"));
@@ -73,18 +74,19 @@ TEST_F(MainViewTest, LoadsAndShowsTheHeaderTexts) {
     EXPECT_EQ(view->Item()->width(), window->MainContent()->width());
 }
 
-TEST_F(MainViewTest, ControlsWithoutTheirWorkYetAreDisabledAndAboutIsEnabled) {
+TEST_F(MainViewTest, HeaderButtonsAreLiveWithTheirMenusFilled) {
     ShowView();
-    EXPECT_FALSE(Find("LanguageButton")->isEnabled());
-    EXPECT_FALSE(Find("NetworkButton")->isEnabled());
-    EXPECT_FALSE(Find("MenuButton")->isEnabled());
-    EXPECT_FALSE(Find("ThemeSwitch")->isEnabled());
+    EXPECT_TRUE(Find("LanguageButton")->isEnabled());
+    EXPECT_TRUE(Find("NetworkButton")->isEnabled());
+    EXPECT_TRUE(Find("MenuButton")->isEnabled());
+    EXPECT_TRUE(Find("ThemeSwitch")->isEnabled());
     EXPECT_TRUE(Find("AboutButton")->isEnabled());
     EXPECT_TRUE(Find("ExpandButton")->isEnabled());
 }
 
 TEST_F(MainViewTest, ExpandButtonHidesTheSidebarAndTheSameButtonBringsItBack) {
     auto* page = new QQuickItem();
+    viewModel->TabItems()->Clear();
     viewModel->TabItems()->Append(new TabItemViewModel(QStringLiteral("MainView.About"), false, false, [page] { return page; }));
     ShowView();
 
@@ -113,6 +115,7 @@ TEST_F(MainViewTest, FirstPageIsSelectedAndHeadersAreNotSelectable) {
     auto* firstPage = new QQuickItem();
     auto* secondPage = new QQuickItem();
     auto* items = viewModel->TabItems();
+    items->Clear();
     items->Append(new TabItemViewModel(QStringLiteral("Some.Group"), true, false, {}));
     items->Append(new TabItemViewModel(QStringLiteral("MainView.About"), false, false, [firstPage] { return firstPage; }));
     items->Append(new TabItemViewModel(QStringLiteral("MainView.Title"), false, false, [secondPage] { return secondPage; }));
@@ -151,6 +154,7 @@ TEST_F(MainViewTest, FirstPageIsSelectedAndHeadersAreNotSelectable) {
 
 TEST_F(MainViewTest, HeaderOfAPageThatIsNoKeyShowsUnchanged) {
     auto* page = new QQuickItem();
+    viewModel->TabItems()->Clear();
     viewModel->TabItems()->Append(new TabItemViewModel(QStringLiteral("黄点检测"), false, true, [page] { return page; }));
     ShowView();
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return TextOf("PageTitle") == QStringLiteral("黄点检测"); })) << "TextOf(\"PageTitle\") == QStringLiteral(\"黄点检测\")";

@@ -18,6 +18,14 @@
 #include "Services/ServiceProvider.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
+#include "Services/NavigationService.h"
+#include "Views/DashboardView.h"
+#include "Views/FireWallView.h"
+#include "Views/NetworkAdapterView.h"
+#include "Views/PowerView.h"
+#include "Views/RuntimeLibraryView.h"
+#include "Views/SmartAppControlView.h"
+#include "Views/VideoDriverView.h"
 #include "ViewModels/MainWindowViewModel.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
@@ -135,6 +143,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
     const std::vector<std::type_index> expected{
         typeid(velquist::services::LoggerFactory),
         typeid(velquist::services::DeploymentSettings),
+        typeid(velquist::services::NavigationService),
         typeid(velquist::services::HttpClient),
         typeid(velquist::viewmodels::MainViewModel),
         typeid(velquist::viewmodels::MainWindowViewModel),
@@ -143,6 +152,13 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::views::MainWindow),
         typeid(velquist::messagebox::IMessageBoxService),
         typeid(velquist::notifications::NotificationManager),
+        typeid(velquist::views::DashboardView),
+        typeid(velquist::views::VideoDriverView),
+        typeid(velquist::views::PowerView),
+        typeid(velquist::views::RuntimeLibraryView),
+        typeid(velquist::views::SmartAppControlView),
+        typeid(velquist::views::FireWallView),
+        typeid(velquist::views::NetworkAdapterView),
     };
     EXPECT_EQ(services.Order(), expected);
 

@@ -61,7 +61,7 @@ TEST(ViewModelBaseTest, SameValueAnnouncesNothing) {
 }
 
 TEST(ViewModelBaseTest, MainViewModelAccountTextFollowsTheRule) {
-    velquist::viewmodels::MainViewModel vm(nullptr, nullptr, nullptr, QStringLiteral("@example.invalid"));
+    velquist::viewmodels::MainViewModel vm(nullptr, nullptr, nullptr, nullptr, QStringLiteral("@example.invalid"));
     QSignalSpy changed(&vm, &velquist::viewmodels::MainViewModel::propertyChanged);
     vm.SetInnerLoginEmail(QStringLiteral("  alice "));
     vm.SetInnerLoginEmail(QStringLiteral("  alice "));

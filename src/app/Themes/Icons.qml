@@ -14,4 +14,7 @@ QtObject {
     readonly property string success: "\ue86c"
     readonly property string warning: "\ue002"
     readonly property string error: "\ue000"
+    // Message box glyphs.
+    readonly property string uploadError: "\ue000"
+    readonly property string helpCircle: "\ue887"
 }

@@ -1,14 +1,18 @@
 #pragma once
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
 #include "Models/ObjectListModel.h"
 #include "Services/Logging.h"
+#include "ViewModels/RelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 
 namespace velquist::services {
 class HttpClient;
+class NavigationService;
 }
 namespace velquist::notifications {
 class NotificationManager;
@@ -17,9 +21,9 @@ class NotificationManager;
 namespace velquist::viewmodels {
 
 // The view model of the main view: the sidebar's page list, the header-bar
-// menus and the staff sign-in state. The lists start empty and the theme and
-// sign-in commands report themselves not executable until their work lands;
-// the About command works.
+// menus (theme, language, server region), the theme switch, the About command
+// and the staff sign-in state. The sign-in commands report themselves not
+// executable until their work lands.
 class MainViewModel : public ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
@@ -29,6 +33,10 @@ class MainViewModel : public ViewModelBase {
     Q_PROPERTY(velquist::models::ObjectListModel* LangItems READ LangItems CONSTANT)
     Q_PROPERTY(velquist::models::ObjectListModel* NetworkItems READ NetworkItems CONSTANT)
     Q_PROPERTY(bool ToggleThemeCommandCanExecute READ ToggleThemeCommandCanExecute CONSTANT)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* SelectLocaleCommand READ SelectLocaleCommand CONSTANT)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* SelectNetworkCommand READ SelectNetworkCommand CONSTANT)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* SelectThemeCommand READ SelectThemeCommand CONSTANT)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* FollowSystemThemeCommand READ FollowSystemThemeCommand CONSTANT)
     Q_PROPERTY(bool OpenAboutWindowCommandCanExecute READ OpenAboutWindowCommandCanExecute CONSTANT)
     Q_PROPERTY(bool IsInnerToolsSignedIn READ IsInnerToolsSignedIn NOTIFY IsInnerToolsSignedInChanged)
     Q_PROPERTY(QString InnerLoginEmail READ InnerLoginEmail WRITE SetInnerLoginEmail NOTIFY InnerLoginEmailChanged)
@@ -41,7 +49,10 @@ class MainViewModel : public ViewModelBase {
     Q_PROPERTY(bool SignInInnerToolsCommandCanExecute READ SignInInnerToolsCommandCanExecute CONSTANT)
     Q_PROPERTY(bool SignOutInnerToolsCommandCanExecute READ SignOutInnerToolsCommandCanExecute CONSTANT)
 public:
-    MainViewModel(std::shared_ptr<logging::Logger> logger,
+    // The languages of the language menu: culture code and the language's own name.
+    static const std::vector<std::pair<QString, QString>>& Languages();
+
+    MainViewModel(std::shared_ptr<logging::Logger> logger, std::shared_ptr<services::NavigationService> navigation,
                   std::shared_ptr<notifications::NotificationManager> notificationManager,
                   std::shared_ptr<services::HttpClient> httpClient, QString innerEmailDomain);
 
@@ -50,7 +61,20 @@ public:
     models::ObjectListModel* LangItems() const { return _langItems; }
     models::ObjectListModel* NetworkItems() const { return _networkItems; }
 
-    bool ToggleThemeCommandCanExecute() const { return false; }
+    bool ToggleThemeCommandCanExecute() const { return true; }
+    Q_INVOKABLE void ToggleThemeCommand();
+
+    RelayCommand* SelectLocaleCommand();
+    RelayCommand* SelectNetworkCommand();
+    RelayCommand* SelectThemeCommand();
+    RelayCommand* FollowSystemThemeCommand();
+
+    // The commands' bodies. A parameter of the wrong kind does nothing.
+    void SelectLocale(const QVariant& parameter);
+    void SelectNetwork(const QVariant& parameter);
+    void SelectTheme(const QVariant& parameter);
+    void FollowSystemTheme();
+    void ToggleTheme();
 
     bool OpenAboutWindowCommandCanExecute() const { return true; }
     Q_INVOKABLE void OpenAboutWindowCommand();
@@ -72,6 +96,10 @@ public:
     bool SignInInnerToolsCommandCanExecute() const { return false; }
     bool SignOutInnerToolsCommandCanExecute() const { return false; }
 
+    // The staff entries are added by the sign-in.
+    void InitMenu();
+    void InitTabs();
+
 signals:
     void IsInnerToolsSignedInChanged();
     void InnerLoginEmailChanged();
@@ -79,7 +107,13 @@ signals:
     void InnerLoginStatusChanged();
 
 private:
+    template <class TView>
+    void AddPage(const QString& header);
+    void AddHeader(const QString& header);
+    RelayCommand* LazyCommand(RelayCommand*& command, const char* name, RelayCommand::Action action);
+
     std::shared_ptr<logging::Logger> _logger;
+    std::shared_ptr<services::NavigationService> _navigation;
     std::shared_ptr<notifications::NotificationManager> _notificationManager;
     std::shared_ptr<services::HttpClient> _httpClient;
 
@@ -88,6 +122,12 @@ private:
     models::ObjectListModel* _langItems;
     models::ObjectListModel* _networkItems;
 
+    RelayCommand* _selectLocaleCommand = nullptr;
+    RelayCommand* _selectNetworkCommand = nullptr;
+    RelayCommand* _selectThemeCommand = nullptr;
+    RelayCommand* _followSystemThemeCommand = nullptr;
+
+    bool _innerToolTabsAdded = false;
     bool _isInnerToolsSignedIn = false;
     QString _innerLoginEmail;
     QString _innerLoginCode;

@@ -27,7 +27,7 @@ AboutWindow::AboutWindow(QQmlEngine& engine, std::shared_ptr<viewmodels::AboutWi
     _window->setIcon(QIcon(QStringLiteral(":/Assets/Tools.png")));
     _window->setTransientParent(owner);
     _window->setModality(Qt::ApplicationModal);
-    _messageBox = std::make_unique<messagebox::MessageBoxService>(_window);
+    _messageBox = std::make_unique<messagebox::MessageBoxService>(_window, owner);
     connect(_window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             deleteLater();

@@ -102,6 +102,7 @@ Item {
                         uncheckedGlyph: Icons.sun
                         toolTipText: qsTrId("MainView.Theme")
                         enabled: root.viewModel.ToggleThemeCommandCanExecute
+                        onClicked: root.viewModel.ToggleThemeCommand()
                     }
                     IconBorderlessButton {
                         id: signInButton

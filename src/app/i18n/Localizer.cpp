@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QQmlEngine>
 
+#include "i18n/Localization.h"
 #include "i18n/StringTableTranslator.h"
 #include "i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
@@ -15,6 +17,7 @@ namespace velquist::i18n {
 namespace {
 // The neutral table is the English one.
 constexpr auto NeutralTableName = "en-US";
+Localizer* s_current = nullptr;
 } // namespace
 
 Localizer::Localizer(TextLookup& lookup) : _lookup(lookup) {}
@@ -23,6 +26,13 @@ Localizer::~Localizer() {
     if (_translator) {
         QCoreApplication::removeTranslator(_translator.get());
     }
+    if (s_current == this) {
+        s_current = nullptr;
+    }
+}
+
+Localizer* Localizer::Current() {
+    return s_current;
 }
 
 void Localizer::RegisterBuiltInTables() {
@@ -35,11 +45,20 @@ void Localizer::RegisterBuiltInTables() {
         }
         const QByteArray json = file.readAll();
         std::string culture = info.completeBaseName().toStdString();
+        StringTable table = ParseStringTable(std::string_view(json.constData(), json.size()));
+        if (IsCarriedOnly(culture)) {
+            _lookup.CarryTable(std::move(culture), std::move(table));
+            continue;
+        }
         if (culture == NeutralTableName) {
             culture = std::string(TextLookup::NeutralCulture);
         }
-        _lookup.RegisterTable(std::move(culture), ParseStringTable(std::string_view(json.constData(), json.size())));
+        _lookup.RegisterTable(std::move(culture), std::move(table));
     }
+}
+
+void Localizer::Register(const std::string& startCulture) {
+    _lookup.Register(startCulture);
 }
 
 void Localizer::Install() {
@@ -47,13 +66,30 @@ void Localizer::Install() {
         _translator = std::make_unique<StringTableTranslator>(_lookup);
     }
     QCoreApplication::installTranslator(_translator.get());
+    s_current = this;
 }
 
-void Localizer::SetCulture(const std::string& culture, QQmlEngine* engine) {
-    _lookup.SetCurrentCulture(culture);
-    if (engine != nullptr) {
-        engine->retranslate();
+void Localizer::AttachEngine(QQmlEngine& engine) {
+    for (const auto& attached : _engines) {
+        if (attached == &engine) {
+            return;
+        }
     }
+    _engines.emplace_back(&engine);
+}
+
+bool Localizer::SetCulture(const std::string& culture) {
+    if (!_lookup.SetCurrentCulture(culture)) {
+        return false;
+    }
+    QLocale::setDefault(QLocale(QString::fromStdString(culture)));
+    Localization::Instance()->BumpRevision();
+    for (const auto& engine : _engines) {
+        if (engine) {
+            engine->retranslate();
+        }
+    }
+    return true;
 }
 
 } // namespace velquist::i18n

@@ -1,8 +1,11 @@
 #pragma once
-// Puts the built-in string tables into the look-up and bridges it to the views.
+// The localisation facility of the app: puts the built-in string tables into
+// the look-up, serves them to qsTrId() and switches the culture of every view.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <QPointer>
 #include <QString>
 
 class QQmlEngine;
@@ -14,23 +17,41 @@ class StringTableTranslator;
 
 class Localizer {
 public:
+    // The tables the look-up carries but never consults.
+    static bool IsCarriedOnly(const std::string& culture) { return culture == "ru-RS" || culture == "tu"; }
+
     explicit Localizer(TextLookup& lookup);
     ~Localizer();
     Localizer(const Localizer&) = delete;
     Localizer& operator=(const Localizer&) = delete;
 
+    // The installed facility, or nullptr.
+    static Localizer* Current();
+
     // Registers the tables compiled into the program (resource folder ":/i18n").
     void RegisterBuiltInTables();
 
-    // Installs the translator that serves qsTrId() in the views.
+    // Registers with the start culture. The formatting culture stays the
+    // system's until the user picks a language.
+    void Register(const std::string& startCulture);
+
+    // Installs the translator that serves qsTrId() in the views and makes this
+    // the current facility.
     void Install();
 
-    // Switches the look-up culture and re-evaluates every bound text of engine.
-    void SetCulture(const std::string& culture, QQmlEngine* engine);
+    // Engines whose bound texts follow a culture switch.
+    void AttachEngine(QQmlEngine& engine);
+
+    // Switches the look-up and the formatting culture and re-evaluates every
+    // bound text; the culture already current changes nothing (false).
+    bool SetCulture(const std::string& culture);
+
+    TextLookup& Lookup() const { return _lookup; }
 
 private:
     TextLookup& _lookup;
     std::unique_ptr<StringTableTranslator> _translator;
+    std::vector<QPointer<QQmlEngine>> _engines;
 };
 
 } // namespace velquist::i18n

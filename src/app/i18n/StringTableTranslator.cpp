@@ -1,5 +1,7 @@
 #include "i18n/StringTableTranslator.h"
 
+#include "i18n/CompositeFormat.h"
+
 namespace velquist::i18n {
 
 StringTableTranslator::StringTableTranslator(const TextLookup& lookup, QObject* parent)
@@ -10,9 +12,10 @@ QString StringTableTranslator::translate(const char*, const char* sourceText, co
         return {};
     }
     // An empty answer makes Qt show the id itself, which is also the rule for a
-    // key without text.
+    // key without text. A bound text passes once through the formatter, so
+    // "{{1:F2}}" reaches the view as the format "{1:F2}".
     auto text = _lookup.Find(sourceText);
-    return text ? QString::fromStdString(*text) : QString();
+    return text ? QString::fromStdString(FormatWithoutArguments(*text)) : QString();
 }
 
 } // namespace velquist::i18n

@@ -17,6 +17,14 @@ bool IsBlank(std::string_view text) {
                        [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
+std::optional<std::string> Usable(const StringTable& table, std::string_view key) {
+    auto it = table.find(key);
+    if (it == table.end() || IsBlank(it->second)) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 } // namespace
 
 StringTable ParseStringTable(std::string_view json) {
@@ -39,6 +47,11 @@ StringTable ParseStringTable(std::string_view json) {
     return table;
 }
 
+std::string ParentCulture(std::string_view culture) {
+    const auto dash = culture.rfind('-');
+    return dash == std::string_view::npos ? std::string() : std::string(culture.substr(0, dash));
+}
+
 TextLookup& TextLookup::Default() {
     static TextLookup instance;
     return instance;
@@ -47,16 +60,31 @@ TextLookup& TextLookup::Default() {
 void TextLookup::RegisterTable(std::string culture, StringTable table) {
     std::unique_lock lock(_mutex);
     _tables.insert_or_assign(std::move(culture), std::move(table));
+    _merged.clear();
 }
 
-void TextLookup::SetCurrentCulture(std::string culture) {
+void TextLookup::CarryTable(std::string culture, StringTable table) {
     std::unique_lock lock(_mutex);
-    _currentCulture = std::move(culture);
+    _carried.insert_or_assign(std::move(culture), std::move(table));
 }
 
-std::string TextLookup::CurrentCulture() const {
+const StringTable* TextLookup::CarriedTable(std::string_view culture) const {
     std::shared_lock lock(_mutex);
-    return _currentCulture;
+    auto it = _carried.find(culture);
+    return it == _carried.end() ? nullptr : &it->second;
+}
+
+void TextLookup::Register(std::string startCulture) {
+    std::unique_lock lock(_mutex);
+    _registered = true;
+    _startCulture = startCulture;
+    _currentCulture = std::move(startCulture);
+    MergedLocked(_currentCulture, true);
+}
+
+bool TextLookup::IsRegistered() const {
+    std::shared_lock lock(_mutex);
+    return _registered;
 }
 
 bool TextLookup::HasTables() const {
@@ -64,24 +92,80 @@ bool TextLookup::HasTables() const {
     return !_tables.empty();
 }
 
-const StringTable* TextLookup::TableOf(std::string_view culture) const {
-    auto it = _tables.find(culture);
-    return it == _tables.end() ? nullptr : &it->second;
+std::string TextLookup::StartCulture() const {
+    std::shared_lock lock(_mutex);
+    return _startCulture;
+}
+
+bool TextLookup::SetCurrentCulture(std::string culture) {
+    std::unique_lock lock(_mutex);
+    if (culture == _currentCulture) {
+        return false;
+    }
+    _currentCulture = std::move(culture);
+    MergedLocked(_currentCulture, true);
+    return true;
+}
+
+std::string TextLookup::CurrentCulture() const {
+    std::shared_lock lock(_mutex);
+    return _currentCulture;
+}
+
+int TextLookup::MergeCount() const {
+    std::shared_lock lock(_mutex);
+    return _mergeCount;
+}
+
+std::string TextLookup::TableCultureFor(std::string_view culture) const {
+    std::shared_lock lock(_mutex);
+    return TableCultureForLocked(culture);
+}
+
+std::string TextLookup::TableCultureForLocked(std::string_view culture) const {
+    if (!culture.empty() && _tables.count(culture) != 0) {
+        return std::string(culture);
+    }
+    const std::string parent = ParentCulture(culture);
+    if (!parent.empty() && _tables.count(parent) != 0) {
+        return parent;
+    }
+    return std::string(NeutralCulture);
+}
+
+// Callers hold the exclusive lock.
+const StringTable& TextLookup::MergedLocked(const std::string& culture, bool remake) const {
+    auto it = _merged.find(culture);
+    if (it != _merged.end() && !remake) {
+        return it->second;
+    }
+    StringTable merged;
+    if (auto neutral = _tables.find(NeutralCulture); neutral != _tables.end()) {
+        merged = neutral->second;
+    }
+    const std::string own = TableCultureForLocked(culture);
+    if (!own.empty()) {
+        for (const auto& [key, text] : _tables.find(own)->second) {
+            merged.insert_or_assign(key, text);
+        }
+    }
+    ++_mergeCount;
+    return _merged.insert_or_assign(culture, std::move(merged)).first->second;
 }
 
 std::optional<std::string> TextLookup::Find(std::string_view key) const {
-    std::shared_lock lock(_mutex);
+    // Merged tables are made on demand, so a look-up may write the cache.
+    std::unique_lock lock(_mutex);
     if (_tables.empty()) {
         return std::nullopt;
     }
-    for (const StringTable* table : {TableOf(_currentCulture), TableOf(NeutralCulture)}) {
-        if (table == nullptr) {
-            continue;
-        }
-        auto it = table->find(key);
-        if (it != table->end() && !IsBlank(it->second)) {
-            return it->second;
-        }
+    if (auto text = Usable(MergedLocked(_currentCulture, false), key)) {
+        return text;
+    }
+    // Making the current table again cannot find more: tables only change
+    // through RegisterTable, which drops every merged table.
+    if (auto text = Usable(MergedLocked(_startCulture, false), key)) {
+        return text;
     }
     return std::string(key);
 }

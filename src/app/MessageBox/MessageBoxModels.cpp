@@ -1,0 +1,65 @@
+#include "MessageBox/MessageBoxModels.h"
+
+#include <QQmlEngine>
+
+#include "velquist/platform/Errors.h"
+
+namespace velquist::messagebox {
+
+MessageBoxViewModel::MessageBoxViewModel(QString title, QString message, MessageBoxIcon icon,
+                                         QList<MessageBoxButtonModel*> buttons, QObject* parent)
+    : QObject(parent), _title(std::move(title)), _message(std::move(message)), _icon(icon),
+      _buttons(std::move(buttons)) {
+    for (auto* button : _buttons) {
+        button->setParent(this);
+    }
+}
+
+QList<QObject*> MessageBoxViewModel::ButtonObjects() const {
+    QList<QObject*> objects;
+    for (auto* button : _buttons) {
+        objects << button;
+    }
+    return objects;
+}
+
+void MessageBoxViewModel::Answer(int result) {
+    if (_answered) {
+        return;
+    }
+    _answered = true;
+    const bool known = result >= static_cast<int>(MessageBoxResult::None) && result <= static_cast<int>(MessageBoxResult::No);
+    emit Answered(known ? static_cast<MessageBoxResult>(result) : MessageBoxResult::None);
+}
+
+QString MessageBoxIconToGlyphConverter::GlyphKey(const QVariant& value) {
+    bool ok = false;
+    const int icon = value.toInt(&ok);
+    if (ok && icon == static_cast<int>(MessageBoxIcon::Error)) {
+        return QStringLiteral("uploadError");
+    }
+    if (ok && icon == static_cast<int>(MessageBoxIcon::Question)) {
+        return QStringLiteral("helpCircle");
+    }
+    return QStringLiteral("infoCircle");
+}
+
+QString MessageBoxIconToGlyphConverter::convert(const QVariant& value) const {
+    // The icon set is the Icons singleton of the module.
+    QQmlEngine* engine = qmlEngine(this);
+    if (engine == nullptr) {
+        return {};
+    }
+    QObject* icons = engine->singletonInstance<QObject*>(qmlTypeId("Velquist", 1, 0, "Icons"));
+    if (icons == nullptr) {
+        return {};
+    }
+    const QVariant glyph = icons->property(GlyphKey(value).toLatin1().constData());
+    return glyph.metaType().id() == QMetaType::QString ? glyph.toString() : QString();
+}
+
+QVariant MessageBoxIconToGlyphConverter::ConvertBack(const QVariant&) {
+    throw platform::InvalidOperationError("MessageBoxIconToGlyphConverter converts one way only.");
+}
+
+} // namespace velquist::messagebox
