@@ -30,12 +30,14 @@ struct ProcessStartInfo {
     std::vector<std::pair<std::string, std::string>> Environment;
     bool CreateNoWindow = true;
     // Standard output and error go to pipes that two threads drain while the
-    // child runs; standard input is the null device. Without it the child
-    // shares this program's standard handles.
+    // child runs (the bytes as the child wrote them, not decoded); standard
+    // input is the null device. Without it the child writes to this program's
+    // standard output and error.
     bool RedirectOutput = true;
     // Optional; called on the drain threads, one call per line without its
     // line end ("\n", "\r\n" or "\r"), in the order the child wrote them.
-    // A last line without a line end is delivered too.
+    // A last line without a line end is delivered too. What a callback throws
+    // is dropped: the drain must go on or the child could block.
     std::function<void(std::string_view)> OutputLine;
     std::function<void(std::string_view)> ErrorLine;
     // When set, the child is in this job before it runs its first instruction.
