@@ -1,6 +1,5 @@
 #include "MessageBox/MessageBoxModels.h"
 
-#include <QQmlEngine>
 
 #include "velquist/platform/Errors.h"
 
@@ -45,17 +44,7 @@ QString MessageBoxIconToGlyphConverter::GlyphKey(const QVariant& value) {
 }
 
 QString MessageBoxIconToGlyphConverter::convert(const QVariant& value) const {
-    // The icon set is the Icons singleton of the module.
-    QQmlEngine* engine = qmlEngine(this);
-    if (engine == nullptr) {
-        return {};
-    }
-    QObject* icons = engine->singletonInstance<QObject*>(qmlTypeId("Velquist", 1, 0, "Icons"));
-    if (icons == nullptr) {
-        return {};
-    }
-    const QVariant glyph = icons->property(GlyphKey(value).toLatin1().constData());
-    return glyph.metaType().id() == QMetaType::QString ? glyph.toString() : QString();
+    return GlyphKey(value);
 }
 
 QVariant MessageBoxIconToGlyphConverter::ConvertBack(const QVariant&) {

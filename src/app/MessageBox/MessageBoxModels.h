@@ -80,7 +80,8 @@ class MessageBoxIconToGlyphConverter : public QObject {
 public:
     using QObject::QObject;
     static QString GlyphKey(const QVariant& value);
-    // The glyph of the icon set, or empty when the set has none by that key.
+    // The key of the glyph in the icon set (Icons); the view takes the glyph,
+    // and shows none when the set has no such key.
     Q_INVOKABLE QString convert(const QVariant& value) const;
     // Not supported: InvalidOperationError.
     static QVariant ConvertBack(const QVariant& value);

@@ -43,6 +43,7 @@ Window {
 
     Item {
         id: keys
+        objectName: "KeyHandler"
         anchors.fill: parent
         focus: true
         Keys.onPressed: event => {
@@ -84,7 +85,10 @@ Window {
                     objectName: "IconGlyph"
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.verticalCenter: parent.verticalCenter
-                    text: box.iconConverter.convert(box.viewModel.Icon)
+                    text: {
+                        const glyph = Icons[box.iconConverter.convert(box.viewModel.Icon)];
+                        return typeof glyph === "string" ? glyph : "";
+                    }
                     font.family: Theme.iconFontFamily
                     font.pixelSize: 28
                     color: Theme.primaryText

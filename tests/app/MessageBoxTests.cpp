@@ -1,0 +1,264 @@
+#include <memory>
+#include <stop_token>
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTest>
+#include <QThread>
+#include <QKeyEvent>
+
+#include "AppTestSupport.h"
+#include "MessageBox/MessageBoxModels.h"
+#include "MessageBox/MessageBoxService.h"
+#include "Views/QmlLoading.h"
+#include "i18n/Localizer.h"
+#include "i18n/TextLookup.h"
+#include "velquist/platform/Errors.h"
+
+using namespace velquist::messagebox;
+using velquist::testsupport::WaitUntil;
+
+namespace {
+
+QQuickWindow* OpenBox() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QStringLiteral("MessageBoxWindow") && window->isVisible()) {
+            return qobject_cast<QQuickWindow*>(window);
+        }
+    }
+    return nullptr;
+}
+
+class MessageBoxTest : public velquist::testsupport::ExpectNoQtWarnings {
+protected:
+    void SetUp() override {
+        velquist::views::ConfigureEngine(engine);
+        owner.reset(MakeWindow("Owner"));
+    }
+    void TearDown() override {
+        while (QQuickWindow* box = OpenBox()) {
+            box->close();
+            QCoreApplication::processEvents();
+        }
+        velquist::i18n::Localizer::Current()->SetCulture("en-US");
+        ExpectNoQtWarnings::TearDown();
+    }
+
+    QQuickWindow* MakeWindow(const char* name) {
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import QtQuick\nWindow { width: 640; height: 480; visible: true; title: \"") +
+                              name + "\" }",
+                          QUrl());
+        auto* window = qobject_cast<QQuickWindow*>(component.create());
+        EXPECT_NE(window, nullptr) << component.errorString().toStdString();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+
+    // Opens a box and waits until it is on screen.
+    QQuickWindow* Show(MessageBoxService& service, QFuture<MessageBoxResult>& future, MessageBoxButtons buttons,
+                       MessageBoxIcon icon = MessageBoxIcon::None) {
+        future = service.ShowAsync(QStringLiteral("Title"), QStringLiteral("Message"), buttons, icon);
+        EXPECT_TRUE(WaitUntil([] { return OpenBox() != nullptr; }));
+        return OpenBox();
+    }
+
+    // A key as the box's focused key handler receives it (offscreen windows
+    // are not always activated).
+    void Key(QQuickWindow* box, Qt::Key key) {
+        const auto handlers = velquist::testsupport::FindItems(box->contentItem(), QStringLiteral("KeyHandler"));
+        ASSERT_EQ(handlers.size(), 1);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(handlers[0], &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(handlers[0], &release);
+    }
+
+    QList<QQuickItem*> Buttons(QQuickWindow* box) {
+        return velquist::testsupport::FindItems(box->contentItem(), QStringLiteral("MessageBoxButton"));
+    }
+
+    MessageBoxResult Await(QFuture<MessageBoxResult>& future) {
+        EXPECT_TRUE(WaitUntil([&] { return future.isFinished(); }));
+        return future.isFinished() ? future.result() : static_cast<MessageBoxResult>(-1);
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> owner;
+};
+
+struct ButtonSpec {
+    const char* Text;
+    MessageBoxResult Result;
+    bool IsDefault;
+    bool IsCancel;
+};
+
+TEST_F(MessageBoxTest, ButtonSetsInOrderWithTheirKeys) {
+    const std::pair<int, std::vector<ButtonSpec>> cases[] = {
+        {0, {{"OK", MessageBoxResult::Ok, true, false}}},
+        {1, {{"Cancel", MessageBoxResult::Cancel, false, true}, {"OK", MessageBoxResult::Ok, true, false}}},
+        {2, {{"No", MessageBoxResult::No, false, true}, {"Yes", MessageBoxResult::Yes, true, false}}},
+        {3,
+         {{"Cancel", MessageBoxResult::Cancel, false, true},
+          {"No", MessageBoxResult::No, false, false},
+          {"Yes", MessageBoxResult::Yes, true, false}}},
+        {7, {{"OK", MessageBoxResult::Ok, true, false}}},
+        {-1, {{"OK", MessageBoxResult::Ok, true, false}}},
+    };
+    for (const auto& [value, expected] : cases) {
+        const auto buttons = MessageBoxService::BuildButtons(static_cast<MessageBoxButtons>(value));
+        ASSERT_EQ(buttons.size(), static_cast<qsizetype>(expected.size())) << value;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(buttons[i]->Text(), QString::fromUtf8(expected[i].Text)) << value << " " << i;
+            EXPECT_EQ(buttons[i]->Result(), expected[i].Result) << value << " " << i;
+            EXPECT_EQ(buttons[i]->IsDefault(), expected[i].IsDefault) << value << " " << i;
+            EXPECT_EQ(buttons[i]->IsCancel(), expected[i].IsCancel) << value << " " << i;
+        }
+        qDeleteAll(buttons);
+    }
+}
+
+TEST_F(MessageBoxTest, ButtonTextsFollowTheCultureAtTheMomentOfTheCall) {
+    velquist::i18n::Localizer::Current()->SetCulture("zh-CN");
+    auto buttons = MessageBoxService::BuildButtons(MessageBoxButtons::YesNoCancel);
+    EXPECT_EQ(buttons[0]->Text(), QStringLiteral("取消"));
+    EXPECT_EQ(buttons[1]->Text(), QStringLiteral("否"));
+    EXPECT_EQ(buttons[2]->Text(), QStringLiteral("是"));
+    qDeleteAll(buttons);
+    buttons = MessageBoxService::BuildButtons(MessageBoxButtons::Ok);
+    EXPECT_EQ(buttons[0]->Text(), QStringLiteral("确认"));
+    qDeleteAll(buttons);
+    velquist::i18n::Localizer::Current()->SetCulture("zh-TW");
+    EXPECT_EQ(MessageBoxService::GetI18nValue(QStringLiteral("MessageBox.OK"), QStringLiteral("OK")), QStringLiteral("確定"));
+}
+
+TEST_F(MessageBoxTest, YesNoAnswersByKeysAndTheCloseButtonAnswersNone) {
+    MessageBoxService service(owner.get());
+    QFuture<MessageBoxResult> future;
+
+    QQuickWindow* box = Show(service, future, MessageBoxButtons::YesNo, MessageBoxIcon::Question);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->transientParent(), owner.get());
+    EXPECT_EQ(box->modality(), Qt::WindowModal);
+    EXPECT_EQ(box->title(), QStringLiteral("Title"));
+    Key(box, Qt::Key_Escape);
+    EXPECT_EQ(Await(future), MessageBoxResult::No);
+
+    box = Show(service, future, MessageBoxButtons::YesNo);
+    ASSERT_NE(box, nullptr);
+    Key(box, Qt::Key_Return);
+    EXPECT_EQ(Await(future), MessageBoxResult::Yes);
+
+    box = Show(service, future, MessageBoxButtons::YesNo);
+    ASSERT_NE(box, nullptr);
+    box->close();
+    EXPECT_EQ(Await(future), MessageBoxResult::None);
+    EXPECT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+}
+
+TEST_F(MessageBoxTest, OkBoxIgnoresEscapeAndAButtonClickAnswers) {
+    MessageBoxService service(owner.get());
+    QFuture<MessageBoxResult> future;
+    QQuickWindow* box = Show(service, future, MessageBoxButtons::Ok);
+    ASSERT_NE(box, nullptr);
+    Key(box, Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_FALSE(future.isFinished());
+    Key(box, Qt::Key_Return);
+    EXPECT_EQ(Await(future), MessageBoxResult::Ok);
+    ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+
+    box = Show(service, future, MessageBoxButtons::YesNoCancel);
+    ASSERT_NE(box, nullptr);
+    const auto buttons = Buttons(box);
+    ASSERT_EQ(buttons.size(), 3);
+    QQuickItem* no = buttons[1];
+    EXPECT_EQ(no->property("text").toString(), QStringLiteral("No"));
+    EXPECT_GE(no->width(), 88);
+    const QPointF center = no->mapToScene(QPointF(no->width() / 2, no->height() / 2));
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+    EXPECT_EQ(Await(future), MessageBoxResult::No);
+}
+
+TEST_F(MessageBoxTest, AnswerReachesTheContinuationOnTheUiThread) {
+    MessageBoxService service(owner.get());
+    QFuture<MessageBoxResult> future;
+    QQuickWindow* box = Show(service, future, MessageBoxButtons::YesNo);
+    ASSERT_NE(box, nullptr);
+    QThread* continuationThread = nullptr;
+    MessageBoxResult seen = MessageBoxResult::None;
+    QObject context;
+    future.then(&context, [&](MessageBoxResult result) {
+        continuationThread = QThread::currentThread();
+        seen = result;
+    });
+    Key(box, Qt::Key_Enter);
+    ASSERT_TRUE(WaitUntil([&] { return continuationThread != nullptr; }));
+    EXPECT_EQ(continuationThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(seen, MessageBoxResult::Yes);
+}
+
+TEST_F(MessageBoxTest, CancelledTokenOpensNothing) {
+    MessageBoxService service(owner.get());
+    std::stop_source source;
+    source.request_stop();
+    auto future = service.ShowAsync(QStringLiteral("T"), QStringLiteral("M"), MessageBoxButtons::Ok,
+                                    MessageBoxIcon::None, source.get_token());
+    ASSERT_TRUE(future.isFinished());
+    EXPECT_THROW(future.waitForFinished(), velquist::platform::OperationCanceledError);
+    QTest::qWait(20);
+    EXPECT_EQ(OpenBox(), nullptr);
+}
+
+TEST_F(MessageBoxTest, ClosedOwnerShowsOverTheFallbackWindow) {
+    std::unique_ptr<QQuickWindow> about(MakeWindow("About"));
+    MessageBoxService service(about.get(), owner.get());
+    about->close();
+    ASSERT_TRUE(WaitUntil([&] { return !about->isVisible(); }));
+    QFuture<MessageBoxResult> future;
+    QQuickWindow* box = Show(service, future, MessageBoxButtons::Ok);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->transientParent(), owner.get());
+    Key(box, Qt::Key_Return);
+    EXPECT_EQ(Await(future), MessageBoxResult::Ok);
+
+    // Over the About window while it is open.
+    std::unique_ptr<QQuickWindow> openAbout(MakeWindow("About2"));
+    MessageBoxService aboutService(openAbout.get(), owner.get());
+    box = Show(aboutService, future, MessageBoxButtons::Ok);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->transientParent(), openAbout.get());
+}
+
+TEST_F(MessageBoxTest, IconGlyphs) {
+    MessageBoxService service(owner.get());
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Velquist\nQtObject { property string uploadError: Icons.uploadError;"
+                      " property string helpCircle: Icons.helpCircle; property string infoCircle: Icons.infoCircle }",
+                      QUrl());
+    std::unique_ptr<QObject> icons(component.create());
+    ASSERT_NE(icons, nullptr) << component.errorString().toStdString();
+    const std::pair<int, const char*> cases[] = {
+        {3, "uploadError"}, {4, "helpCircle"}, {0, "infoCircle"}, {1, "infoCircle"}, {2, "infoCircle"}, {9, "infoCircle"}};
+    for (const auto& [icon, key] : cases) {
+        QFuture<MessageBoxResult> future;
+        QQuickWindow* box = Show(service, future, MessageBoxButtons::Ok, static_cast<MessageBoxIcon>(icon));
+        ASSERT_NE(box, nullptr);
+        const auto glyphs = velquist::testsupport::FindItems(box->contentItem(), QStringLiteral("IconGlyph"));
+        ASSERT_EQ(glyphs.size(), 1);
+        const QString expected = icons->property(key).toString();
+        EXPECT_FALSE(expected.isEmpty()) << key;
+        EXPECT_EQ(glyphs[0]->property("text").toString(), expected) << icon;
+        box->close();
+        EXPECT_EQ(Await(future), MessageBoxResult::None);
+        ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+    }
+    EXPECT_THROW(MessageBoxIconToGlyphConverter::ConvertBack(QVariant()), velquist::platform::InvalidOperationError);
+}
+
+} // namespace
