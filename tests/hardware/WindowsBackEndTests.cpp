@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <random>
 
 #include "Windows/PlatformHardwareInfo.h"
 #include "windows/RecordedWmi.h"
@@ -638,10 +640,19 @@ private:
 
 TEST(WindowsBackEnd, VideoMemoryThroughThePlatformRegistry) {
 #if !defined(_WIN32)
-    TempDir state;
-    const char* previous = std::getenv("VELQUIST_STANDIN_DIR");
-    const std::string saved = previous ? previous : "";
-    ::setenv("VELQUIST_STANDIN_DIR", state.Path().c_str(), 1);
+    // The stand-in keeps its hives in a folder of this test.
+    struct StandInFolder {
+        TempDir State;
+        std::optional<std::string> Previous;
+        StandInFolder() {
+            if (const char* p = std::getenv("VELQUIST_STANDIN_DIR")) Previous = p;
+            ::setenv("VELQUIST_STANDIN_DIR", State.Path().c_str(), 1);
+        }
+        ~StandInFolder() {
+            if (Previous) ::setenv("VELQUIST_STANDIN_DIR", Previous->c_str(), 1);
+            else ::unsetenv("VELQUIST_STANDIN_DIR");
+        }
+    } standIn;
 #endif
     // A device of our own, so the machine's own adapters are never touched.
     std::random_device rd;
@@ -676,10 +687,6 @@ TEST(WindowsBackEnd, VideoMemoryThroughThePlatformRegistry) {
     ASSERT_EQ(controllers.size(), 2u);
     EXPECT_EQ(controllers[0].AdapterRAM, size);
     EXPECT_EQ(controllers[1].AdapterRAM, 4293918720ull) << "a missing key leaves WMI's figure";
-#if !defined(_WIN32)
-    if (previous) ::setenv("VELQUIST_STANDIN_DIR", saved.c_str(), 1);
-    else ::unsetenv("VELQUIST_STANDIN_DIR");
-#endif
 }
 
 // ---- antivirus products ----

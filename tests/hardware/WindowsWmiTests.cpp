@@ -195,6 +195,131 @@ TEST(WmiProvider, ANegativeTimeOutIsRefused) {
     EXPECT_EQ(All(bounded.Query(Cimv2, "SELECT Caption FROM Win32_OperatingSystem")).size(), 1u);
 }
 
+// ---- fetching rows from WMI's enumerator ----
+
+// An enumerator that answers each Next with a scripted status and row.
+class ScriptedEnumerator : public IEnumWbemClassObject {
+public:
+    struct Step {
+        HRESULT Status;
+        IWbemClassObject* Row; // handed out with a reference of its own
+    };
+    std::vector<Step> Script;
+    std::vector<long> Timeouts;
+    LONG References = 1;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (riid == IID_IUnknown || riid == IID_IEnumWbemClassObject) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++References); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--References); }
+    HRESULT STDMETHODCALLTYPE Reset() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Next(long timeout, ULONG count, IWbemClassObject** objects, ULONG* returned) override {
+        Timeouts.push_back(timeout);
+        EXPECT_EQ(count, 1u) << "rows are fetched one at a time";
+        *returned = 0;
+        if (_next >= Script.size()) return WBEM_S_FALSE;
+        const auto& step = Script[_next++];
+        if (step.Row) {
+            step.Row->AddRef();
+            objects[0] = step.Row;
+            *returned = 1;
+        }
+        return step.Status;
+    }
+    HRESULT STDMETHODCALLTYPE NextAsync(ULONG, IWbemObjectSink*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Clone(IEnumWbemClassObject**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Skip(long, ULONG) override { return E_NOTIMPL; }
+
+private:
+    std::size_t _next = 0;
+};
+
+// Real rows of Wine's (or Windows') WMI to hand out.
+std::vector<WmiObject> OperatingSystemRows(WmiQueryProvider& wmi) {
+    return All(wmi.Query(Cimv2, "SELECT Caption, Version FROM Win32_OperatingSystem"));
+}
+
+IWbemClassObject* Inner(const WmiObject& row) { return dynamic_cast<WmiObjectAdapter&>(*row).GetWmiObject(); }
+
+TEST(WmiFetch, ATimedOutFetchEndsTheEnumerationAndEarlierRowsStay) {
+    WmiQueryProvider wmi;
+    auto real = OperatingSystemRows(wmi);
+    ASSERT_EQ(real.size(), 1u);
+    ScriptedEnumerator scripted;
+    scripted.Script = {{WBEM_S_NO_ERROR, Inner(real[0])}, {WBEM_S_TIMEDOUT, nullptr}};
+    std::vector<WmiObject> got;
+    {
+        auto enumerator = MakeRowEnumerator(&scripted, 2500u, {});
+        EXPECT_EQ(scripted.References, 2);
+        got.push_back(enumerator->Next());
+        ASSERT_TRUE(got[0]);
+        EXPECT_THROW(enumerator->Next(), platform::TimeoutError);
+        EXPECT_EQ(scripted.References, 1) << "the time-out released WMI's enumerator";
+    }
+    EXPECT_EQ(scripted.Timeouts, (std::vector<long>{2500, 2500}));
+    EXPECT_NE(got[0]->Item("Caption").TryGet<std::string>(), nullptr) << "a row stays readable";
+}
+
+TEST(WmiFetch, NoTimeOutWaitsWithoutLimitAndTheEndReleases) {
+    WmiQueryProvider wmi;
+    auto real = OperatingSystemRows(wmi);
+    ASSERT_EQ(real.size(), 1u);
+    ScriptedEnumerator scripted;
+    scripted.Script = {{WBEM_S_NO_ERROR, Inner(real[0])}, {WBEM_S_NO_ERROR, Inner(real[0])}};
+    auto enumerator = MakeRowEnumerator(&scripted, std::nullopt, {});
+    EXPECT_TRUE(enumerator->Next());
+    EXPECT_TRUE(enumerator->Next());
+    EXPECT_FALSE(enumerator->Next()) << "WBEM_S_FALSE ends the rows";
+    EXPECT_EQ(scripted.References, 1);
+    EXPECT_FALSE(enumerator->Next()) << "and stays ended";
+    EXPECT_EQ(scripted.Timeouts, (std::vector<long>{static_cast<long>(WBEM_INFINITE), static_cast<long>(WBEM_INFINITE),
+                                                    static_cast<long>(WBEM_INFINITE)}));
+}
+
+TEST(WmiFetch, AFailingFetchCarriesTheStatusAndTheQuery) {
+    ScriptedEnumerator scripted;
+    scripted.Script = {{static_cast<HRESULT>(WBEM_E_INVALID_QUERY), nullptr}};
+    auto enumerator = MakeRowEnumerator(&scripted, std::nullopt,
+                                        {WmiErrorContext::Step::ExecutingQuery, Cimv2, "SELECT Nope FROM Nowhere"});
+    try {
+        enumerator->Next();
+        FAIL();
+    } catch (const WmiInvalidQueryError& e) {
+        EXPECT_STREQ(e.what(), "The specified query `SELECT Nope FROM Nowhere` is not valid.");
+    }
+    EXPECT_EQ(scripted.References, 1);
+
+    ScriptedEnumerator lost;
+    lost.Script = {{static_cast<HRESULT>(WBEM_E_TRANSPORT_FAILURE), nullptr}};
+    try {
+        MakeRowEnumerator(&lost, std::nullopt, {})->Next();
+        FAIL();
+    } catch (const WmiError& e) {
+        EXPECT_EQ(static_cast<std::uint32_t>(e.NativeErrorCode()), WbemStatus::TransportFailure);
+    }
+    EXPECT_EQ(lost.References, 1);
+}
+
+TEST(WmiFetch, DroppingAnEnumerationEarlyReleasesIt) {
+    WmiQueryProvider wmi;
+    auto real = OperatingSystemRows(wmi);
+    ScriptedEnumerator scripted;
+    scripted.Script = {{WBEM_S_NO_ERROR, Inner(real[0])}, {WBEM_S_NO_ERROR, Inner(real[0])}};
+    {
+        auto enumerator = MakeRowEnumerator(&scripted, std::nullopt, {});
+        EXPECT_TRUE(enumerator->Next());
+    }
+    EXPECT_EQ(scripted.References, 1);
+    EXPECT_EQ(scripted.Timeouts.size(), 1u) << "the second row was never fetched";
+}
+
 // ---- VARIANTs as WMI hands them ----
 
 TEST(WmiVariants, TypedByTheCimType) {
