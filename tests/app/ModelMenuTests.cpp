@@ -63,6 +63,8 @@ TEST_F(ModelMenuTest, RadioEntriesShowLookedUpHeadersRunTheirCommandAndTickOneAt
     QMetaObject::invokeMethod(second, "toggled");
     QMetaObject::invokeMethod(second, "triggered");
     EXPECT_TRUE(source.ItemAt<MenuItemViewModel>(1)->IsChecked());
+    // The tick the group took away is written back too.
+    EXPECT_FALSE(source.ItemAt<MenuItemViewModel>(0)->IsChecked());
     EXPECT_FALSE(first->property("checked").toBool());
     ASSERT_EQ(executed.size(), 1u);
     EXPECT_EQ(executed.front().toString(), QStringLiteral("second"));

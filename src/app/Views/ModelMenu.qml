@@ -30,7 +30,12 @@ Menu {
             checked: entry.item.IsChecked
             ButtonGroup.group: modelMenu.radio ? radioGroup : null
             enabled: entry.item.Command !== null && entry.item.Command.CanExecute
-            onToggled: entry.item.IsChecked = entry.checked
+            // Every tick change goes back, also the one the group takes
+            // from the entry that was ticked before.
+            onCheckedChanged: {
+                if (entry.item.IsChecked !== entry.checked)
+                    entry.item.IsChecked = entry.checked;
+            }
             onTriggered: {
                 if (entry.item.Command !== null)
                     entry.item.Command.Execute(entry.item.CommandParameter);

@@ -1,0 +1,459 @@
+// The shell as the program builds it: the container's main window, main view
+// and pages, loaded offscreen, driven through their menus and sidebar.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QThread>
+
+#include "App.h"
+#include "AppTestSupport.h"
+#include "Events/Messenger.h"
+#include "Events/NetworkChangedEvent.h"
+#include "MessageBox/IMessageBoxService.h"
+#include "MessageBox/MessageBoxService.h"
+#include "Models/ObjectListModel.h"
+#include "Services/Preferences.h"
+#include "Services/ServiceProvider.h"
+#include "Utils/RegistryUtil.h"
+#include "ViewModels/AboutWindowViewModel.h"
+#include "ViewModels/MainViewModel.h"
+#include "ViewModels/MenuItemViewModel.h"
+#include "ViewModels/TabItemViewModel.h"
+#include "Views/DashboardView.h"
+#include "Views/FireWallView.h"
+#include "Views/MainView.h"
+#include "Views/MainWindow.h"
+#include "Views/NetworkAdapterView.h"
+#include "Views/PowerView.h"
+#include "Views/QmlLoading.h"
+#include "Views/RuntimeLibraryView.h"
+#include "Views/SmartAppControlView.h"
+#include "Views/VideoDriverView.h"
+#include "i18n/Localizer.h"
+#include "i18n/TextLookup.h"
+#include "velquist/platform/Registry.h"
+
+using velquist::services::Preferences;
+using velquist::services::ServiceCollection;
+using velquist::services::ServiceProvider;
+using velquist::testsupport::WaitUntil;
+using velquist::viewmodels::MainViewModel;
+using velquist::viewmodels::MenuItemViewModel;
+using velquist::viewmodels::TabItemViewModel;
+
+namespace {
+
+constexpr const char* PolicyKey = "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy";
+constexpr const char* PolicyValue = "VerifiedAndReputablePolicyState";
+
+void SetSmartAppControlPolicy(bool present) {
+    using velquist::platform::RegistryHive;
+    using velquist::platform::RegistryView;
+    if (present) {
+        velquist::utils::RegistryUtil::SetDword(RegistryHive::LocalMachine, PolicyKey, PolicyValue, 1,
+                                                RegistryView::Registry64);
+    } else if (auto key = velquist::platform::RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64,
+                                                                PolicyKey, true)) {
+        key->DeleteValue(PolicyValue);
+    }
+}
+
+// The text of key in the current culture, as the views look it up.
+QString Text(const char* key) {
+    return QString::fromStdString(velquist::i18n::TextLookup::Default().Get(key, key));
+}
+
+// The text a bound qsTrId shows for key in the current culture.
+QString Text(const QString& key) {
+    return Text(key.toUtf8().constData());
+}
+
+class ShellViewTest : public velquist::testsupport::ExpectNoQtWarnings {
+protected:
+    void SetUp() override {
+        Preferences::Set("Language", "en-US");
+        Preferences::SetNetwork(0);
+        SetSmartAppControlPolicy(false);
+        velquist::views::ConfigureEngine(engine);
+        velquist::i18n::Localizer::Current()->AttachEngine(engine);
+    }
+
+    void TearDown() override {
+        velquist::i18n::Localizer::Current()->SetCulture("en-US");
+        Preferences::Set("Language", "en-US");
+        SetSmartAppControlPolicy(false);
+        provider.reset();
+        ExpectNoQtWarnings::TearDown();
+    }
+
+    // Builds the container and shows the main window with its view, as start-up does.
+    void Start() {
+        ServiceCollection services;
+        velquist::App::ConfigureServices(services, engine, velquist::testsupport::TestProgramFolder());
+        provider = std::make_unique<ServiceProvider>(std::move(services));
+        window = provider->GetRequiredService<velquist::views::MainWindow>();
+        viewModel = provider->GetRequiredService<MainViewModel>();
+        view = provider->GetRequiredService<velquist::views::MainView>();
+        view->SetDataContext(viewModel);
+        window->SetContent(*view, provider->GetRequiredService<velquist::viewmodels::AboutWindowViewModel>());
+        window->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Window()));
+    }
+
+    QQuickItem* Find(const char* name) const {
+        return view->Item()->findChild<QQuickItem*>(QString::fromLatin1(name));
+    }
+
+    QString TextOf(const char* name) const {
+        QObject* object = view->Item()->findChild<QObject*>(QString::fromLatin1(name));
+        return object ? object->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+
+    QString ToolTipOf(const char* name) const {
+        QQuickItem* item = Find(name);
+        return item ? item->property("toolTipText").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+
+    // The sidebar rows as shown, top to bottom.
+    std::vector<QQuickItem*> SidebarRows() const {
+        auto* list = Find("PageList");
+        std::vector<QQuickItem*> rows(static_cast<std::size_t>(viewModel->TabItems()->rowCount()), nullptr);
+        for (QQuickItem* child : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+            const QVariant index = child->property("index");
+            if (index.isValid() && index.toInt() >= 0 && index.toInt() < static_cast<int>(rows.size())) {
+                rows[static_cast<std::size_t>(index.toInt())] = child;
+            }
+        }
+        return rows;
+    }
+
+    // The text a sidebar row shows: its visible text element.
+    static QString RowText(QQuickItem* row) {
+        for (QQuickItem* child : row->childItems()) {
+            if (child->isVisible() && child->property("text").isValid()) {
+                return child->property("text").toString();
+            }
+        }
+        return QStringLiteral("<no text>");
+    }
+
+    void Click(QQuickItem* item) {
+        const QPointF center = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window->Window(), Qt::LeftButton, Qt::NoModifier, center.toPoint());
+    }
+
+    // Runs the entry of a header-bar menu as a click on it does.
+    void TriggerMenuEntry(const char* menuName, int index) {
+        QObject* menu = view->Item()->findChild<QObject*>(QString::fromLatin1(menuName));
+        ASSERT_NE(menu, nullptr) << menuName;
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        ASSERT_NE(entry, nullptr) << menuName << " " << index;
+        QMetaObject::invokeMethod(entry, "toggle");
+        QMetaObject::invokeMethod(entry, "toggled");
+        QMetaObject::invokeMethod(entry, "triggered");
+    }
+
+    int IndexOfHeader(const QString& header) const {
+        auto* items = viewModel->TabItems();
+        for (int i = 0; i < items->rowCount(); ++i) {
+            if (items->ItemAt<TabItemViewModel>(i)->Header() == header) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    void SelectPage(const QString& header) {
+        const int index = IndexOfHeader(header);
+        ASSERT_GE(index, 0) << header.toStdString();
+        const auto rows = SidebarRows();
+        ASSERT_NE(rows[static_cast<std::size_t>(index)], nullptr) << header.toStdString();
+        Click(rows[static_cast<std::size_t>(index)]);
+        ASSERT_TRUE(WaitUntil([&] { return Find("tab")->property("currentIndex").toInt() == index; }))
+            << header.toStdString();
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<ServiceProvider> provider;
+    std::shared_ptr<velquist::views::MainWindow> window;
+    std::shared_ptr<MainViewModel> viewModel;
+    std::shared_ptr<velquist::views::MainView> view;
+};
+
+TEST_F(ShellViewTest, PickingALanguageChangesEveryBoundTextAtOnceAndIsSaved) {
+    Start();
+    ASSERT_EQ(window->Window()->title(), QStringLiteral("RU Virazozivuv Ivurevo"));
+    ASSERT_EQ(TextOf("AppTitle"), QStringLiteral("Toolbox"));
+
+    // "zh-CN" is the 13th entry of the language menu.
+    const auto& languages = MainViewModel::Languages();
+    ASSERT_EQ(languages[12].first, QStringLiteral("zh-CN"));
+    TriggerMenuEntry("LanguageMenu", 12);
+
+    // No event loop turn in between: the bindings are evaluated again at once.
+    EXPECT_EQ(window->Window()->title(), QStringLiteral("QV诊断工具集"));
+    EXPECT_EQ(TextOf("AppTitle"), QStringLiteral("工具箱"));
+    EXPECT_EQ(TextOf("PageTitle"), Text("MainView.Dashboard"));
+    EXPECT_NE(TextOf("PageTitle"), QStringLiteral("Dashboard"));
+    EXPECT_EQ(ToolTipOf("LanguageButton"), Text("MainView.Locale"));
+    EXPECT_EQ(ToolTipOf("NetworkButton"), Text("MainView.NetworkServerTips"));
+    EXPECT_EQ(ToolTipOf("ThemeSwitch"), Text("MainView.Theme"));
+    EXPECT_EQ(ToolTipOf("SignInButton"), Text("InnerLogin.Title"));
+    EXPECT_EQ(ToolTipOf("AboutButton"), Text("MainView.About"));
+    EXPECT_NE(ToolTipOf("AboutButton"), QStringLiteral("About"));
+
+    // The sidebar: every row in the new language, headers included.
+    const auto rows = SidebarRows();
+    ASSERT_EQ(rows.size(), 8u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_NE(rows[i], nullptr) << i;
+        const QString header = viewModel->TabItems()->ItemAt<TabItemViewModel>(static_cast<int>(i))->Header();
+        EXPECT_EQ(RowText(rows[i]), Text(header)) << header.toStdString();
+    }
+    EXPECT_EQ(RowText(rows[4]), QStringLiteral("Windows 设置"));
+
+    // The page's own title.
+    auto dashboard = provider->GetRequiredService<velquist::views::DashboardView>();
+    auto* pageTitle = dashboard->Item()->findChild<QObject*>(QStringLiteral("PageViewTitle"));
+    ASSERT_NE(pageTitle, nullptr);
+    EXPECT_EQ(pageTitle->property("text").toString(), Text("MainView.Dashboard"));
+
+    // The sign-in card.
+    Click(Find("SignInButton"));
+    auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    auto findInCard = [&](const char* name) { return view->Item()->findChild<QQuickItem*>(QString::fromLatin1(name)); };
+    ASSERT_NE(findInCard("EmailBox"), nullptr);
+    EXPECT_EQ(findInCard("EmailBox")->property("placeholderText").toString(), Text("InnerLogin.Email"));
+    EXPECT_EQ(findInCard("RequestCodeButton")->property("text").toString(), Text("InnerLogin.RequestCode"));
+    EXPECT_EQ(findInCard("SignInCommandButton")->property("text").toString(), Text("InnerLogin.SignIn"));
+    EXPECT_NE(findInCard("SignInCommandButton")->property("text").toString(), QStringLiteral("Sign in"));
+
+    // The choice is remembered, and the language menu ticks it alone.
+    EXPECT_EQ(Preferences::GetLanguage("en-US"), "zh-CN");
+    for (int i = 0; i < viewModel->LangItems()->rowCount(); ++i) {
+        EXPECT_EQ(viewModel->LangItems()->ItemAt<MenuItemViewModel>(i)->IsChecked(), i == 12) << i;
+    }
+
+    // And back to English, with the card still open.
+    TriggerMenuEntry("LanguageMenu", 3);
+    EXPECT_EQ(window->Window()->title(), QStringLiteral("RU Virazozivuv Ivurevo"));
+    EXPECT_EQ(RowText(SidebarRows()[4]), QStringLiteral("Windows Settings"));
+    EXPECT_EQ(findInCard("SignInCommandButton")->property("text").toString(), QStringLiteral("Sign in"));
+    EXPECT_EQ(Preferences::GetLanguage("zh-CN"), "en-US");
+}
+
+// Counts the region announcements it receives.
+class RegionListener : public QObject {
+public:
+    RegionListener() {
+        velquist::events::Messenger::Default().Register<velquist::events::NetworkChangedEvent, RegionListener>(
+            this, std::nullopt, [](RegionListener* self, const velquist::events::NetworkChangedEvent& message) {
+                self->received.push_back(message.CurrentNetwork);
+                // Saved before it is announced.
+                self->savedWhenAnnounced.push_back(Preferences::GetNetwork());
+            });
+    }
+    std::vector<velquist::models::NetworkEnum> received;
+    std::vector<velquist::models::NetworkEnum> savedWhenAnnounced;
+};
+
+TEST_F(ShellViewTest, PickingARegionSavesItAndAnnouncesItOnce) {
+    using velquist::models::NetworkEnum;
+    Start();
+    RegionListener listener;
+
+    // Entries in ascending order: China, USEast, SouthEast.
+    QObject* menu = view->Item()->findChild<QObject*>(QStringLiteral("NetworkMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->property("count").toInt(), 3);
+    TriggerMenuEntry("NetworkMenu", 1);
+    EXPECT_EQ(Preferences::GetNetwork(), NetworkEnum::USEast);
+    ASSERT_EQ(listener.received, std::vector<NetworkEnum>{NetworkEnum::USEast});
+    EXPECT_EQ(listener.savedWhenAnnounced, std::vector<NetworkEnum>{NetworkEnum::USEast});
+
+    // The region already in force is announced again, once.
+    TriggerMenuEntry("NetworkMenu", 1);
+    EXPECT_EQ(listener.received, (std::vector<NetworkEnum>{NetworkEnum::USEast, NetworkEnum::USEast}));
+
+    TriggerMenuEntry("NetworkMenu", 2);
+    EXPECT_EQ(Preferences::GetNetwork(), NetworkEnum::SouthEast);
+    EXPECT_EQ(listener.received.size(), 3u);
+    EXPECT_EQ(listener.received.back(), NetworkEnum::SouthEast);
+    EXPECT_TRUE(viewModel->NetworkItems()->ItemAt<MenuItemViewModel>(2)->IsChecked());
+    EXPECT_FALSE(viewModel->NetworkItems()->ItemAt<MenuItemViewModel>(1)->IsChecked());
+
+    // A parameter that is no region changes nothing and announces nothing.
+    viewModel->SelectNetwork(QStringLiteral("USEast"));
+    EXPECT_EQ(Preferences::GetNetwork(), NetworkEnum::SouthEast);
+    EXPECT_EQ(listener.received.size(), 3u);
+}
+
+TEST_F(ShellViewTest, SmartAppControlEntryFollowsThePolicyValueAtStartUp) {
+    const QStringList withoutPolicy{
+        QStringLiteral("MainView.Dashboard"),
+        QStringLiteral("MainView.RuntimeEnvironmentAssistant"),
+        QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary"),
+        QStringLiteral("RuntimeEnvironmentAssistant.GraphicsDriver"),
+        QStringLiteral("MainView.WindowsSettings"),
+        QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan"),
+        QStringLiteral("FireWall.Title"),
+        QStringLiteral("Dashboard.Category.NetworkAdapter"),
+    };
+    QStringList withPolicy = withoutPolicy;
+    withPolicy.insert(6, QStringLiteral("MainView.SmartAppControl"));
+
+    auto headers = [](const MainViewModel& model) {
+        QStringList list;
+        for (int i = 0; i < model.TabItems()->rowCount(); ++i) {
+            list << model.TabItems()->ItemAt<TabItemViewModel>(i)->Header();
+        }
+        return list;
+    };
+
+    SetSmartAppControlPolicy(true);
+    Start();
+    EXPECT_EQ(headers(*viewModel), withPolicy);
+    // The sidebar shows the entry under the Windows settings.
+    auto rows = SidebarRows();
+    ASSERT_EQ(rows.size(), 9u);
+    ASSERT_NE(rows[6], nullptr);
+    EXPECT_EQ(RowText(rows[6]), QStringLiteral("Smart App Control"));
+    SelectPage(QStringLiteral("MainView.SmartAppControl"));
+    EXPECT_TRUE(provider->IsCreated<velquist::views::SmartAppControlView>());
+    EXPECT_EQ(TextOf("PageTitle"), QStringLiteral("Smart App Control"));
+
+    // The value is read once, at construction: removing it later changes nothing.
+    SetSmartAppControlPolicy(false);
+    EXPECT_EQ(headers(*viewModel), withPolicy);
+
+    // A view model made while the value is absent has no entry, and adding the
+    // value afterwards does not bring it.
+    MainViewModel without(nullptr, nullptr, nullptr, nullptr, QStringLiteral("@example.invalid"));
+    EXPECT_EQ(headers(without), withoutPolicy);
+    SetSmartAppControlPolicy(true);
+    EXPECT_EQ(headers(without), withoutPolicy);
+}
+
+TEST_F(ShellViewTest, EachPageIsCreatedOnceOnFirstDisplay) {
+    Start();
+    // The dashboard is shown at start; no other page exists yet.
+    EXPECT_TRUE(provider->IsCreated<velquist::views::DashboardView>());
+    EXPECT_FALSE(provider->IsCreated<velquist::views::RuntimeLibraryView>());
+    EXPECT_FALSE(provider->IsCreated<velquist::views::VideoDriverView>());
+    EXPECT_FALSE(provider->IsCreated<velquist::views::PowerView>());
+    EXPECT_FALSE(provider->IsCreated<velquist::views::FireWallView>());
+    EXPECT_FALSE(provider->IsCreated<velquist::views::NetworkAdapterView>());
+
+    QQuickItem* pageHost = Find("PageHost");
+    SelectPage(QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan"));
+    ASSERT_TRUE(provider->IsCreated<velquist::views::PowerView>());
+    QQuickItem* power = provider->GetRequiredService<velquist::views::PowerView>()->Item();
+    EXPECT_EQ(power->parentItem(), pageHost);
+    EXPECT_TRUE(power->isVisible());
+    EXPECT_EQ(power->width(), pageHost->width());
+    EXPECT_FALSE(provider->GetRequiredService<velquist::views::DashboardView>()->Item()->isVisible());
+    EXPECT_FALSE(provider->IsCreated<velquist::views::FireWallView>());
+
+    // Back and forth: the same page instance is shown again.
+    SelectPage(QStringLiteral("MainView.Dashboard"));
+    EXPECT_FALSE(power->isVisible());
+    SelectPage(QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan"));
+    EXPECT_EQ(provider->GetRequiredService<velquist::views::PowerView>()->Item(), power);
+    EXPECT_TRUE(power->isVisible());
+    const int index = IndexOfHeader(QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan"));
+    EXPECT_EQ(viewModel->TabItems()->ItemAt<TabItemViewModel>(index)->Content(), power);
+
+    // Every page has its title in the header bar and on the page.
+    const char* pages[] = {"RuntimeEnvironmentAssistant.RuntimeLibrary", "RuntimeEnvironmentAssistant.GraphicsDriver",
+                           "FireWall.Title", "Dashboard.Category.NetworkAdapter"};
+    for (const char* header : pages) {
+        SelectPage(QString::fromLatin1(header));
+        EXPECT_EQ(TextOf("PageTitle"), Text(header)) << header;
+        QQuickItem* shown = nullptr;
+        for (QQuickItem* child : pageHost->childItems()) {
+            if (child->isVisible()) {
+                EXPECT_EQ(shown, nullptr) << "two pages visible at " << header;
+                shown = child;
+            }
+        }
+        ASSERT_NE(shown, nullptr) << header;
+        auto* title = shown->findChild<QObject*>(QStringLiteral("PageViewTitle"));
+        ASSERT_NE(title, nullptr) << header;
+        EXPECT_EQ(title->property("text").toString(), Text(header)) << header;
+    }
+    EXPECT_TRUE(provider->IsCreated<velquist::views::FireWallView>());
+    EXPECT_EQ(pageHost->childItems().size(), 6);
+}
+
+TEST_F(ShellViewTest, ClickingAGroupHeaderSelectsNothing) {
+    Start();
+    SelectPage(QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary"));
+    const int selected = Find("tab")->property("currentIndex").toInt();
+    for (const char* header : {"MainView.RuntimeEnvironmentAssistant", "MainView.WindowsSettings"}) {
+        const int index = IndexOfHeader(QString::fromLatin1(header));
+        ASSERT_GE(index, 0);
+        Click(SidebarRows()[static_cast<std::size_t>(index)]);
+        QTest::qWait(30);
+        EXPECT_EQ(Find("tab")->property("currentIndex").toInt(), selected) << header;
+        EXPECT_EQ(TextOf("PageTitle"), QStringLiteral("Runtime Library")) << header;
+    }
+}
+
+TEST_F(ShellViewTest, QuestionAnsweredInTheBoxReachesTheCallersContinuationOnTheUiThread) {
+    Start();
+    auto service = provider->GetRequiredService<velquist::messagebox::IMessageBoxService>();
+    using velquist::messagebox::MessageBoxButtons;
+    using velquist::messagebox::MessageBoxIcon;
+    using velquist::messagebox::MessageBoxResult;
+
+    QThread* continuationThread = nullptr;
+    std::vector<MessageBoxResult> answers;
+    QObject context;
+    // Asked in the flow of a page: the continuation acts on the answer.
+    service->ShowAsync(Text("RuntimeLibrary.NetworkChangedTitle"), Text("RuntimeLibrary.NetworkChangedContent"),
+                       MessageBoxButtons::YesNo, MessageBoxIcon::Question)
+        .then(&context, [&](MessageBoxResult result) {
+            continuationThread = QThread::currentThread();
+            answers.push_back(result);
+        });
+
+    QQuickWindow* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
+            if (candidate->objectName() == QStringLiteral("MessageBoxWindow") && candidate->isVisible()) {
+                box = qobject_cast<QQuickWindow*>(candidate);
+            }
+        }
+        return box != nullptr;
+    }));
+    QPointer<QQuickWindow> boxAlive(box);
+    // Over the main window, which takes no input meanwhile.
+    EXPECT_EQ(box->transientParent(), window->Window());
+    EXPECT_EQ(box->modality(), Qt::WindowModal);
+    EXPECT_TRUE(answers.empty());
+
+    const auto buttons = velquist::testsupport::FindItems(box->contentItem(), QStringLiteral("MessageBoxButton"));
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[1]->property("text").toString(), QStringLiteral("Yes"));
+    const QPointF center = buttons[1]->mapToScene(QPointF(buttons[1]->width() / 2, buttons[1]->height() / 2));
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, center.toPoint());
+
+    ASSERT_TRUE(WaitUntil([&] { return continuationThread != nullptr; }));
+    EXPECT_EQ(continuationThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(answers, std::vector<MessageBoxResult>{MessageBoxResult::Yes});
+    // The box is discarded once it has closed.
+    EXPECT_TRUE(WaitUntil([&] { return boxAlive.isNull() || !boxAlive->isVisible(); }));
+}
+
+} // namespace
