@@ -410,6 +410,37 @@ TEST_F(ShellViewTest, ClickingAGroupHeaderSelectsNothing) {
     }
 }
 
+TEST_F(ShellViewTest, SidebarTextsStayInsideTheSidebarInEveryLanguage) {
+    Start();
+    auto* list = Find("PageList");
+    for (const auto& [culture, name] : MainViewModel::Languages()) {
+        velquist::i18n::Localizer::Current()->SetCulture(culture.toStdString());
+        QCoreApplication::processEvents();
+        const auto rows = SidebarRows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_NE(rows[i], nullptr) << i;
+            QQuickItem* text = nullptr;
+            for (QQuickItem* child : rows[i]->childItems()) {
+                if (child->isVisible() && child->property("text").isValid()) {
+                    text = child;
+                }
+            }
+            ASSERT_NE(text, nullptr) << culture.toStdString() << " " << i;
+            const auto* model = viewModel->TabItems()->ItemAt<TabItemViewModel>(static_cast<int>(i));
+            if (!model->IsStatic()) {
+                continue; // page entries elide and keep one line
+            }
+            const std::string where = culture.toStdString() + " " + model->Header().toStdString();
+            // A group header is shown whole: inside the list's width, not cut
+            // short, and the row is tall enough for all of its lines.
+            EXPECT_LE(rows[i]->mapToItem(list, QPointF(text->x() + text->width(), 0)).x(), list->width()) << where;
+            EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5) << where;
+            EXPECT_FALSE(text->property("truncated").toBool()) << where;
+            EXPECT_LE(text->y() + text->property("contentHeight").toReal(), rows[i]->height() + 0.5) << where;
+        }
+    }
+}
+
 TEST_F(ShellViewTest, QuestionAnsweredInTheBoxReachesTheCallersContinuationOnTheUiThread) {
     Start();
     auto service = provider->GetRequiredService<velquist::messagebox::IMessageBoxService>();

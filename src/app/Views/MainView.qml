@@ -240,7 +240,10 @@ Item {
                                 anchors.left: parent.left
                                 anchors.bottom: parent.bottom
                                 anchors.margins: 4
-                                width: Math.max(200, implicitWidth)
+                                // Long headers (and long translations) wrap
+                                // inside the sidebar instead of being cut off.
+                                anchors.right: parent.right
+                                wrapMode: Text.Wrap
                                 text: qsTrId(entry.item.Header)
                                 font.pixelSize: 14
                                 font.weight: 700

@@ -1,0 +1,126 @@
+// Takes pictures of the shell for a person to look at: the main window in a
+// culture, optionally with a question box open over it.
+//   app_shell_shots <culture> <out.png> [--message-box]
+// Settings and the registry stand-in go to a temporary folder.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "App.h"
+#include "MessageBox/IMessageBoxService.h"
+#include "Services/ServiceProvider.h"
+#include "Themes/Fonts.h"
+#include "ViewModels/AboutWindowViewModel.h"
+#include "ViewModels/MainViewModel.h"
+#include "Views/MainView.h"
+#include "Views/MainWindow.h"
+#include "Views/QmlLoading.h"
+#include "i18n/Localizer.h"
+#include "i18n/TextLookup.h"
+
+Q_IMPORT_QML_PLUGIN(VelquistPlugin)
+
+namespace {
+
+void Wait(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QQuickWindow* OpenBox() {
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->objectName() == QStringLiteral("MessageBoxWindow") && window->isVisible()) {
+            return qobject_cast<QQuickWindow*>(window);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <culture> <out.png> [--message-box]\n", argv[0]);
+        return 2;
+    }
+    const std::string culture = argv[1];
+    const QString out = QString::fromLocal8Bit(argv[2]);
+    const bool withBox = argc > 3 && std::string(argv[3]) == "--message-box";
+
+    const auto folder = std::filesystem::temp_directory_path() / ("velquist-shots-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "config");
+    std::filesystem::create_directories(folder / "standin");
+    ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    ::setenv("VELQUIST_STANDIN_DIR", (folder / "standin").c_str(), 1);
+
+    int result = 0;
+    {
+        QGuiApplication application(argc, argv);
+        velquist::themes::LoadBundledFonts();
+        QQmlEngine engine;
+        velquist::views::ConfigureEngine(engine);
+        velquist::i18n::Localizer localizer(velquist::i18n::TextLookup::Default());
+        localizer.RegisterBuiltInTables();
+        localizer.Register("en-US");
+        localizer.Install();
+        localizer.AttachEngine(engine);
+        localizer.SetCulture(culture);
+
+        velquist::services::ServiceCollection services;
+        velquist::App::ConfigureServices(services, engine, folder);
+        auto provider = std::make_unique<velquist::services::ServiceProvider>(std::move(services));
+        auto window = provider->GetRequiredService<velquist::views::MainWindow>();
+        auto view = provider->GetRequiredService<velquist::views::MainView>();
+        view->SetDataContext(provider->GetRequiredService<velquist::viewmodels::MainViewModel>());
+        window->SetContent(*view, provider->GetRequiredService<velquist::viewmodels::AboutWindowViewModel>());
+        window->Show();
+        Wait(600);
+
+        QImage image = window->Window()->grabWindow();
+        if (withBox) {
+            auto box = provider->GetRequiredService<velquist::messagebox::IMessageBoxService>();
+            auto lookup = [](const char* key) {
+                return QString::fromStdString(velquist::i18n::TextLookup::Default().Get(key, key));
+            };
+            box->ShowAsync(lookup("RuntimeLibrary.NetworkChangedTitle"), lookup("RuntimeLibrary.NetworkChangedContent"),
+                           velquist::messagebox::MessageBoxButtons::YesNo,
+                           velquist::messagebox::MessageBoxIcon::Question);
+            Wait(600);
+            if (QQuickWindow* shown = OpenBox()) {
+                const QImage boxImage = shown->grabWindow();
+                // The box as it sits over the main window, with a frame for its edge.
+                QPainter painter(&image);
+                painter.fillRect(image.rect(), QColor(0, 0, 0, 60));
+                const QPoint at = shown->position() - window->Window()->position();
+                painter.drawImage(at, boxImage);
+                painter.setPen(QColor(0, 0, 0, 90));
+                painter.drawRect(QRect(at, boxImage.size()).adjusted(-1, -1, 0, 0));
+                shown->close();
+            } else {
+                std::fprintf(stderr, "the message box did not open\n");
+                result = 1;
+            }
+        }
+        if (!image.save(out)) {
+            std::fprintf(stderr, "cannot save %s\n", argv[2]);
+            result = 1;
+        }
+        provider.reset();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
+}
