@@ -21,6 +21,7 @@
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/MainWindowViewModel.h"
+#include "Views/ColorMenuRestoreView.h"
 #include "Views/DashboardView.h"
 #include "Views/FireWallView.h"
 #include "Views/MainView.h"
@@ -29,6 +30,7 @@
 #include "Views/RuntimeLibraryView.h"
 #include "Views/SmartAppControlView.h"
 #include "Views/VideoDriverView.h"
+#include "Views/YellowPointView.h"
 #include "Views/MainWindow.h"
 #include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
@@ -129,12 +131,16 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     // 7: MainViewModel.
     services.AddSingleton<viewmodels::MainViewModel>([](ServiceProvider& provider) {
         auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
+        viewmodels::InnerLoginOptions innerLogin;
+        innerLogin.ApiServerChina = deployment->ApiServerChina();
+        innerLogin.ApiServerUSEast = deployment->ApiServerUSEast();
+        innerLogin.ApiServerSouthEast = deployment->ApiServerSouthEast();
         return std::make_shared<viewmodels::MainViewModel>(
             provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("MainViewModel"),
             provider.GetRequiredService<services::NavigationService>(),
             provider.GetRequiredService<notifications::NotificationManager>(),
             provider.GetRequiredService<services::HttpClient>(),
-            QString::fromStdString(deployment->StaffEmailSuffix()));
+            QString::fromStdString(deployment->StaffEmailSuffix()), std::move(innerLogin));
     });
 
     // 8: MainWindowViewModel.
@@ -169,6 +175,8 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     AddPageView<views::SmartAppControlView>(services, engine);
     AddPageView<views::FireWallView>(services, engine);
     AddPageView<views::NetworkAdapterView>(services, engine);
+    AddPageView<views::YellowPointView>(services, engine);
+    AddPageView<views::ColorMenuRestoreView>(services, engine);
 }
 
 void App::OnFrameworkInitializationCompleted() {

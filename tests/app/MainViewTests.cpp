@@ -161,7 +161,7 @@ TEST_F(MainViewTest, HeaderOfAPageThatIsNoKeyShowsUnchanged) {
     delete page;
 }
 
-TEST_F(MainViewTest, SignInCardBindsToTheViewModelAndOffersNoActionYet) {
+TEST_F(MainViewTest, SignInCardBindsToTheViewModelAndItsCommands) {
     ShowView();
     Click(Find("SignInButton"));
     auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
@@ -184,10 +184,14 @@ TEST_F(MainViewTest, SignInCardBindsToTheViewModelAndOffersNoActionYet) {
     QQuickItem* requestCode = findInPopup("RequestCodeButton");
     ASSERT_NE(requestCode, nullptr);
     EXPECT_EQ(requestCode->property("text").toString(), QStringLiteral("Get code"));
+    // A valid account may ask for a code; an invalid one may not.
+    EXPECT_TRUE(requestCode->isEnabled());
+    viewModel->SetInnerLoginEmail(QStringLiteral("b o b"));
     EXPECT_FALSE(requestCode->isEnabled());
     QQuickItem* signIn = findInPopup("SignInCommandButton");
     ASSERT_NE(signIn, nullptr);
     EXPECT_EQ(signIn->property("text").toString(), QStringLiteral("Sign in"));
+    // No code was requested yet.
     EXPECT_FALSE(signIn->isEnabled());
 }
 

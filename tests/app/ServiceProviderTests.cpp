@@ -19,6 +19,7 @@
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "Services/NavigationService.h"
+#include "Views/ColorMenuRestoreView.h"
 #include "Views/DashboardView.h"
 #include "Views/FireWallView.h"
 #include "Views/NetworkAdapterView.h"
@@ -26,6 +27,7 @@
 #include "Views/RuntimeLibraryView.h"
 #include "Views/SmartAppControlView.h"
 #include "Views/VideoDriverView.h"
+#include "Views/YellowPointView.h"
 #include "ViewModels/MainWindowViewModel.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
@@ -159,6 +161,8 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::views::SmartAppControlView),
         typeid(velquist::views::FireWallView),
         typeid(velquist::views::NetworkAdapterView),
+        typeid(velquist::views::YellowPointView),
+        typeid(velquist::views::ColorMenuRestoreView),
     };
     EXPECT_EQ(services.Order(), expected);
 

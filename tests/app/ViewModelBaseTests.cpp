@@ -65,8 +65,11 @@ TEST(ViewModelBaseTest, MainViewModelAccountTextFollowsTheRule) {
     QSignalSpy changed(&vm, &velquist::viewmodels::MainViewModel::propertyChanged);
     vm.SetInnerLoginEmail(QStringLiteral("  alice "));
     vm.SetInnerLoginEmail(QStringLiteral("  alice "));
-    ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("InnerLoginEmail"));
+    // The account's own notice, after those of the values computed from it.
+    ASSERT_EQ(changed.count(), 3);
+    EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("InnerLoginAddress"));
+    EXPECT_EQ(changed.at(1).at(0).toString(), QStringLiteral("RequestInnerLoginCodeButtonText"));
+    EXPECT_EQ(changed.at(2).at(0).toString(), QStringLiteral("InnerLoginEmail"));
     EXPECT_EQ(vm.InnerLoginAddress(), QStringLiteral("alice@example.invalid"));
 }
 

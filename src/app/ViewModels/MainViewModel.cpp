@@ -11,6 +11,7 @@
 #include "Utils/RegistryUtil.h"
 #include "ViewModels/MenuItemViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
+#include "Views/ColorMenuRestoreView.h"
 #include "Views/DashboardView.h"
 #include "Views/FireWallView.h"
 #include "Views/NetworkAdapterView.h"
@@ -18,6 +19,7 @@
 #include "Views/RuntimeLibraryView.h"
 #include "Views/SmartAppControlView.h"
 #include "Views/VideoDriverView.h"
+#include "Views/YellowPointView.h"
 #include "i18n/Localizer.h"
 
 namespace velquist::viewmodels {
@@ -58,12 +60,16 @@ const std::vector<std::pair<QString, QString>>& MainViewModel::Languages() {
 MainViewModel::MainViewModel(std::shared_ptr<logging::Logger> logger,
                              std::shared_ptr<services::NavigationService> navigation,
                              std::shared_ptr<notifications::NotificationManager> notificationManager,
-                             std::shared_ptr<services::HttpClient> httpClient, QString innerEmailDomain)
+                             std::shared_ptr<services::HttpClient> httpClient, QString innerEmailDomain,
+                             InnerLoginOptions innerLogin)
     : _logger(std::move(logger)), _navigation(std::move(navigation)),
       _notificationManager(std::move(notificationManager)), _httpClient(std::move(httpClient)),
       _tabItems(new models::ObjectListModel(this)), _menuItems(new models::ObjectListModel(this)),
       _langItems(new models::ObjectListModel(this)), _networkItems(new models::ObjectListModel(this)),
-      _innerEmailDomain(std::move(innerEmailDomain)) {
+      _innerEmailDomain(std::move(innerEmailDomain)),
+      _innerLoginStatus(T(QStringLiteral("InnerLogin.EmailRequired"),
+                          QStringLiteral("Enter your internal account to get a verification code."))),
+      _innerLogin(std::move(innerLogin)) {
     InitMenu();
     InitTabs();
 }
@@ -120,16 +126,16 @@ void MainViewModel::InitMenu() {
 }
 
 template <class TView>
-void MainViewModel::AddPage(const QString& header) {
+void MainViewModel::AddPage(const QString& header, bool requiresInnerLogin) {
     std::weak_ptr<services::NavigationService> navigation = _navigation;
-    _tabItems->Append(new TabItemViewModel(header, false, false, [navigation]() -> QQuickItem* {
+    _tabItems->Append(new TabItemViewModel(header, false, requiresInnerLogin, [navigation]() -> QQuickItem* {
         auto service = navigation.lock();
         return service ? service->Create<TView>()->Item() : nullptr;
     }, this));
 }
 
-void MainViewModel::AddHeader(const QString& header) {
-    _tabItems->Append(new TabItemViewModel(header, true, false, {}, this));
+void MainViewModel::AddHeader(const QString& header, bool requiresInnerLogin) {
+    _tabItems->Append(new TabItemViewModel(header, true, requiresInnerLogin, {}, this));
 }
 
 void MainViewModel::InitTabs() {
@@ -148,6 +154,27 @@ void MainViewModel::InitTabs() {
     }
     AddPage<views::FireWallView>(QStringLiteral("FireWall.Title"));
     AddPage<views::NetworkAdapterView>(QStringLiteral("Dashboard.Category.NetworkAdapter"));
+}
+
+void MainViewModel::AddInnerToolTabs() {
+    if (_innerToolTabsAdded) {
+        return;
+    }
+    AddHeader(QStringLiteral("MainView.InnerTools"), true);
+    // The yellow-point page's title is a fixed text, not a key.
+    AddPage<views::YellowPointView>(QStringLiteral("黄点检测"), true);
+    AddPage<views::ColorMenuRestoreView>(QStringLiteral("ColorMenuRestore.Title"), true);
+    _innerToolTabsAdded = true;
+}
+
+void MainViewModel::RemoveInnerToolTabs() {
+    for (int i = _tabItems->Count() - 1; i >= 0; --i) {
+        auto* item = _tabItems->ItemAt<TabItemViewModel>(i);
+        if (item != nullptr && item->RequiresInnerLogin()) {
+            _tabItems->RemoveAt(i);
+        }
+    }
+    _innerToolTabsAdded = false;
 }
 
 void MainViewModel::SelectLocale(const QVariant& parameter) {
@@ -212,14 +239,6 @@ void MainViewModel::OpenAboutWindowCommand() {
 
 void MainViewModel::OpenAboutWindow() {
     events::Messenger::Default().Send(QString(), QStringLiteral("AboutWindow"));
-}
-
-void MainViewModel::SetInnerLoginEmail(const QString& value) {
-    SetProperty(_innerLoginEmail, value, "InnerLoginEmail", &MainViewModel::InnerLoginEmailChanged);
-}
-
-void MainViewModel::SetInnerLoginCode(const QString& value) {
-    SetProperty(_innerLoginCode, value, "InnerLoginCode", &MainViewModel::InnerLoginCodeChanged);
 }
 
 } // namespace velquist::viewmodels

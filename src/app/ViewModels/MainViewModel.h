@@ -1,18 +1,28 @@
 #pragma once
+#include <chrono>
+#include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include <QFuture>
+#include <QPromise>
 #include <QString>
 
+#include "Models/NetworkEnum.h"
 #include "Models/ObjectListModel.h"
 #include "Services/Logging.h"
 #include "ViewModels/RelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 
+class QTimer;
+
 namespace velquist::services {
 class HttpClient;
 class NavigationService;
+struct HttpResponse;
 }
 namespace velquist::notifications {
 class NotificationManager;
@@ -20,10 +30,22 @@ class NotificationManager;
 
 namespace velquist::viewmodels {
 
+// Where the staff sign-in sends its requests, and its two clocks.
+struct InnerLoginOptions {
+    // The web API server of each region: "https://host" without a trailing "/".
+    // Plain "http://" is refused unless the host is a loopback address.
+    std::string ApiServerChina;
+    std::string ApiServerUSEast;
+    std::string ApiServerSouthEast;
+    // A limit for each request; without one the shared client's 100 s apply.
+    std::optional<std::chrono::milliseconds> RequestTimeout;
+    // One step of the countdown before another code may be requested.
+    std::chrono::milliseconds CooldownStep{1000};
+};
+
 // The view model of the main view: the sidebar's page list, the header-bar
 // menus (theme, language, server region), the theme switch, the About command
-// and the staff sign-in state. The sign-in commands report themselves not
-// executable until their work lands.
+// and the staff sign-in (account, e-mail code, sign-in and sign-out).
 class MainViewModel : public ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
@@ -39,22 +61,27 @@ class MainViewModel : public ViewModelBase {
     Q_PROPERTY(velquist::viewmodels::RelayCommand* FollowSystemThemeCommand READ FollowSystemThemeCommand CONSTANT)
     Q_PROPERTY(bool OpenAboutWindowCommandCanExecute READ OpenAboutWindowCommandCanExecute CONSTANT)
     Q_PROPERTY(bool IsInnerToolsSignedIn READ IsInnerToolsSignedIn NOTIFY IsInnerToolsSignedInChanged)
+    Q_PROPERTY(bool IsInnerLoginBusy READ IsInnerLoginBusy NOTIFY IsInnerLoginBusyChanged)
+    Q_PROPERTY(bool InnerLoginCodeRequested READ InnerLoginCodeRequested NOTIFY InnerLoginCodeRequestedChanged)
+    Q_PROPERTY(int InnerLoginCodeCooldownSeconds READ InnerLoginCodeCooldownSeconds NOTIFY InnerLoginCodeCooldownSecondsChanged)
     Q_PROPERTY(QString InnerLoginEmail READ InnerLoginEmail WRITE SetInnerLoginEmail NOTIFY InnerLoginEmailChanged)
     Q_PROPERTY(QString InnerLoginCode READ InnerLoginCode WRITE SetInnerLoginCode NOTIFY InnerLoginCodeChanged)
     Q_PROPERTY(QString InnerEmailDomain READ InnerEmailDomain CONSTANT)
-    Q_PROPERTY(QString InnerLoginAddress READ InnerLoginAddress NOTIFY InnerLoginEmailChanged)
+    Q_PROPERTY(QString InnerLoginAddress READ InnerLoginAddress NOTIFY InnerLoginAddressChanged)
     Q_PROPERTY(QString InnerLoginStatus READ InnerLoginStatus NOTIFY InnerLoginStatusChanged)
-    Q_PROPERTY(QString RequestInnerLoginCodeButtonText READ RequestInnerLoginCodeButtonText CONSTANT)
-    Q_PROPERTY(bool RequestInnerLoginCodeCommandCanExecute READ RequestInnerLoginCodeCommandCanExecute CONSTANT)
-    Q_PROPERTY(bool SignInInnerToolsCommandCanExecute READ SignInInnerToolsCommandCanExecute CONSTANT)
-    Q_PROPERTY(bool SignOutInnerToolsCommandCanExecute READ SignOutInnerToolsCommandCanExecute CONSTANT)
+    Q_PROPERTY(QString RequestInnerLoginCodeButtonText READ RequestInnerLoginCodeButtonText NOTIFY RequestInnerLoginCodeButtonTextChanged)
+    Q_PROPERTY(bool RequestInnerLoginCodeCommandCanExecute READ RequestInnerLoginCodeCommandCanExecute NOTIFY RequestInnerLoginCodeCommandCanExecuteChanged)
+    Q_PROPERTY(bool SignInInnerToolsCommandCanExecute READ SignInInnerToolsCommandCanExecute NOTIFY SignInInnerToolsCommandCanExecuteChanged)
+    Q_PROPERTY(bool SignOutInnerToolsCommandCanExecute READ SignOutInnerToolsCommandCanExecute NOTIFY SignOutInnerToolsCommandCanExecuteChanged)
 public:
     // The languages of the language menu: culture code and the language's own name.
     static const std::vector<std::pair<QString, QString>>& Languages();
 
     MainViewModel(std::shared_ptr<logging::Logger> logger, std::shared_ptr<services::NavigationService> navigation,
                   std::shared_ptr<notifications::NotificationManager> notificationManager,
-                  std::shared_ptr<services::HttpClient> httpClient, QString innerEmailDomain);
+                  std::shared_ptr<services::HttpClient> httpClient, QString innerEmailDomain,
+                  InnerLoginOptions innerLogin = {});
+    ~MainViewModel() override;
 
     models::ObjectListModel* TabItems() const { return _tabItems; }
     models::ObjectListModel* MenuItems() const { return _menuItems; }
@@ -82,34 +109,103 @@ public:
     // the About window.
     void OpenAboutWindow();
 
+    // The staff sign-in. All of it runs on the UI thread; only the requests
+    // themselves run on the worker pool.
     bool IsInnerToolsSignedIn() const { return _isInnerToolsSignedIn; }
+    bool IsInnerLoginBusy() const { return _isInnerLoginBusy; }
+    bool InnerLoginCodeRequested() const { return _innerLoginCodeRequested; }
+    int InnerLoginCodeCooldownSeconds() const { return _innerLoginCodeCooldownSeconds; }
     QString InnerLoginEmail() const { return _innerLoginEmail; }
+    // Typing or pasting a whole address keeps only the part before the "@".
+    // Any change of the account withdraws a requested code.
     void SetInnerLoginEmail(const QString& value);
     QString InnerLoginCode() const { return _innerLoginCode; }
     void SetInnerLoginCode(const QString& value);
+    // The staff e-mail suffix, "@" and the domain.
     QString InnerEmailDomain() const { return _innerEmailDomain; }
     QString InnerLoginAddress() const { return _innerLoginEmail.trimmed() + _innerEmailDomain; }
     QString InnerLoginStatus() const { return _innerLoginStatus; }
-    // A text key while no cool-down runs; the view looks it up.
-    QString RequestInnerLoginCodeButtonText() const { return QStringLiteral("InnerLogin.RequestCode"); }
-    bool RequestInnerLoginCodeCommandCanExecute() const { return false; }
-    bool SignInInnerToolsCommandCanExecute() const { return false; }
-    bool SignOutInnerToolsCommandCanExecute() const { return false; }
+    // "Get code" in the current language, or the seconds left ("30s").
+    QString RequestInnerLoginCodeButtonText() const;
+
+    bool CanRequestInnerLoginCode() const;
+    bool CanSignInInnerTools() const;
+    bool CanSignOutInnerTools() const { return _isInnerToolsSignedIn; }
+
+    // The commands: each refuses to start while it cannot execute, and an
+    // asynchronous one also while its own run is under way.
+    bool RequestInnerLoginCodeCommandCanExecute() const;
+    bool SignInInnerToolsCommandCanExecute() const;
+    bool SignOutInnerToolsCommandCanExecute() const { return CanSignOutInnerTools(); }
+    Q_INVOKABLE void RequestInnerLoginCodeCommand();
+    Q_INVOKABLE void SignInInnerToolsCommand();
+    Q_INVOKABLE void SignOutInnerToolsCommand();
+
+    // The commands' bodies. The futures finish once the outcome is shown.
+    QFuture<void> RequestInnerLoginCode();
+    QFuture<void> SignInInnerTools();
+    void SignOutInnerTools();
+    // Counts InnerLoginCodeCooldownSeconds down from 30, one step at a time.
+    QFuture<void> StartInnerLoginCodeCooldownAsync();
+    void RefreshInnerLoginState();
+
+    // Whether the account part of an address is acceptable: not blank, and
+    // trimmed only of A-Z, a-z, 0-9 and "._%+-".
+    static bool IsValidEmailPrefix(const QString& value);
+    // The value escaped for the inside of a JSON string: '"', '&', '\'', '+',
+    // '<', '>', '`', control characters and everything beyond ASCII as \uXXXX,
+    // with the short forms for backslash, \n, \r, \t, \b and \f. A null
+    // value is an ArgumentError.
+    static QString Json(const QString& value);
+    // The text of key in the current culture; fallback only before the string
+    // tables are registered.
+    static QString T(const QString& key, const QString& fallback);
+
+    // The web API server of the region.
+    std::string GetInnerLoginHost(models::NetworkEnum region) const;
+    // Posts the JSON text to the API server of the region in force at the
+    // moment of sending. Runs on the worker pool; the future carries the
+    // response whatever its status, or the failure to send or receive.
+    QFuture<services::HttpResponse> PostInnerLoginJsonAsync(const QString& path, const QString& json) const;
 
     // The staff entries are added by the sign-in.
     void InitMenu();
     void InitTabs();
+    // Appends the staff group at the end of the page list, once.
+    void AddInnerToolTabs();
+    // Removes every entry of the staff group.
+    void RemoveInnerToolTabs();
 
 signals:
     void IsInnerToolsSignedInChanged();
+    void IsInnerLoginBusyChanged();
+    void InnerLoginCodeRequestedChanged();
+    void InnerLoginCodeCooldownSecondsChanged();
     void InnerLoginEmailChanged();
     void InnerLoginCodeChanged();
+    void InnerLoginAddressChanged();
     void InnerLoginStatusChanged();
+    void RequestInnerLoginCodeButtonTextChanged();
+    void RequestInnerLoginCodeCommandCanExecuteChanged();
+    void SignInInnerToolsCommandCanExecuteChanged();
+    void SignOutInnerToolsCommandCanExecuteChanged();
 
 private:
     template <class TView>
-    void AddPage(const QString& header);
-    void AddHeader(const QString& header);
+    void AddPage(const QString& header, bool requiresInnerLogin = false);
+    void AddHeader(const QString& header, bool requiresInnerLogin = false);
+    // Sets a field with the change notices around its hook.
+    template <class V, class Hook>
+    void SetInnerLoginField(V& field, const V& value, const char* name, void (MainViewModel::*notify)(), Hook hook);
+    void SetInnerLoginStatus(const QString& value);
+    void SetInnerLoginCodeRequested(bool value);
+    void SetIsInnerToolsSignedIn(bool value);
+    void SetIsInnerLoginBusy(bool value);
+    void SetInnerLoginCodeCooldownSeconds(int value);
+    void OnCooldownStep();
+    void RaiseComputed(const char* name, void (MainViewModel::*notify)());
+    void LogInnerLoginFailure(std::exception_ptr error, const char* message) const;
+    void ShowSuccessToast(const QString& message) const;
     RelayCommand* LazyCommand(RelayCommand*& command, const char* name, RelayCommand::Action action);
 
     std::shared_ptr<logging::Logger> _logger;
@@ -129,10 +225,19 @@ private:
 
     bool _innerToolTabsAdded = false;
     bool _isInnerToolsSignedIn = false;
+    bool _isInnerLoginBusy = false;
+    bool _innerLoginCodeRequested = false;
+    int _innerLoginCodeCooldownSeconds = 0;
+    // The asynchronous commands' own guards.
+    bool _requestCodeRunning = false;
+    bool _signInRunning = false;
     QString _innerLoginEmail;
     QString _innerLoginCode;
     QString _innerEmailDomain;
     QString _innerLoginStatus;
+    InnerLoginOptions _innerLogin;
+    QTimer* _cooldownTimer = nullptr;
+    std::shared_ptr<QPromise<void>> _cooldownDone;
 };
 
 } // namespace velquist::viewmodels

@@ -58,9 +58,12 @@ Card {
                 Button {
                     objectName: "RequestCodeButton"
                     Layout.minimumWidth: 96
-                    text: qsTrId(card.viewModel.RequestInnerLoginCodeButtonText)
+                    // The view model looks the text up; the revision makes the
+                    // binding read it again when the language changes.
+                    text: Localization.revision >= 0 ? card.viewModel.RequestInnerLoginCodeButtonText : ""
                     enabled: card.viewModel.RequestInnerLoginCodeCommandCanExecute
                     opacity: enabled ? 1.0 : 0.45
+                    onClicked: card.viewModel.RequestInnerLoginCodeCommand()
                 }
             }
 
@@ -70,6 +73,7 @@ Card {
                 text: qsTrId("InnerLogin.SignIn")
                 enabled: card.viewModel.SignInInnerToolsCommandCanExecute
                 opacity: enabled ? 1.0 : 0.45
+                onClicked: card.viewModel.SignInInnerToolsCommand()
             }
         }
 
@@ -79,14 +83,17 @@ Card {
             spacing: 10
             Layout.fillWidth: true
             Text {
+                objectName: "SignedInAddress"
                 text: card.viewModel.InnerLoginAddress
                 color: Theme.primaryText
             }
             Button {
+                objectName: "SignOutCommandButton"
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignOut")
                 enabled: card.viewModel.SignOutInnerToolsCommandCanExecute
                 opacity: enabled ? 1.0 : 0.45
+                onClicked: card.viewModel.SignOutInnerToolsCommand()
             }
         }
 
