@@ -328,3 +328,15 @@ TEST(HttpClient, ConcurrentRequestsStillReuseConnections) {
 }
 
 } // namespace
+
+TEST(HttpClient, RequestsStartedOnHttpsNeverFollowARedirectToPlainHttp) {
+    struct Case { const char* url; const char* protocols; };
+    const Case cases[] = {
+        {"https://api.example.invalid/api/user/userlogin", "https"},
+        {"HTTPS://api.example.invalid/", "https"},
+        {"http://127.0.0.1:8080/echo", "http,https"},
+        {"httpsx", "http,https"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(velquist::services::HttpClient::RedirectProtocolsFor(c.url), c.protocols) << c.url;
+}

@@ -1,6 +1,8 @@
 #include "Services/HttpClient.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <mutex>
 #include <vector>
 
@@ -261,7 +263,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
     curl_easy_setopt(h, CURLOPT_SHARE, _shared->share);
     curl_easy_setopt(h, CURLOPT_URL, request.Url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocolsFor(request.Url));
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 50L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -321,6 +323,15 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.StatusCode);
     return std::move(transfer.response);
+}
+
+const char* HttpClient::RedirectProtocolsFor(std::string_view url)
+{
+    constexpr std::string_view secure = "https://";
+    const bool startsSecure = url.size() >= secure.size()
+        && std::equal(secure.begin(), secure.end(), url.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return startsSecure ? "https" : "http,https";
 }
 
 } // namespace velquist::services

@@ -39,6 +39,10 @@ public:
     static constexpr std::chrono::seconds DefaultTimeout{100};
     static constexpr std::chrono::seconds ConnectionLifetime{300};
 
+    // The schemes a redirect may lead to: a request that started on https never
+    // follows a redirect down to plain http, where its body would travel in the clear.
+    static const char* RedirectProtocolsFor(std::string_view url);
+
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
