@@ -34,6 +34,9 @@
 #include "Views/MainWindow.h"
 #include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
+#include "Utils/Extensions.h"
+
+#include <QLocale>
 #include "i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
 #include "velquist/platform/KnownFolders.h"
@@ -99,6 +102,8 @@ void App::Initialize() {
     // The theme follows the system until the user picks a variant.
     themes::Theme::Instance();
 
+    // Numbers follow the system's culture until the user picks a language.
+    utils::FormattingCulture::SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
     _culture = StartupCulture();
     _localizer = std::make_unique<i18n::Localizer>(i18n::TextLookup::Default());
     _localizer->RegisterBuiltInTables();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
 
@@ -14,6 +15,7 @@
 #include "i18n/Localizer.h"
 #include "i18n/StringTableTranslator.h"
 #include "i18n/TextLookup.h"
+#include "Utils/Extensions.h"
 #include "velquist/platform/Errors.h"
 
 using velquist::i18n::TextLookup;
@@ -70,6 +72,15 @@ TEST_F(LocalizationTest, TranslatorServesKeysToQsTrIdAndACultureChangeReevaluate
 
     EXPECT_TRUE(localizer.SetCulture("en-US"));
     EXPECT_EQ(item->property("title").toString(), QStringLiteral("Toolbox"));
+}
+
+TEST_F(LocalizationTest, PickingALanguageSwitchesTheByteSizeDecimalSeparator) {
+    velquist::i18n::Localizer localizer(TextLookup::Default());
+    ASSERT_TRUE(localizer.SetCulture("de-DE"));
+    EXPECT_EQ(velquist::utils::Extensions::BytesToHuman(1536), "1,50 KB");
+    ASSERT_TRUE(localizer.SetCulture("en-US"));
+    EXPECT_EQ(velquist::utils::Extensions::BytesToHuman(1536), "1.50 KB");
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(StringTableTranslatorTest, IsNeverEmptyAndAnswersNothingWithoutTables) {

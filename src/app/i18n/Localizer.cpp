@@ -10,6 +10,7 @@
 #include "i18n/Localization.h"
 #include "i18n/StringTableTranslator.h"
 #include "i18n/TextLookup.h"
+#include "Utils/Extensions.h"
 #include "velquist/platform/Errors.h"
 
 namespace velquist::i18n {
@@ -82,7 +83,9 @@ bool Localizer::SetCulture(const std::string& culture) {
     if (!_lookup.SetCurrentCulture(culture)) {
         return false;
     }
-    QLocale::setDefault(QLocale(QString::fromStdString(culture)));
+    const QLocale locale(QString::fromStdString(culture));
+    QLocale::setDefault(locale);
+    utils::FormattingCulture::SetDecimalSeparator(locale.decimalPoint().toStdString());
     Localization::Instance()->BumpRevision();
     for (const auto& engine : _engines) {
         if (engine) {
