@@ -1,4 +1,5 @@
 #include "Services/HttpClient.h"
+#include "Utils/TextEncoding.h"
 
 #include <algorithm>
 #include <array>
@@ -29,17 +30,6 @@ void InitializeCurlOnce() {
     });
 }
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -102,7 +92,7 @@ bool HasLineBreak(std::string_view text) {
 
 std::optional<std::string> HttpResponse::Header(std::string_view name) const {
     for (const auto& [key, value] : Headers) {
-        if (EqualsIgnoreCase(key, name)) return value;
+        if (utils::text::EqualsIgnoreAsciiCase(key, name)) return value;
     }
     return std::nullopt;
 }

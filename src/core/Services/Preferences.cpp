@@ -1,4 +1,5 @@
 #include "Services/Preferences.h"
+#include "Utils/TextEncoding.h"
 
 #include <array>
 #include <cerrno>
@@ -40,35 +41,7 @@ constexpr std::array<std::string_view, 16> AcceptedCultureCodes = {
 
 // ---------------------------------------------------------------- text helpers
 
-char AsciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 constexpr char32_t Replacement = 0xFFFD;
 
@@ -109,7 +82,7 @@ std::string SanitizeUtf8(std::string_view bytes) {
             out.append(bytes.substr(i, static_cast<std::size_t>(length)));
             i += static_cast<std::size_t>(length);
         } else {
-            AppendUtf8(out, Replacement);
+            utils::text::AppendUtf8(out, Replacement);
             ++i;
         }
     }
@@ -132,13 +105,13 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
             const char16_t low = unit(i);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 i += 2;
-                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
+                utils::text::AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
                 continue;
             }
         }
-        AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? Replacement : static_cast<char32_t>(u));
+        utils::text::AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? Replacement : static_cast<char32_t>(u));
     }
-    if (i < bytes.size()) AppendUtf8(out, Replacement);
+    if (i < bytes.size()) utils::text::AppendUtf8(out, Replacement);
     return out;
 }
 
@@ -151,9 +124,9 @@ std::string DecodeUtf32(std::string_view bytes, bool bigEndian) {
             const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(bigEndian ? k : 3 - k)]);
             cp = (cp << 8) | b;
         }
-        AppendUtf8(out, (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? Replacement : cp);
+        utils::text::AppendUtf8(out, (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? Replacement : cp);
     }
-    if (i < bytes.size()) AppendUtf8(out, Replacement);
+    if (i < bytes.size()) utils::text::AppendUtf8(out, Replacement);
     return out;
 }
 
@@ -365,7 +338,7 @@ std::string CurrentUiCultureName() {
 
 bool IsAcceptedCode(std::string_view name) {
     for (std::string_view code : AcceptedCultureCodes) {
-        if (EqualsIgnoreCase(code, name)) return true;
+        if (utils::text::EqualsIgnoreAsciiCase(code, name)) return true;
     }
     return false;
 }
@@ -404,7 +377,7 @@ std::string Preferences::Get(std::string_view key, std::string_view defaultValue
         for (std::string_view line : SplitLines(text)) {
             if (Trim(line).empty() || line.front() == '#') continue;
             const auto entry = ParseEntry(line);
-            if (entry && EqualsIgnoreCase(entry->key, key)) return std::string(entry->value);
+            if (entry && utils::text::EqualsIgnoreAsciiCase(entry->key, key)) return std::string(entry->value);
         }
         return std::string(defaultValue);
     } catch (...) {
@@ -437,7 +410,7 @@ void Preferences::Set(std::string_view key, std::string_view value) {
     std::vector<std::pair<std::string, std::string>> entries;
     auto put = [&entries](std::string_view k, std::string_view v) {
         for (auto& [existingKey, existingValue] : entries) {
-            if (EqualsIgnoreCase(existingKey, k)) {
+            if (utils::text::EqualsIgnoreAsciiCase(existingKey, k)) {
                 existingValue = std::string(v);
                 return;
             }

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 / UTF-16 conversion and the blank test used by the download code.
+// UTF-8 / UTF-16 conversion and small text helpers shared by the core services.
 #include <string>
 #include <string_view>
 
@@ -13,5 +13,11 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 
 // True for an empty text or one made only of Unicode white space.
 bool IsBlank(std::string_view utf8);
+
+// Appends one code point as UTF-8; the caller passes only valid scalar values.
+void AppendUtf8(std::string& out, char32_t codePoint);
+
+// Ordinal comparison that ignores the case of ASCII letters only.
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 
 } // namespace velquist::utils::text
