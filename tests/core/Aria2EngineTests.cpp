@@ -19,12 +19,7 @@ namespace platform = velquist::platform;
 
 namespace {
 
-DownloadRequest Request(const std::string& url, std::optional<std::string> out = std::nullopt) {
-    DownloadRequest r;
-    r.Url = url;
-    r.OutFileName = std::move(out);
-    return r;
-}
+using aria2test::Request;
 
 template <typename TError, typename TCall>
 std::string MessageOf(TCall call) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+
+#include "Utils/DownloadRequest.h"
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -14,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +32,14 @@ namespace aria2test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+inline velquist::utils::DownloadRequest Request(const std::string& url,
+                                               std::optional<std::string> out = std::nullopt) {
+    velquist::utils::DownloadRequest r;
+    r.Url = url;
+    r.OutFileName = std::move(out);
+    return r;
+}
 
 inline fs::path SystemAria2c() { return VELQUIST_SYSTEM_ARIA2C; }
 
