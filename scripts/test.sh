@@ -17,10 +17,19 @@ cmake --preset mingw
 cmake --build --preset mingw -j "$jobs"
 export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 mkdir -p "$WINEPREFIX"
-# Create the prefix first and keep Wine's services from holding ctest's pipes.
-wineserver -p
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-status=0
-ctest --preset mingw --timeout 600 || status=$?
-wineserver -k || true
+# Wine 8's server has been seen to crash while a test kills a process tree; the
+# run then hangs instead of failing. Only such a hang (the time limit) earns a
+# fresh Wine server and another try; a failing test fails the run at once.
+status=1
+for attempt in 1 2 3; do
+  # Create the prefix first and keep Wine's services from holding ctest's pipes.
+  wineserver -p
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  status=0
+  timeout -k 20 420 ctest --preset mingw --timeout 300 </dev/null || status=$?
+  wineserver -k || true
+  [ "$status" -eq 124 ] || [ "$status" -eq 137 ] || break
+  echo "Wine run hung (attempt $attempt); starting a fresh Wine server"
+  sleep 2
+done
 exit $status
