@@ -87,11 +87,15 @@ void ApplyGpuStage(HardwareInfoSnapshot& snapshot, const GpuStage& stage) {
         os->setProperty("IsWin11", stage.OS->IsWin11);
         snapshot.SetOS(os);
     }
+    using Part = HardwareInfoSnapshot::Part;
+    snapshot.MarkRead(Part::OperatingSystem, stage.OS.has_value());
+    snapshot.MarkRead(Part::Gpus, stage.Succeeded);
     snapshot.SetIsLaptop(stage.IsLaptop);
     FillGpus(*snapshot.Gpus(), stage.Gpus);
 }
 
 void ApplyNetworkStage(HardwareInfoSnapshot& snapshot, const NetworkStage& stage) {
+    snapshot.MarkRead(HardwareInfoSnapshot::Part::NetworkAdapters, stage.Succeeded);
     for (const auto& a : stage.Adapters) {
         auto* adapter = new NetworkAdapterInfo;
         adapter->setProperty("Name", Text(a.Name));
@@ -102,6 +106,14 @@ void ApplyNetworkStage(HardwareInfoSnapshot& snapshot, const NetworkStage& stage
 }
 
 void ApplyHardwareStage(HardwareInfoSnapshot& snapshot, const HardwareStage& stage) {
+    using Part = HardwareInfoSnapshot::Part;
+    snapshot.MarkRead(Part::Memory, stage.Memory.has_value() && stage.MemoryModuleCapacities.has_value());
+    snapshot.MarkRead(Part::Cpus, stage.Cpus.has_value());
+    snapshot.MarkRead(Part::Volumes, stage.Volumes.has_value());
+    snapshot.MarkRead(Part::Batteries, stage.Batteries.has_value());
+    snapshot.MarkRead(Part::ComputerSystems, stage.ComputerSystems.has_value());
+    snapshot.MarkRead(Part::AntivirusProducts, stage.AntivirusProducts.has_value());
+    snapshot.SetMemoryModuleCapacities(stage.MemoryModuleCapacities.value_or(std::vector<std::uint64_t>{}));
     if (stage.Memory) {
         auto* memory = new MemoryInfo;
         memory->setProperty("TotalPhysical", QVariant::fromValue<quint64>(stage.Memory->TotalPhysical));
@@ -266,6 +278,7 @@ QFuture<bool> HardwareInfoMapper::RefreshVideoControllerListAsync() {
         OnUiThread([promise, gpus = std::move(gpus)] {
             HardwareInfoSnapshot* snapshot = EnsureCurrent();
             FillGpus(*snapshot->Gpus(), gpus);
+            snapshot->MarkRead(HardwareInfoSnapshot::Part::Gpus);
             snapshot->Readiness()->IsGpuInfoLoaded.store(true, std::memory_order_release);
             promise->addResult(true);
             promise->finish();

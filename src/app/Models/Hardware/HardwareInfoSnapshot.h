@@ -1,6 +1,8 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -56,6 +58,27 @@ public:
     bool IsGpuInfoLoaded() const { return _readiness->IsGpuInfoLoaded.load(std::memory_order_acquire); }
     bool IsNetworkInfoLoaded() const { return _readiness->IsNetworkInfoLoaded.load(std::memory_order_acquire); }
     bool IsHardwareInfoLoaded() const { return _readiness->IsHardwareInfoLoaded.load(std::memory_order_acquire); }
+    // Which categories the run could read (an empty list that was read counts).
+    enum class Part : unsigned {
+        OperatingSystem = 1u << 0,
+        Gpus = 1u << 1,
+        NetworkAdapters = 1u << 2,
+        Memory = 1u << 3,
+        Cpus = 1u << 4,
+        Volumes = 1u << 5,
+        Batteries = 1u << 6,
+        ComputerSystems = 1u << 7,
+        AntivirusProducts = 1u << 8,
+    };
+    bool WasRead(Part part) const { return (_readParts & static_cast<unsigned>(part)) != 0; }
+    void MarkRead(Part part, bool read = true) {
+        _readParts = read ? (_readParts | static_cast<unsigned>(part)) : (_readParts & ~static_cast<unsigned>(part));
+    }
+
+    // The capacities in bytes of the memory modules this run read.
+    const std::vector<std::uint64_t>& MemoryModuleCapacities() const { return _memoryModuleCapacities; }
+    void SetMemoryModuleCapacities(std::vector<std::uint64_t> value) { _memoryModuleCapacities = std::move(value); }
+
     // A worker may keep this past the snapshot's life.
     std::shared_ptr<SnapshotReadiness> Readiness() const { return _readiness; }
 
@@ -75,6 +98,8 @@ private:
     ObjectListModel* _antivirusProducts;
     ObjectListModel* _networkAdapterInfos;
     ObjectListModel* _batterys;
+    unsigned _readParts = 0;
+    std::vector<std::uint64_t> _memoryModuleCapacities;
     std::shared_ptr<SnapshotReadiness> _readiness = std::make_shared<SnapshotReadiness>();
 };
 

@@ -1,0 +1,92 @@
+#include "Converters/DashboardConverters.h"
+
+#include <exception>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include <QQmlEngine>
+
+#include "Services/RequirementsRating.h"
+#include "Utils/Extensions.h"
+#include "Utils/StatusText.h"
+
+namespace velquist::converters {
+namespace {
+
+// A status travels as the enum or as a plain int; anything else is no status.
+std::optional<int> StatusOf(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<services::RequirementsStatus>()) {
+        return static_cast<int>(value.value<services::RequirementsStatus>());
+    }
+    if (value.metaType() == QMetaType::fromType<int>()) {
+        return value.toInt();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QColor RequirementsStatusBrush(const QVariant& status) {
+    const auto code = StatusOf(status);
+    const auto text = code ? utils::RequirementsStatusColor(*code) : std::nullopt;
+    if (!text) {
+        return QColor(Qt::transparent);
+    }
+    QColor color(QString::fromStdString(*text));
+    return color.isValid() ? color : QColor(Qt::transparent);
+}
+
+QString RequirementsTip(const QVariant& status, const QVariant& parameter) {
+    try {
+        const std::string p = parameter.metaType() == QMetaType::fromType<QString>() ? parameter.toString().toStdString()
+                                                                                      : std::string();
+        return QString::fromStdString(utils::RequirementsStatusTip(StatusOf(status).value_or(2), p));
+    } catch (const std::exception&) {
+        return QStringLiteral("DoesNotMeetRequirements");
+    }
+}
+
+QString BatteryStatusToText(const QVariant& code) {
+    if (code.metaType() != QMetaType::fromType<quint16>()) {
+        return QStringLiteral("-");
+    }
+    // The look-up answers a key it has no text for with the key itself.
+    const std::string key = "Dashboard.Field.Battery.Status" + std::to_string(code.value<quint16>());
+    const std::string text = utils::BatteryStatusText(code.value<quint16>());
+    return text == key ? QStringLiteral("-") : QString::fromStdString(text);
+}
+
+QVariant SizeToText(const QVariant& value) {
+    if (value.metaType() != QMetaType::fromType<quint64>()) {
+        return value;
+    }
+    return QString::fromStdString(utils::Extensions::BytesToHuman(value.value<quint64>(), 2));
+}
+
+DashboardConverters* DashboardConverters::create(QQmlEngine*, QJSEngine*) {
+    auto* converters = new DashboardConverters;
+    QQmlEngine::setObjectOwnership(converters, QQmlEngine::JavaScriptOwnership);
+    return converters;
+}
+
+QColor DashboardConverters::statusColor(int status) const {
+    return RequirementsStatusBrush(QVariant::fromValue(status));
+}
+
+QString DashboardConverters::statusTip(int status, const QString& parameter, int) const {
+    return RequirementsTip(QVariant::fromValue(status), QVariant::fromValue(parameter));
+}
+
+QString DashboardConverters::batteryStatusText(int code, int) const {
+    if (code < 0 || code > std::numeric_limits<quint16>::max()) {
+        return QStringLiteral("-");
+    }
+    return BatteryStatusToText(QVariant::fromValue(static_cast<quint16>(code)));
+}
+
+QString DashboardConverters::size(quint64 bytes, int) const {
+    return SizeToText(QVariant::fromValue(bytes)).toString();
+}
+
+} // namespace velquist::converters

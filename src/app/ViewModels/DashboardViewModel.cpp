@@ -1,0 +1,229 @@
+#include "Models/Inventory.h"  // before velquist::models::hardware exists
+
+#include "ViewModels/DashboardViewModel.h"
+
+#include <filesystem>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <QDateTime>
+#include <QLocale>
+#include <QOperatingSystemVersion>
+
+#include "Models/Hardware/HardwareInfoMapper.h"
+#include "Threading/Background.h"
+#include "Utils/GlobalData.h"
+#include "Utils/Production.h"
+
+namespace velquist::viewmodels {
+
+namespace hwm = models::hardware;
+using services::RequirementsStatus;
+
+DashboardViewModel::Environment DashboardViewModel::Environment::Default() {
+    Environment e;
+    e.CreateSnapshot = [] { return hwm::HardwareInfoMapper::CreateSnapshotAsync(); };
+    // Qt reports 10 on Windows 10 and 11; off Windows the major version is not
+    // a Windows one, so the rule fails there, which is the truth.
+    e.OsMajorVersion = [] {
+        const auto current = QOperatingSystemVersion::current();
+        return current.type() == QOperatingSystemVersion::Windows ? current.majorVersion() : 0;
+    };
+    e.InstallPath = [] { return utils::Production::InstallPath(); };
+    e.DataPath = [] { return utils::Production::DataPath(); };
+    e.FreeMiB = [](const std::string& root) { return utils::Production::GetHardDiskSpace(root); };
+    return e;
+}
+
+DashboardViewModel::DashboardViewModel(std::shared_ptr<logging::Logger> logger, QObject* parent)
+    : DashboardViewModel(std::move(logger), Environment::Default(), parent) {}
+
+DashboardViewModel::DashboardViewModel(std::shared_ptr<logging::Logger> logger, Environment environment,
+                                       QObject* parent)
+    : ViewModelBase(parent), _logger(std::move(logger)), _environment(std::move(environment)) {
+    RefreshAsync();
+}
+
+bool DashboardViewModel::DiskHasData() const {
+    // With the scanner software installed the rule reads the data drive, not the volumes.
+    return _snapshot != nullptr &&
+           (_snapshot->WasRead(Snapshot_t::Part::Volumes) ||
+            QString::fromStdString(_environment.InstallPath()).trimmed().size() > 0);
+}
+
+void DashboardViewModel::RefreshAsync() {
+    SetProperty(_isLoading, true, "IsLoading", &DashboardViewModel::IsLoadingChanged);
+    QFuture<Snapshot_t*> future;
+    try {
+        future = _environment.CreateSnapshot();
+    } catch (const std::exception& e) {
+        _logger->Error(e, "加载硬件信息失败");
+        SetProperty(_isLoading, false, "IsLoading", &DashboardViewModel::IsLoadingChanged);
+        emit RefreshFinished();
+        return;
+    }
+    threading::ContinueOn(
+        future, this,
+        [this](Snapshot_t* snapshot) {
+            OnLoaded(snapshot);
+            const QString now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+            SetProperty(_lastRefreshTime, now, "LastRefreshTime", &DashboardViewModel::LastRefreshTimeChanged);
+            SetProperty(_isLoading, false, "IsLoading", &DashboardViewModel::IsLoadingChanged);
+            emit RefreshFinished();
+        },
+        [this](std::exception_ptr error) {
+            _logger->Error("加载硬件信息失败: {}", threading::ExceptionText(error));
+            SetProperty(_isLoading, false, "IsLoading", &DashboardViewModel::IsLoadingChanged);
+            emit RefreshFinished();
+        });
+}
+
+void DashboardViewModel::OnLoaded(Snapshot_t* snapshot) {
+    if (snapshot == nullptr) {
+        _logger->Info("加载硬件信息成功");
+        return;
+    }
+    if (_snapshot != snapshot) {
+        if (_snapshot) {
+            disconnect(_snapshot->Gpus(), nullptr, this, nullptr);
+        }
+        const QString name = QStringLiteral("Snapshot");
+        emit propertyChanging(name);
+        _snapshot = snapshot;
+        emit propertyChanged(name);
+        emit SnapshotChanged();
+        emit HasDataChanged();
+        // The graphics-driver page refills Gpus in place: the chosen adapter is
+        // about to be freed, so the choice is cleared rather than left dangling.
+        connect(snapshot->Gpus(), &QAbstractItemModel::modelAboutToBeReset, this,
+                [this] { SetSelectedGpu(nullptr); });
+        connect(snapshot->Gpus(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this] { SetSelectedGpu(nullptr); });
+    }
+    bool rated = true;
+    try {
+        CheckRequirementsStatus();
+        SetSelectedBattery(snapshot->Batterys()->ItemAt<hwm::BatteryInfo>(0));
+        SetSelectedComputerSystem(snapshot->ComputerSystems()->ItemAt<hwm::ComputerSystemInfo>(0));
+        SetSelectedCpu(snapshot->Cpus()->ItemAt<hwm::CpuInfo>(0));
+        OnSelectedCpuChanged(_selectedCpu);  // also when the choice stayed (no processor at all)
+        hwm::GpuInfo* nvidia = nullptr;
+        for (int i = 0; i < snapshot->Gpus()->Count() && nvidia == nullptr; ++i) {
+            auto* gpu = snapshot->Gpus()->ItemAt<hwm::GpuInfo>(i);
+            if (services::ContainsIgnoreCase(gpu->Name().toStdString(), "nvi")) {
+                nvidia = gpu;
+            }
+        }
+        SetSelectedGpu(nvidia);
+        SetSelectedVolume(snapshot->Volumes()->ItemAt<hwm::VolumeInfo>(0));
+    } catch (const std::exception& e) {
+        rated = false;
+        _logger->Error(e, "加载硬件信息失败");
+    }
+    const bool complete = snapshot->IsGpuInfoLoaded() && snapshot->IsHardwareInfoLoaded() &&
+                          OsHasData() && MemoryHasData() && CpuHasData() && GpuHasData() && AntiVirusHasData() &&
+                          BatteryHasData() && snapshot->WasRead(Snapshot_t::Part::Volumes);
+    if (rated && complete) {
+        _logger->Info("加载硬件信息成功");
+    } else {
+        _logger->Warn("The inventory is incomplete; cards without data are not rated");
+    }
+}
+
+void DashboardViewModel::SetStatus(int& field, RequirementsStatus value) {
+    const int v = static_cast<int>(value);
+    if (field != v) {
+        field = v;
+        emit StatusesChanged();
+    }
+}
+
+void DashboardViewModel::CheckRequirementsStatus() {
+    if (_snapshot == nullptr) {
+        return;
+    }
+    auto status = [](int v) { return static_cast<RequirementsStatus>(v); };
+    SetStatus(_os, services::RateOperatingSystem(_environment.OsMajorVersion(), status(_os)));
+    SetStatus(_memory, services::RateMemory(_snapshot->MemoryModuleCapacities(), status(_memory)));
+
+    for (int i = 0; i < _snapshot->Cpus()->Count(); ++i) {
+        auto* cpu = _snapshot->Cpus()->ItemAt<hwm::CpuInfo>(i);
+        if (auto rating = utils::GlobalData::FindMultithreadRating(cpu->Name().toStdString())) {
+            cpu->setProperty("MultithreadRating", *rating);
+        }
+    }
+
+    std::vector<services::GpuFacts> gpus;
+    for (int i = 0; i < _snapshot->Gpus()->Count(); ++i) {
+        auto* gpu = _snapshot->Gpus()->ItemAt<hwm::GpuInfo>(i);
+        gpus.push_back({gpu->Name().toStdString(), gpu->AdapterRAM()});
+    }
+    SetStatus(_gpu, services::RateGpus(gpus));
+
+    const QString installPath = QString::fromStdString(_environment.InstallPath()).trimmed();
+    if (installPath.isEmpty()) {
+        std::vector<std::uint64_t> free;
+        for (int i = 0; i < _snapshot->Volumes()->Count(); ++i) {
+            free.push_back(_snapshot->Volumes()->ItemAt<hwm::VolumeInfo>(i)->FreeSpace());
+        }
+        SetStatus(_disk, services::RateDiskWithoutScanner(free));
+    } else {
+        const std::string root = std::filesystem::path(_environment.DataPath()).root_path().string();
+        SetStatus(_disk, services::RateDiskWithScanner(_environment.FreeMiB(root)));
+    }
+
+    std::vector<std::string> names;
+    for (int i = 0; i < _snapshot->AntivirusProducts()->Count(); ++i) {
+        names.push_back(_snapshot->AntivirusProducts()->ItemAt<hwm::AntivirusProductInfo>(i)->DisplayName().toStdString());
+    }
+    SetStatus(_antiVirus, services::RateAntivirus(names));
+
+    std::vector<std::uint16_t> codes;
+    for (int i = 0; i < _snapshot->Batterys()->Count(); ++i) {
+        codes.push_back(_snapshot->Batterys()->ItemAt<hwm::BatteryInfo>(i)->BatteryStatus());
+    }
+    SetStatus(_battery, services::RateBattery(codes));
+}
+
+void DashboardViewModel::OnSelectedCpuChanged(hwm::CpuInfo* value) {
+    SetStatus(_cpu, services::RateCpu(value != nullptr ? std::optional<std::int32_t>(value->MultithreadRating())
+                                                       : std::nullopt));
+}
+
+template <class T>
+void DashboardViewModel::Select(QPointer<T>& field, T* value, const char* name, void (DashboardViewModel::*notify)()) {
+    if (field.data() == value) {
+        return;
+    }
+    const QString propertyName = QString::fromLatin1(name);
+    emit propertyChanging(propertyName);
+    field = value;
+    if constexpr (std::is_same_v<T, hwm::CpuInfo>) {
+        OnSelectedCpuChanged(value);
+    }
+    emit propertyChanged(propertyName);
+    (this->*notify)();
+}
+
+void DashboardViewModel::SetSelectedCpu(hwm::CpuInfo* value) {
+    Select(_selectedCpu, value, "SelectedCpu", &DashboardViewModel::SelectedCpuChanged);
+}
+void DashboardViewModel::SetSelectedGpu(hwm::GpuInfo* value) {
+    Select(_selectedGpu, value, "SelectedGpu", &DashboardViewModel::SelectedGpuChanged);
+}
+void DashboardViewModel::SetSelectedBattery(hwm::BatteryInfo* value) {
+    Select(_selectedBattery, value, "SelectedBattery", &DashboardViewModel::SelectedBatteryChanged);
+}
+void DashboardViewModel::SetSelectedComputerSystem(hwm::ComputerSystemInfo* value) {
+    Select(_selectedComputerSystem, value, "SelectedComputerSystem", &DashboardViewModel::SelectedComputerSystemChanged);
+}
+void DashboardViewModel::SetSelectedVolume(hwm::VolumeInfo* value) {
+    Select(_selectedVolume, value, "SelectedVolume", &DashboardViewModel::SelectedVolumeChanged);
+}
+void DashboardViewModel::SetSelectedNetWorkAdapter(hwm::NetworkAdapterInfo* value) {
+    Select(_selectedNetWorkAdapter, value, "SelectedNetWorkAdapter", &DashboardViewModel::SelectedNetWorkAdapterChanged);
+}
+
+} // namespace velquist::viewmodels

@@ -1,0 +1,289 @@
+// The dashboard's view model over hand-built snapshots, and its converters.
+#include "Models/Inventory.h"  // before the models' namespace exists
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QPromise>
+#include <QSignalSpy>
+
+#include "AppTestSupport.h"
+#include "Converters/DashboardConverters.h"
+#include "Services/Logging.h"
+#include "Utils/Extensions.h"
+#include "ViewModels/DashboardViewModel.h"
+
+namespace hwm = velquist::models::hardware;
+using velquist::viewmodels::DashboardViewModel;
+using velquist::testsupport::WaitUntil;
+using Part = hwm::HardwareInfoSnapshot::Part;
+
+namespace {
+
+constexpr std::uint64_t GiB = 1ull << 30;
+
+template <class T>
+T* Add(velquist::models::ObjectListModel* list, std::initializer_list<std::pair<const char*, QVariant>> values) {
+    auto* item = new T;
+    for (const auto& [name, value] : values) {
+        item->setProperty(name, value);
+    }
+    list->Append(item);
+    return item;
+}
+
+void MarkAllRead(hwm::HardwareInfoSnapshot& s) {
+    for (Part p : {Part::OperatingSystem, Part::Gpus, Part::NetworkAdapters, Part::Memory, Part::Cpus, Part::Volumes,
+                   Part::Batteries, Part::ComputerSystems, Part::AntivirusProducts}) {
+        s.MarkRead(p);
+    }
+}
+
+// A PC with two processors, an Intel and an NVIDIA adapter, two volumes, two
+// antivirus products and two batteries.
+hwm::HardwareInfoSnapshot* Fixture(QObject* owner) {
+    auto* s = new hwm::HardwareInfoSnapshot(owner);
+    auto* os = new hwm::OperatingSystemInfo;
+    os->setProperty("Name", "Windows 11 Pro");
+    s->SetOS(os);
+    auto* memory = new hwm::MemoryInfo;
+    memory->setProperty("TotalPhysical", QVariant::fromValue<quint64>(16 * GiB));
+    s->SetMemory(memory);
+    s->SetMemoryModuleCapacities({8 * GiB, 8 * GiB});
+    Add<hwm::CpuInfo>(s->Cpus(), {{"Name", "AMD Ryzen 7 5800X 8-Core Processor"}});
+    Add<hwm::CpuInfo>(s->Cpus(), {{"Name", "AMD Ryzen 5 5600U with Radeon Graphics"}});
+    Add<hwm::GpuInfo>(s->Gpus(), {{"Name", "Intel UHD Graphics 770"}, {"AdapterRAM", QVariant::fromValue<quint64>(GiB)}});
+    Add<hwm::GpuInfo>(s->Gpus(),
+                      {{"Name", "NVIDIA GeForce RTX 4070"}, {"AdapterRAM", QVariant::fromValue<quint64>(12 * GiB)}});
+    Add<hwm::VolumeInfo>(s->Volumes(), {{"Name", "C:"}, {"FreeSpace", QVariant::fromValue<quint64>(25 * GiB)}});
+    Add<hwm::VolumeInfo>(s->Volumes(), {{"Name", "D:"}, {"FreeSpace", QVariant::fromValue<quint64>(100 * GiB)}});
+    Add<hwm::AntivirusProductInfo>(s->AntivirusProducts(), {{"DisplayName", "Other AV"}});
+    Add<hwm::AntivirusProductInfo>(s->AntivirusProducts(), {{"DisplayName", "Windows Defender"}});
+    Add<hwm::BatteryInfo>(s->Batterys(), {{"BatteryStatus", QVariant::fromValue<quint16>(4)}});
+    Add<hwm::BatteryInfo>(s->Batterys(), {{"BatteryStatus", QVariant::fromValue<quint16>(2)}});
+    Add<hwm::ComputerSystemInfo>(s->ComputerSystems(), {{"Name", "DESK-01"}});
+    Add<hwm::NetworkAdapterInfo>(s->NetworkAdapterInfos(), {{"Name", "Ethernet"}});
+    MarkAllRead(*s);
+    return s;
+}
+
+DashboardViewModel::Environment EnvironmentWith(std::function<QFuture<hwm::HardwareInfoSnapshot*>()> create) {
+    DashboardViewModel::Environment e;
+    e.CreateSnapshot = std::move(create);
+    e.OsMajorVersion = [] { return 10; };
+    e.InstallPath = [] { return std::string(); };
+    e.DataPath = [] { return std::string(); };
+    e.FreeMiB = [](const std::string&) { return std::int64_t{0}; };
+    return e;
+}
+
+QFuture<hwm::HardwareInfoSnapshot*> Ready(hwm::HardwareInfoSnapshot* s) {
+    return QtFuture::makeReadyFuture(s);
+}
+
+std::shared_ptr<velquist::logging::Logger> TestLogger() {
+    return velquist::logging::GetLogger("DashboardViewModelTest");
+}
+
+class DashboardViewModelTest : public velquist::testsupport::ExpectNoQtWarnings {
+protected:
+    std::unique_ptr<DashboardViewModel> Load(DashboardViewModel::Environment e) {
+        auto vm = std::make_unique<DashboardViewModel>(TestLogger(), std::move(e));
+        EXPECT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
+        return vm;
+    }
+    QObject _owner;
+};
+
+TEST_F(DashboardViewModelTest, StartsLoadingWithEveryCardMeetingAndNothingChosen) {
+    QPromise<hwm::HardwareInfoSnapshot*> never;
+    never.start();
+    DashboardViewModel vm(TestLogger(), EnvironmentWith([&] { return never.future(); }));
+    EXPECT_TRUE(vm.IsLoading());
+    EXPECT_EQ(vm.Snapshot(), nullptr);
+    EXPECT_TRUE(vm.LastRefreshTime().isEmpty());
+    for (int status : {vm.OsRequirementsStatus(), vm.MemoryRequirementsStatus(), vm.CpuRequirementsStatus(),
+                       vm.GpuRequirementsStatus(), vm.DiskRequirementsStatus(), vm.AntiVirusRequirementsStatus(),
+                       vm.BatteryVirusRequirementsStatus()}) {
+        EXPECT_EQ(status, 0);
+    }
+    EXPECT_FALSE(vm.OsHasData());
+    EXPECT_FALSE(vm.BatteryHasData());
+
+    // An inventory that brings no snapshot ends the loading with nothing rated.
+    never.addResult(static_cast<hwm::HardwareInfoSnapshot*>(nullptr));
+    never.finish();
+    EXPECT_TRUE(WaitUntil([&] { return !vm.IsLoading(); }));
+    EXPECT_EQ(vm.Snapshot(), nullptr);
+    EXPECT_EQ(vm.GpuRequirementsStatus(), 0);
+}
+
+TEST_F(DashboardViewModelTest, RatesTheSnapshotAndChoosesTheFirstItems) {
+    auto* s = Fixture(&_owner);
+    auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
+    EXPECT_EQ(vm->Snapshot(), s);
+    EXPECT_FALSE(vm->LastRefreshTime().isEmpty());
+    EXPECT_EQ(vm->OsRequirementsStatus(), 0);
+    EXPECT_EQ(vm->MemoryRequirementsStatus(), 0);            // exactly 16 GiB
+    EXPECT_EQ(s->Cpus()->ItemAt<hwm::CpuInfo>(0)->MultithreadRating(), 28080);
+    EXPECT_EQ(s->Cpus()->ItemAt<hwm::CpuInfo>(1)->MultithreadRating(), 15407);
+    EXPECT_EQ(vm->SelectedCpu(), s->Cpus()->at(0));
+    EXPECT_EQ(vm->CpuRequirementsStatus(), 0);
+    EXPECT_EQ(vm->SelectedGpu(), s->Gpus()->at(1));           // the first NVIDIA adapter
+    EXPECT_EQ(vm->GpuRequirementsStatus(), 0);
+    EXPECT_EQ(vm->SelectedVolume(), s->Volumes()->at(0));
+    EXPECT_EQ(vm->DiskRequirementsStatus(), 0);               // from the second volume
+    EXPECT_EQ(vm->AntiVirusRequirementsStatus(), 1);          // Defender beside another product
+    EXPECT_EQ(vm->SelectedBattery(), s->Batterys()->at(0));
+    EXPECT_EQ(vm->BatteryVirusRequirementsStatus(), 0);       // 4, then 2
+    EXPECT_EQ(vm->SelectedComputerSystem(), s->ComputerSystems()->at(0));
+    EXPECT_EQ(vm->SelectedNetWorkAdapter(), nullptr);         // only the user picks one
+    EXPECT_TRUE(vm->OsHasData() && vm->MemoryHasData() && vm->CpuHasData() && vm->GpuHasData() &&
+                vm->DiskHasData() && vm->AntiVirusHasData() && vm->BatteryHasData());
+}
+
+TEST_F(DashboardViewModelTest, OldSystemTooLittleMemoryAndNoNvidiaFailTheirCards) {
+    auto* s = Fixture(&_owner);
+    s->SetMemoryModuleCapacities({static_cast<std::uint64_t>(15.94 * GiB)});
+    s->Gpus()->RemoveAt(1);
+    s->Batterys()->Clear();
+    auto e = EnvironmentWith([s] { return Ready(s); });
+    e.OsMajorVersion = [] { return 6; };
+    auto vm = Load(std::move(e));
+    EXPECT_EQ(vm->OsRequirementsStatus(), 2);
+    EXPECT_EQ(vm->MemoryRequirementsStatus(), 2);
+    EXPECT_EQ(vm->GpuRequirementsStatus(), 2);
+    EXPECT_EQ(vm->SelectedGpu(), nullptr);
+    EXPECT_EQ(vm->SelectedBattery(), nullptr);
+    EXPECT_EQ(vm->BatteryVirusRequirementsStatus(), 1);      // no battery
+    EXPECT_EQ(vm->DiskRequirementsStatus(), 0);               // still rated
+}
+
+TEST_F(DashboardViewModelTest, ChoosingAnotherProcessorRatesItBeforeTheNotice) {
+    auto* s = Fixture(&_owner);
+    auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
+    int statusAtNotice = -1;
+    QObject::connect(vm.get(), &DashboardViewModel::SelectedCpuChanged, [&] {
+        statusAtNotice = vm->CpuRequirementsStatus();
+    });
+    vm->SetSelectedCpu(s->Cpus()->ItemAt<hwm::CpuInfo>(1));
+    EXPECT_EQ(statusAtNotice, 1);
+    EXPECT_EQ(vm->CpuRequirementsStatus(), 1);
+    vm->SetSelectedCpu(nullptr);
+    EXPECT_EQ(vm->CpuRequirementsStatus(), 1);
+}
+
+TEST_F(DashboardViewModelTest, ANoProcessorListRatesTheMinimum) {
+    auto* s = Fixture(&_owner);
+    s->Cpus()->Clear();
+    auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
+    EXPECT_EQ(vm->SelectedCpu(), nullptr);
+    EXPECT_EQ(vm->CpuRequirementsStatus(), 1);
+}
+
+TEST_F(DashboardViewModelTest, WithTheScannerInstalledTheDataDriveDecides) {
+    struct Case { std::int64_t freeMiB; int status; };
+    for (const Case c : {Case{20479, 1}, Case{20480, 0}, Case{0, 1}}) {
+        auto* s = Fixture(&_owner);
+        std::string askedFor;
+        auto e = EnvironmentWith([s] { return Ready(s); });
+        e.InstallPath = [] { return std::string("/opt/scanner"); };
+        e.DataPath = [] { return std::string("/data/scanner"); };
+        e.FreeMiB = [&askedFor, c](const std::string& root) { askedFor = root; return c.freeMiB; };
+        auto vm = Load(std::move(e));
+        EXPECT_EQ(vm->DiskRequirementsStatus(), c.status) << c.freeMiB;
+#ifndef _WIN32
+        EXPECT_EQ(askedFor, "/");
+#endif
+    }
+}
+
+TEST_F(DashboardViewModelTest, UnreadCategoriesHaveNoData) {
+    auto* s = Fixture(&_owner);
+    s->MarkRead(Part::Cpus, false);
+    s->MarkRead(Part::Batteries, false);
+    s->MarkRead(Part::OperatingSystem, false);
+    auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
+    EXPECT_FALSE(vm->CpuHasData());
+    EXPECT_FALSE(vm->BatteryHasData());
+    EXPECT_FALSE(vm->OsHasData());
+    EXPECT_TRUE(vm->GpuHasData());
+    EXPECT_TRUE(vm->MemoryHasData());
+}
+
+TEST_F(DashboardViewModelTest, AFailedInventoryEndsLoadingAndKeepsEverything) {
+    auto vm = Load(EnvironmentWith([] {
+        QPromise<hwm::HardwareInfoSnapshot*> p;
+        p.start();
+        p.setException(std::make_exception_ptr(std::runtime_error("wmi down")));
+        p.finish();
+        return p.future();
+    }));
+    EXPECT_FALSE(vm->IsLoading());
+    EXPECT_EQ(vm->Snapshot(), nullptr);
+    EXPECT_TRUE(vm->LastRefreshTime().isEmpty());
+    EXPECT_EQ(vm->GpuRequirementsStatus(), 0);
+}
+
+TEST_F(DashboardViewModelTest, RefillingTheAdaptersClearsTheChosenOne) {
+    auto* s = Fixture(&_owner);
+    auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
+    ASSERT_NE(vm->SelectedGpu(), nullptr);
+    QSignalSpy spy(vm.get(), &DashboardViewModel::SelectedGpuChanged);
+    s->Gpus()->Clear();
+    Add<hwm::GpuInfo>(s->Gpus(), {{"Name", "NVIDIA GeForce RTX 5080"}});
+    EXPECT_EQ(vm->SelectedGpu(), nullptr);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(vm->GpuRequirementsStatus(), 0);  // not rated again
+}
+
+TEST(DashboardConvertersTest, StatusColours) {
+    struct Case { QVariant status; QColor color; };
+    const Case cases[] = {
+        {QVariant::fromValue(0), QColor("#FFE3F6C5")},
+        {QVariant::fromValue(velquist::services::RequirementsStatus::MeetsMinimumRequirements), QColor("#FFFEEECC")},
+        {QVariant::fromValue(2), QColor("#FFFEDDD2")},
+        {QVariant::fromValue(3), QColor(Qt::transparent)},
+        {QVariant::fromValue(-1), QColor(Qt::transparent)},
+        {QVariant::fromValue(QStringLiteral("0")), QColor(Qt::transparent)},
+        {QVariant(), QColor(Qt::transparent)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(velquist::converters::RequirementsStatusBrush(c.status), c.color) << c.status.toString().toStdString();
+    }
+    velquist::converters::DashboardConverters qml;
+    EXPECT_EQ(qml.statusColor(1), QColor("#FFFEEECC"));
+}
+
+TEST(DashboardConvertersTest, TipsAddTheAntivirusWarningOnlyWhenNotMet) {
+    using velquist::converters::RequirementsTip;
+    const QString av = QStringLiteral("antivirus");  // any letter case
+    EXPECT_FALSE(RequirementsTip(0, av).contains('\n'));
+    EXPECT_TRUE(RequirementsTip(1, av).contains('\n'));
+    EXPECT_TRUE(RequirementsTip(2, av).contains('\n'));
+    EXPECT_FALSE(RequirementsTip(2, QString()).contains('\n'));
+    EXPECT_EQ(RequirementsTip(QStringLiteral("x"), QString()), RequirementsTip(2, QString()));
+    EXPECT_EQ(RequirementsTip(7, QString()), RequirementsTip(2, QString()));
+    EXPECT_NE(RequirementsTip(0, QString()), RequirementsTip(2, QString()));
+}
+
+TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
+    using namespace velquist::converters;
+    EXPECT_EQ(BatteryStatusToText(QVariant::fromValue(2)), "-");             // an int is no battery code
+    EXPECT_EQ(BatteryStatusToText(QVariant::fromValue<quint16>(0)), "-");    // no text for 0
+    EXPECT_EQ(BatteryStatusToText(QVariant::fromValue<quint16>(12)), "-");
+    EXPECT_NE(BatteryStatusToText(QVariant::fromValue<quint16>(2)), "-");
+    const QVariant notBytes = QVariant::fromValue(42);
+    EXPECT_EQ(SizeToText(notBytes), notBytes);
+    EXPECT_EQ(SizeToText(QVariant::fromValue<quint64>(2 * GiB)).toString().toStdString(),
+              velquist::utils::Extensions::BytesToHuman(2 * GiB, 2));
+    DashboardConverters qml;
+    EXPECT_EQ(qml.batteryStatusText(70000, 0), "-");
+    EXPECT_EQ(qml.size(2 * GiB, 0).toStdString(), velquist::utils::Extensions::BytesToHuman(2 * GiB, 2));
+}
+
+} // namespace
