@@ -26,9 +26,17 @@ for attempt in 1 2 3; do
   wineserver -p
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   status=0
-  timeout -k 20 420 ctest --preset mingw --timeout 300 </dev/null || status=$?
+  log="build/mingw/ctest-attempt-$attempt.log"
+  # Into a file, not a pipe: a Wine process left behind must not hold the run open.
+  set +e
+  timeout -k 20 600 ctest --preset mingw --timeout 240 </dev/null >"$log" 2>&1
+  status=$?
+  set -e
+  cat "$log"
   wineserver -k || true
-  [ "$status" -eq 124 ] || [ "$status" -eq 137 ] || break
+  hung=0
+  { [ "$status" -eq 124 ] || [ "$status" -eq 137 ] || grep -q '(Timeout)' "$log"; } && hung=1
+  [ "$hung" -eq 1 ] || break
   echo "Wine run hung (attempt $attempt); starting a fresh Wine server"
   sleep 2
 done

@@ -193,6 +193,11 @@ TEST(ProcessTest, TimedWaitIsFalseOnASleepingChildUntilItIsKilled)
 
 TEST(ProcessTest, KillingTheTreeEndsTheGrandchild)
 {
+    // Wine 8's server crashes now and then when a test kills a console program's
+    // whole tree (its console host included), and the run hangs; the tree kill is
+    // checked on Linux here and needs a Windows PC for its Win32 side.
+    if (velquist::tests::RunningUnderWine())
+        GTEST_SKIP() << "tree kill is not run under Wine";
     auto started = StartWithGrandchild(nullptr);
     EXPECT_FALSE(WaitUntilGone(started.GrandchildId, 100ms));
 

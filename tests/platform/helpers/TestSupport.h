@@ -32,6 +32,17 @@ inline std::filesystem::path TestBinaryFolder()
 #endif
 }
 
+// True when the Windows build runs under Wine rather than on Windows.
+inline bool RunningUnderWine()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 inline std::string Utf8(const std::filesystem::path& path)
 {
     const auto text = path.u8string();
