@@ -173,7 +173,14 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingletonInstance<notifications::NotificationManager>(notificationManager);
 
     // 23-29: the page views, built the first time their entry is shown.
-    AddPageView<views::DashboardView>(services, engine);
+    services.AddSingleton<viewmodels::DashboardViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::DashboardViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("DashboardViewModel"));
+    });
+    services.AddSingleton<views::DashboardView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::DashboardView>(engine,
+                                                      provider.GetRequiredService<viewmodels::DashboardViewModel>());
+    });
     AddPageView<views::VideoDriverView>(services, engine);
     AddPageView<views::PowerView>(services, engine);
     AddPageView<views::RuntimeLibraryView>(services, engine);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FakeHardware.h"
+
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QThread>
@@ -114,6 +116,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(&CollectQtMessages);
     QGuiApplication application(argc, argv);
     velquist::themes::LoadBundledFonts();
+    velquist::testsupport::InstallQuietHardware();
 
     velquist::i18n::Localizer localizer(velquist::i18n::TextLookup::Default());
     localizer.RegisterBuiltInTables();

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AppTestSupport.h"
+#include "FakeHardware.h"
 #include "HardwareInfo.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
 
@@ -24,28 +25,6 @@ using velquist::testsupport::WaitUntil;
 
 namespace {
 
-class FakeBackEnd : public IPlatformHardwareInfo {
-public:
-    MOCK_METHOD(std::shared_ptr<OS>, GetOperatingSystem, (), (override));
-    MOCK_METHOD(std::shared_ptr<MemoryStatus>, GetMemoryStatus, (), (override));
-    MOCK_METHOD(std::vector<Battery>, GetBatteryList, (), (override));
-    MOCK_METHOD(std::vector<BIOS>, GetBiosList, (), (override));
-    MOCK_METHOD(std::vector<ComputerSystem>, GetComputerSystemList, (), (override));
-    MOCK_METHOD(std::vector<CPU>, GetCpuList, (bool, int, bool), (override));
-    MOCK_METHOD(std::vector<Drive>, GetDriveList, (), (override));
-    MOCK_METHOD(std::vector<Keyboard>, GetKeyboardList, (), (override));
-    MOCK_METHOD(std::vector<Memory>, GetMemoryList, (), (override));
-    MOCK_METHOD(std::vector<Monitor>, GetMonitorList, (), (override));
-    MOCK_METHOD(std::vector<Motherboard>, GetMotherboardList, (), (override));
-    MOCK_METHOD(std::vector<Mouse>, GetMouseList, (), (override));
-    MOCK_METHOD(std::vector<NetworkAdapter>, GetNetworkAdapterList, (bool, bool, int), (override));
-    MOCK_METHOD(std::vector<Printer>, GetPrinterList, (), (override));
-    MOCK_METHOD(std::vector<SoundDevice>, GetSoundDeviceList, (), (override));
-    MOCK_METHOD(std::vector<VideoController>, GetVideoControllerList, (), (override));
-    MOCK_METHOD(std::vector<velquist::hardware::Components::AntivirusProduct>, GetAntivirusProductList, (),
-                (override));
-    MOCK_METHOD(bool, CheckLaptop, (), (override));
-};
 
 std::shared_ptr<OS> Os(const std::string& name, int build) {
     auto os = std::make_shared<OS>();
@@ -82,7 +61,7 @@ Drive DriveWith(std::vector<std::string> names) {
 }
 
 // Every read answers with one plausible record.
-void AnswerEverything(NiceMock<FakeBackEnd>& b) {
+void AnswerEverything(NiceMock<velquist::testsupport::FakeBackEnd>& b) {
     ON_CALL(b, GetOperatingSystem()).WillByDefault(Return(Os("Windows 11 Pro", 22631)));
     ON_CALL(b, GetVideoControllerList()).WillByDefault(Return(std::vector<VideoController>{Gpu("RTX 4070", 12ull << 30)}));
     ON_CALL(b, CheckLaptop()).WillByDefault(Return(true));
@@ -126,12 +105,17 @@ bool Finish(QFuture<T>& future) {
 
 class HardwareInfoMapperTest : public velquist::testsupport::ExpectNoQtWarnings {
 protected:
-    NiceMock<FakeBackEnd>& UseFake() {
-        auto backEnd = std::make_unique<NiceMock<FakeBackEnd>>();
+    NiceMock<velquist::testsupport::FakeBackEnd>& UseFake() {
+        auto backEnd = std::make_unique<NiceMock<velquist::testsupport::FakeBackEnd>>();
         auto& ref = *backEnd;
         AnswerEverything(ref);
         hwm::HardwareInfoMapper::UseHardware(std::make_unique<HardwareInfo>(std::move(backEnd)));
         return ref;
+    }
+    // Later tests start dashboards of their own; they must not reach this test's reader.
+    void TearDown() override {
+        velquist::testsupport::InstallQuietHardware();
+        ExpectNoQtWarnings::TearDown();
     }
 };
 
@@ -242,7 +226,7 @@ TEST_F(HardwareInfoMapperTest, PublishesTheFirstStageBeforeTheRestIsRead) {
 // still set, so the pages waiting on them go on.
 struct FailureCase {
     const char* name;
-    void (*inject)(NiceMock<FakeBackEnd>&);
+    void (*inject)(NiceMock<velquist::testsupport::FakeBackEnd>&);
     bool hasOs;
     int gpus;
     int adapters;
@@ -277,22 +261,22 @@ INSTANTIATE_TEST_SUITE_P(
     EachStage, HardwareInfoMapperFailureTest,
     ::testing::Values(
         FailureCase{"VideoControllers",
-                    [](NiceMock<FakeBackEnd>& b) {
+                    [](NiceMock<velquist::testsupport::FakeBackEnd>& b) {
                         ON_CALL(b, GetVideoControllerList()).WillByDefault(Throw(std::runtime_error("wmi down")));
                     },
                     true, 0, 1, 1, true, 2},
         FailureCase{"NetworkAdapters",
-                    [](NiceMock<FakeBackEnd>& b) {
+                    [](NiceMock<velquist::testsupport::FakeBackEnd>& b) {
                         ON_CALL(b, GetNetworkAdapterList).WillByDefault(Throw(std::runtime_error("no adapters")));
                     },
                     true, 1, 0, 1, true, 2},
         FailureCase{"Cpus",
-                    [](NiceMock<FakeBackEnd>& b) {
+                    [](NiceMock<velquist::testsupport::FakeBackEnd>& b) {
                         ON_CALL(b, GetCpuList).WillByDefault(Throw(std::runtime_error("no cpu")));
                     },
                     true, 1, 1, 0, true, 2},
         FailureCase{"AntivirusProducts",
-                    [](NiceMock<FakeBackEnd>& b) {
+                    [](NiceMock<velquist::testsupport::FakeBackEnd>& b) {
                         ON_CALL(b, GetAntivirusProductList()).WillByDefault(Throw(std::runtime_error("no wsc")));
                     },
                     true, 1, 1, 1, true, 0}),

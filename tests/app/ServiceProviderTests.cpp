@@ -154,6 +154,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::views::MainWindow),
         typeid(velquist::messagebox::IMessageBoxService),
         typeid(velquist::notifications::NotificationManager),
+        typeid(velquist::viewmodels::DashboardViewModel),
         typeid(velquist::views::DashboardView),
         typeid(velquist::views::VideoDriverView),
         typeid(velquist::views::PowerView),

@@ -226,7 +226,7 @@ TEST_F(ShellViewTest, PickingALanguageChangesEveryBoundTextAtOnceAndIsSaved) {
     auto dashboard = provider->GetRequiredService<velquist::views::DashboardView>();
     auto* pageTitle = dashboard->Item()->findChild<QObject*>(QStringLiteral("PageViewTitle"));
     ASSERT_NE(pageTitle, nullptr);
-    EXPECT_EQ(pageTitle->property("text").toString(), Text("MainView.Dashboard"));
+    EXPECT_EQ(pageTitle->property("text").toString(), Text("Dashboard.Title"));
 
     // The sign-in card.
     Click(Find("SignInButton"));

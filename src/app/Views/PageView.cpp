@@ -5,8 +5,10 @@
 
 namespace velquist::views {
 
-PageView::PageView(QQmlEngine& engine, const QString& titleKey, const QString& objectName, const QString& fileName) {
-    QObject* created = CreateView(engine, fileName, {{QStringLiteral("titleKey"), titleKey}});
+PageView::PageView(QQmlEngine& engine, const QString& titleKey, const QString& objectName, const QString& fileName,
+                   QVariantMap initialProperties) {
+    initialProperties.insert(QStringLiteral("titleKey"), titleKey);
+    QObject* created = CreateView(engine, fileName, initialProperties);
     _item = qobject_cast<QQuickItem*>(created);
     if (!_item) {
         delete created;

@@ -2,6 +2,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QVariantMap>
 
 class QQmlEngine;
 
@@ -12,7 +13,7 @@ namespace velquist::views {
 class PageView {
 public:
     PageView(QQmlEngine& engine, const QString& titleKey, const QString& objectName,
-             const QString& fileName = QStringLiteral("EmptyPageView.qml"));
+             const QString& fileName = QStringLiteral("EmptyPageView.qml"), QVariantMap initialProperties = {});
     virtual ~PageView();
     PageView(const PageView&) = delete;
     PageView& operator=(const PageView&) = delete;
