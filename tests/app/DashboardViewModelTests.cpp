@@ -287,3 +287,109 @@ TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
 }
 
 } // namespace
+
+// The page itself, loaded offscreen over hand-built snapshots.
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include "Views/DashboardView.h"
+
+namespace {
+
+using velquist::testsupport::FindItems;
+
+class DashboardViewTest : public velquist::testsupport::ExpectNoQtWarnings {
+protected:
+    void Open(DashboardViewModel::Environment e) {
+        vm = std::make_shared<DashboardViewModel>(TestLogger(), std::move(e));
+        view = std::make_unique<velquist::views::DashboardView>(engine, vm);
+        window.resize(1280, 800);
+        view->Item()->setParentItem(window.contentItem());
+        view->Item()->setSize(QSizeF(1280, 800));
+        window.show();
+    }
+    QQuickItem* Card(const char* name) {
+        auto items = FindItems(view->Item(), QString::fromLatin1(name));
+        return items.isEmpty() ? nullptr : items.first();
+    }
+    QStringList Lines(const char* card) {
+        QStringList lines;
+        for (QQuickItem* line : FindItems(Card(card), QStringLiteral("DashboardField"))) {
+            lines << line->property("text").toString();
+        }
+        return lines;
+    }
+    QString ChooserText(const char* card) {
+        auto choosers = FindItems(Card(card), QStringLiteral("DashboardChooser"));
+        return choosers.isEmpty() ? QString() : choosers.first()->property("displayText").toString();
+    }
+    QColor Colour(const char* card) { return Card(card)->property("color").value<QColor>(); }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::shared_ptr<DashboardViewModel> vm;
+    std::unique_ptr<velquist::views::DashboardView> view;
+    QObject owner;
+};
+
+TEST_F(DashboardViewTest, BeforeTheInventoryEveryValueIsADashAndTheLoadingLayerShows) {
+    QPromise<hwm::HardwareInfoSnapshot*> pending;
+    pending.start();
+    Open(EnvironmentWith([&] { return pending.future(); }));
+    for (const char* card : {"CardOperatingSystem", "CardComputerSystem", "CardMemory", "CardCpu", "CardGpu",
+                             "CardDisks", "CardAntivirus", "CardNetworkAdapter", "CardBattery"}) {
+        ASSERT_NE(Card(card), nullptr) << card;
+        for (const QString& line : Lines(card)) {
+            EXPECT_TRUE(line.endsWith(QStringLiteral(" -"))) << card << ": " << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(Lines("CardAntivirus").isEmpty());
+    EXPECT_EQ(ChooserText("CardCpu"), qtTrId("Dashboard.Common.Select"));
+    EXPECT_TRUE(FindItems(view->Item(), QStringLiteral("DashboardLoading")).first()->isVisible());
+    EXPECT_TRUE(FindItems(view->Item(), QStringLiteral("DashboardFooter")).first()->property("text").toString().isEmpty());
+    EXPECT_EQ(Card("CardOperatingSystem")->property("tip").toString(), qtTrId("Dashboard.Empty"));
+
+    pending.addResult(static_cast<hwm::HardwareInfoSnapshot*>(nullptr));
+    pending.finish();
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
+    EXPECT_FALSE(FindItems(view->Item(), QStringLiteral("DashboardLoading")).first()->isVisible());
+}
+
+TEST_F(DashboardViewTest, ShowsTheSnapshotWithStatusColoursAndChoices) {
+    auto* s = Fixture(&owner);
+    Add<hwm::AntivirusProductInfo>(s->AntivirusProducts(), {{"DisplayName", "Third AV"}});
+    s->MarkRead(Part::Batteries, false);
+    Open(EnvironmentWith([s] { return Ready(s); }));
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
+
+    EXPECT_EQ(Colour("CardGpu"), QColor("#FFE3F6C5"));
+    EXPECT_EQ(Colour("CardAntivirus"), QColor("#FFFEEECC"));
+    EXPECT_EQ(Colour("CardComputerSystem"), QColor("#FFE3F6C5"));
+    EXPECT_EQ(Colour("CardBattery"), QColor("#FFFFFFFF"));  // unread: no rating colour
+    EXPECT_EQ(Card("CardBattery")->property("tip").toString(), qtTrId("Dashboard.Empty"));
+    EXPECT_TRUE(Card("CardAntivirus")->property("tip").toString().contains('\n'));
+    EXPECT_FALSE(Card("CardGpu")->property("tip").toString().contains('\n'));
+
+    EXPECT_EQ(ChooserText("CardGpu"), QStringLiteral("NVIDIA GeForce RTX 4070"));
+    EXPECT_EQ(ChooserText("CardCpu"), QStringLiteral("AMD Ryzen 7 5800X 8-Core Processor"));
+    EXPECT_EQ(ChooserText("CardNetworkAdapter"), qtTrId("Dashboard.Common.Select"));
+    for (const QString& line : Lines("CardNetworkAdapter")) {
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" -"))) << line.toStdString();
+    }
+    const QStringList av = Lines("CardAntivirus");
+    ASSERT_EQ(av.size(), 3);
+    EXPECT_TRUE(av[0].endsWith(QStringLiteral("Other AV")));
+    EXPECT_TRUE(av[2].endsWith(QStringLiteral("Third AV")));
+    EXPECT_TRUE(Lines("CardOperatingSystem").first().endsWith(QStringLiteral("Windows 11 Pro")));
+    EXPECT_TRUE(Lines("CardGpu").at(1).endsWith(QString::fromStdString(velquist::utils::Extensions::BytesToHuman(12 * GiB, 2))));
+    EXPECT_FALSE(FindItems(view->Item(), QStringLiteral("DashboardFooter")).first()->property("text").toString().isEmpty());
+    EXPECT_GE(Card("CardDisks")->width(), 400);
+
+    // Picking another processor re-rates its card; the lines follow the choice.
+    vm->SetSelectedCpu(s->Cpus()->ItemAt<hwm::CpuInfo>(1));
+    EXPECT_EQ(Colour("CardCpu"), QColor("#FFFEEECC"));
+    EXPECT_EQ(ChooserText("CardCpu"), QStringLiteral("AMD Ryzen 5 5600U with Radeon Graphics"));
+    EXPECT_TRUE(Lines("CardCpu").first().endsWith(QStringLiteral("AMD Ryzen 5 5600U with Radeon Graphics")));
+}
+
+} // namespace
