@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         view->SetDataContext(provider->GetRequiredService<velquist::viewmodels::MainViewModel>());
         window->SetContent(*view, provider->GetRequiredService<velquist::viewmodels::AboutWindowViewModel>());
         window->Show();
-        Wait(600);
+        Wait(3000);  // the dashboard's inventory measures the processor for half a second
 
         QImage image = window->Window()->grabWindow();
         if (withBox) {
