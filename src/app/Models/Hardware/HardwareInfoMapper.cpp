@@ -46,9 +46,12 @@ QString Text(const std::string& value) {
 }
 
 // Posts work to the UI thread, in the order of the calls.
+// Nothing is posted once the application is gone (a run still reading at exit).
 template <class F>
 void OnUiThread(F&& work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(work), Qt::QueuedConnection);
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(application, std::forward<F>(work), Qt::QueuedConnection);
+    }
 }
 
 HardwareInfoSnapshot* EnsureCurrent() {
