@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "HardwareInfo.h"
+#include "MockPlatformHardwareInfo.h"
 #include "Models/Inventory.h"
 
 using namespace velquist::hardware;
@@ -18,28 +19,7 @@ using ::testing::Throw;
 
 namespace {
 
-class FakeBackEnd : public IPlatformHardwareInfo {
-public:
-    MOCK_METHOD(std::shared_ptr<OS>, GetOperatingSystem, (), (override));
-    MOCK_METHOD(std::shared_ptr<MemoryStatus>, GetMemoryStatus, (), (override));
-    MOCK_METHOD(std::vector<Battery>, GetBatteryList, (), (override));
-    MOCK_METHOD(std::vector<BIOS>, GetBiosList, (), (override));
-    MOCK_METHOD(std::vector<ComputerSystem>, GetComputerSystemList, (), (override));
-    MOCK_METHOD(std::vector<CPU>, GetCpuList, (bool, int, bool), (override));
-    MOCK_METHOD(std::vector<Drive>, GetDriveList, (), (override));
-    MOCK_METHOD(std::vector<Keyboard>, GetKeyboardList, (), (override));
-    MOCK_METHOD(std::vector<Memory>, GetMemoryList, (), (override));
-    MOCK_METHOD(std::vector<Monitor>, GetMonitorList, (), (override));
-    MOCK_METHOD(std::vector<Motherboard>, GetMotherboardList, (), (override));
-    MOCK_METHOD(std::vector<Mouse>, GetMouseList, (), (override));
-    MOCK_METHOD(std::vector<NetworkAdapter>, GetNetworkAdapterList, (bool, bool, int), (override));
-    MOCK_METHOD(std::vector<Printer>, GetPrinterList, (), (override));
-    MOCK_METHOD(std::vector<SoundDevice>, GetSoundDeviceList, (), (override));
-    MOCK_METHOD(std::vector<VideoController>, GetVideoControllerList, (), (override));
-    MOCK_METHOD(std::vector<velquist::hardware::Components::AntivirusProduct>, GetAntivirusProductList, (),
-                (override));
-    MOCK_METHOD(bool, CheckLaptop, (), (override));
-};
+using FakeBackEnd = velquist::testsupport::MockPlatformHardwareInfo;
 
 Volume Vol(const std::string& name) {
     Volume v;

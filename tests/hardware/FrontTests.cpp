@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "HardwareInfo.h"
+#include "MockPlatformHardwareInfo.h"
 #include "Linux/PlatformHardwareInfo.h"
 #include "Mac/PlatformHardwareInfo.h"
 #include "PlatformNotSupportedError.h"
@@ -16,27 +17,7 @@ using ::testing::Throw;
 
 namespace {
 
-class MockBackEnd : public IPlatformHardwareInfo {
-public:
-    MOCK_METHOD(std::shared_ptr<OS>, GetOperatingSystem, (), (override));
-    MOCK_METHOD(std::shared_ptr<MemoryStatus>, GetMemoryStatus, (), (override));
-    MOCK_METHOD(std::vector<Battery>, GetBatteryList, (), (override));
-    MOCK_METHOD(std::vector<BIOS>, GetBiosList, (), (override));
-    MOCK_METHOD(std::vector<ComputerSystem>, GetComputerSystemList, (), (override));
-    MOCK_METHOD(std::vector<CPU>, GetCpuList, (bool, int, bool), (override));
-    MOCK_METHOD(std::vector<Drive>, GetDriveList, (), (override));
-    MOCK_METHOD(std::vector<Keyboard>, GetKeyboardList, (), (override));
-    MOCK_METHOD(std::vector<Memory>, GetMemoryList, (), (override));
-    MOCK_METHOD(std::vector<Monitor>, GetMonitorList, (), (override));
-    MOCK_METHOD(std::vector<Motherboard>, GetMotherboardList, (), (override));
-    MOCK_METHOD(std::vector<Mouse>, GetMouseList, (), (override));
-    MOCK_METHOD(std::vector<NetworkAdapter>, GetNetworkAdapterList, (bool, bool, int), (override));
-    MOCK_METHOD(std::vector<Printer>, GetPrinterList, (), (override));
-    MOCK_METHOD(std::vector<SoundDevice>, GetSoundDeviceList, (), (override));
-    MOCK_METHOD(std::vector<VideoController>, GetVideoControllerList, (), (override));
-    MOCK_METHOD(std::vector<Components::AntivirusProduct>, GetAntivirusProductList, (), (override));
-    MOCK_METHOD(bool, CheckLaptop, (), (override));
-};
+using MockBackEnd = velquist::testsupport::MockPlatformHardwareInfo;
 
 template <typename T>
 std::vector<T> One() {
