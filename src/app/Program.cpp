@@ -1,4 +1,5 @@
 // The entry point: one instance per machine, then the application.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +12,7 @@
 #include "App.h"
 #include "Services/Logging.h"
 #include "Services/ServiceProvider.h"
+#include "Threading/Background.h"
 #include "velquist/platform/SingleInstance.h"
 
 // The views are a static QML module linked into this executable.
@@ -19,6 +21,10 @@ Q_IMPORT_QML_PLUGIN(VelquistPlugin)
 namespace {
 
 constexpr const char* MutexName = "Global\\Velquist_{A1F2C7C4-3B7E-4F6C-9B56-1C5D0B4B2D1A}";
+
+// How long the exit waits for background work (an inventory step, a download
+// poll) to notice the stop.
+constexpr std::chrono::seconds BackgroundStopLimit{5};
 
 // An exception that nobody caught still leaves a Fatal line in the log.
 [[noreturn]] void OnTerminate() noexcept {
@@ -69,6 +75,12 @@ int main(int argc, char** argv) {
         app.Initialize();
         app.OnFrameworkInitializationCompleted();
         app.Run();
+        // Nothing may be torn down under a worker that still uses it.
+        if (!velquist::threading::StopBackgroundWork(BackgroundStopLimit)) {
+            velquist::logging::GetLogger("Program")->Warn("Background work did not stop in time; ending without teardown");
+            mutex->Release();
+            std::_Exit(0);
+        }
     } catch (...) {
         mutex->Release();
         throw;

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Models/Hardware/HardwareInfoMapper.h"
+#include "Threading/Background.h"
+
 #include "FakeHardware.h"
 
 #include <QDeadlineTimer>
@@ -128,6 +131,10 @@ int main(int argc, char** argv) {
 
     testing::UnitTest::GetInstance()->listeners().Append(new QtWarningGuard);
     const int result = RUN_ALL_TESTS();
+    // The program never destroys its reader; the tests do, so that gMock
+    // checks the scripted back end's expectations.
+    velquist::threading::StopBackgroundWork(std::chrono::seconds(30));
+    velquist::models::hardware::HardwareInfoMapper::UseHardware(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(velquist::testsupport::TestProgramFolder(), ignored);
     return result;

@@ -1,6 +1,4 @@
 // The dashboard's view model over hand-built snapshots, and its converters.
-#include "Models/Inventory.h"  // before the models' namespace exists
-
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,15 +43,29 @@ void MarkAllRead(hwm::HardwareInfoSnapshot& s) {
 
 // A PC with two processors, an Intel and an NVIDIA adapter, two volumes, two
 // antivirus products and two batteries.
-hwm::HardwareInfoSnapshot* Fixture(QObject* owner) {
-    auto* s = new hwm::HardwareInfoSnapshot(owner);
+using SnapshotPtr = std::shared_ptr<hwm::HardwareInfoSnapshot>;
+
+// The reader's memory modules, as the inventory keeps them beside the models.
+void SetModules(hwm::HardwareInfoSnapshot& s, std::vector<std::uint64_t> capacities) {
+    auto data = std::make_shared<velquist::models::HardwareStage>();
+    data->MemoryList.emplace();
+    for (std::uint64_t capacity : capacities) {
+        velquist::hardware::Memory module;
+        module.Capacity = capacity;
+        data->MemoryList->push_back(module);
+    }
+    s.SetHardwareData(data);
+}
+
+SnapshotPtr Fixture() {
+    SnapshotPtr s = hwm::HardwareInfoSnapshot::Create();
     auto* os = new hwm::OperatingSystemInfo;
     os->setProperty("Name", "Windows 11 Pro");
     s->SetOS(os);
     auto* memory = new hwm::MemoryInfo;
     memory->setProperty("TotalPhysical", QVariant::fromValue<quint64>(16 * GiB));
     s->SetMemory(memory);
-    s->SetMemoryModuleCapacities({8 * GiB, 8 * GiB});
+    SetModules(*s, {8 * GiB, 8 * GiB});
     Add<hwm::CpuInfo>(s->Cpus(), {{"Name", "AMD Ryzen 7 5800X 8-Core Processor"}});
     Add<hwm::CpuInfo>(s->Cpus(), {{"Name", "AMD Ryzen 5 5600U with Radeon Graphics"}});
     Add<hwm::GpuInfo>(s->Gpus(), {{"Name", "Intel UHD Graphics 770"}, {"AdapterRAM", QVariant::fromValue<quint64>(GiB)}});
@@ -71,7 +83,7 @@ hwm::HardwareInfoSnapshot* Fixture(QObject* owner) {
     return s;
 }
 
-DashboardViewModel::Environment EnvironmentWith(std::function<QFuture<hwm::HardwareInfoSnapshot*>()> create) {
+DashboardViewModel::Environment EnvironmentWith(std::function<QFuture<SnapshotPtr>()> create) {
     DashboardViewModel::Environment e;
     e.CreateSnapshot = std::move(create);
     e.OsMajorVersion = [] { return 10; };
@@ -81,7 +93,7 @@ DashboardViewModel::Environment EnvironmentWith(std::function<QFuture<hwm::Hardw
     return e;
 }
 
-QFuture<hwm::HardwareInfoSnapshot*> Ready(hwm::HardwareInfoSnapshot* s) {
+QFuture<SnapshotPtr> Ready(SnapshotPtr s) {
     return QtFuture::makeReadyFuture(s);
 }
 
@@ -100,7 +112,7 @@ protected:
 };
 
 TEST_F(DashboardViewModelTest, StartsLoadingWithEveryCardMeetingAndNothingChosen) {
-    QPromise<hwm::HardwareInfoSnapshot*> never;
+    QPromise<SnapshotPtr> never;
     never.start();
     DashboardViewModel vm(TestLogger(), EnvironmentWith([&] { return never.future(); }));
     EXPECT_TRUE(vm.IsLoading());
@@ -115,7 +127,7 @@ TEST_F(DashboardViewModelTest, StartsLoadingWithEveryCardMeetingAndNothingChosen
     EXPECT_FALSE(vm.BatteryHasData());
 
     // An inventory that brings no snapshot ends the loading with nothing rated.
-    never.addResult(static_cast<hwm::HardwareInfoSnapshot*>(nullptr));
+    never.addResult(SnapshotPtr());
     never.finish();
     EXPECT_TRUE(WaitUntil([&] { return !vm.IsLoading(); }));
     EXPECT_EQ(vm.Snapshot(), nullptr);
@@ -123,9 +135,9 @@ TEST_F(DashboardViewModelTest, StartsLoadingWithEveryCardMeetingAndNothingChosen
 }
 
 TEST_F(DashboardViewModelTest, RatesTheSnapshotAndChoosesTheFirstItems) {
-    auto* s = Fixture(&_owner);
+    SnapshotPtr s = Fixture();
     auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
-    EXPECT_EQ(vm->Snapshot(), s);
+    EXPECT_EQ(vm->Snapshot(), s.get());
     EXPECT_FALSE(vm->LastRefreshTime().isEmpty());
     EXPECT_EQ(vm->OsRequirementsStatus(), 0);
     EXPECT_EQ(vm->MemoryRequirementsStatus(), 0);            // exactly 16 GiB
@@ -147,8 +159,8 @@ TEST_F(DashboardViewModelTest, RatesTheSnapshotAndChoosesTheFirstItems) {
 }
 
 TEST_F(DashboardViewModelTest, OldSystemTooLittleMemoryAndNoNvidiaFailTheirCards) {
-    auto* s = Fixture(&_owner);
-    s->SetMemoryModuleCapacities({static_cast<std::uint64_t>(15.94 * GiB)});
+    SnapshotPtr s = Fixture();
+    SetModules(*s, {static_cast<std::uint64_t>(15.94 * GiB)});
     s->Gpus()->RemoveAt(1);
     s->Batterys()->Clear();
     auto e = EnvironmentWith([s] { return Ready(s); });
@@ -164,7 +176,7 @@ TEST_F(DashboardViewModelTest, OldSystemTooLittleMemoryAndNoNvidiaFailTheirCards
 }
 
 TEST_F(DashboardViewModelTest, ChoosingAnotherProcessorRatesItBeforeTheNotice) {
-    auto* s = Fixture(&_owner);
+    SnapshotPtr s = Fixture();
     auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
     int statusAtNotice = -1;
     QObject::connect(vm.get(), &DashboardViewModel::SelectedCpuChanged, [&] {
@@ -178,7 +190,7 @@ TEST_F(DashboardViewModelTest, ChoosingAnotherProcessorRatesItBeforeTheNotice) {
 }
 
 TEST_F(DashboardViewModelTest, ANoProcessorListRatesTheMinimum) {
-    auto* s = Fixture(&_owner);
+    SnapshotPtr s = Fixture();
     s->Cpus()->Clear();
     auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
     EXPECT_EQ(vm->SelectedCpu(), nullptr);
@@ -188,7 +200,7 @@ TEST_F(DashboardViewModelTest, ANoProcessorListRatesTheMinimum) {
 TEST_F(DashboardViewModelTest, WithTheScannerInstalledTheDataDriveDecides) {
     struct Case { std::int64_t freeMiB; int status; };
     for (const Case c : {Case{20479, 1}, Case{20480, 0}, Case{0, 1}}) {
-        auto* s = Fixture(&_owner);
+        SnapshotPtr s = Fixture();
         std::string askedFor;
         auto e = EnvironmentWith([s] { return Ready(s); });
         e.InstallPath = [] { return std::string("/opt/scanner"); };
@@ -203,7 +215,7 @@ TEST_F(DashboardViewModelTest, WithTheScannerInstalledTheDataDriveDecides) {
 }
 
 TEST_F(DashboardViewModelTest, UnreadCategoriesHaveNoData) {
-    auto* s = Fixture(&_owner);
+    SnapshotPtr s = Fixture();
     s->MarkRead(Part::Cpus, false);
     s->MarkRead(Part::Batteries, false);
     s->MarkRead(Part::OperatingSystem, false);
@@ -217,7 +229,7 @@ TEST_F(DashboardViewModelTest, UnreadCategoriesHaveNoData) {
 
 TEST_F(DashboardViewModelTest, AFailedInventoryEndsLoadingAndKeepsEverything) {
     auto vm = Load(EnvironmentWith([] {
-        QPromise<hwm::HardwareInfoSnapshot*> p;
+        QPromise<SnapshotPtr> p;
         p.start();
         p.setException(std::make_exception_ptr(std::runtime_error("wmi down")));
         p.finish();
@@ -230,7 +242,7 @@ TEST_F(DashboardViewModelTest, AFailedInventoryEndsLoadingAndKeepsEverything) {
 }
 
 TEST_F(DashboardViewModelTest, RefillingTheAdaptersClearsTheChosenOne) {
-    auto* s = Fixture(&_owner);
+    SnapshotPtr s = Fixture();
     auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
     ASSERT_NE(vm->SelectedGpu(), nullptr);
     QSignalSpy spy(vm.get(), &DashboardViewModel::SelectedGpuChanged);
@@ -241,14 +253,20 @@ TEST_F(DashboardViewModelTest, RefillingTheAdaptersClearsTheChosenOne) {
     EXPECT_EQ(vm->GpuRequirementsStatus(), 0);  // not rated again
 }
 
+QVariant Status(int value) {
+    return QVariant::fromValue(static_cast<velquist::services::RequirementsStatus>(value));
+}
+
 TEST(DashboardConvertersTest, StatusColours) {
+    using velquist::services::RequirementsStatus;
     struct Case { QVariant status; QColor color; };
     const Case cases[] = {
-        {QVariant::fromValue(0), QColor("#FFE3F6C5")},
-        {QVariant::fromValue(velquist::services::RequirementsStatus::MeetsMinimumRequirements), QColor("#FFFEEECC")},
-        {QVariant::fromValue(2), QColor("#FFFEDDD2")},
-        {QVariant::fromValue(3), QColor(Qt::transparent)},
-        {QVariant::fromValue(-1), QColor(Qt::transparent)},
+        {Status(0), QColor("#FFE3F6C5")},
+        {Status(1), QColor("#FFFEEECC")},
+        {Status(2), QColor("#FFFEDDD2")},
+        {Status(3), QColor(Qt::transparent)},
+        {QVariant::fromValue(1), QColor(Qt::transparent)},  // a plain integer is no status
+        {QVariant::fromValue(0), QColor(Qt::transparent)},
         {QVariant::fromValue(QStringLiteral("0")), QColor(Qt::transparent)},
         {QVariant(), QColor(Qt::transparent)},
     };
@@ -262,13 +280,14 @@ TEST(DashboardConvertersTest, StatusColours) {
 TEST(DashboardConvertersTest, TipsAddTheAntivirusWarningOnlyWhenNotMet) {
     using velquist::converters::RequirementsTip;
     const QString av = QStringLiteral("antivirus");  // any letter case
-    EXPECT_FALSE(RequirementsTip(0, av).contains('\n'));
-    EXPECT_TRUE(RequirementsTip(1, av).contains('\n'));
-    EXPECT_TRUE(RequirementsTip(2, av).contains('\n'));
-    EXPECT_FALSE(RequirementsTip(2, QString()).contains('\n'));
-    EXPECT_EQ(RequirementsTip(QStringLiteral("x"), QString()), RequirementsTip(2, QString()));
-    EXPECT_EQ(RequirementsTip(7, QString()), RequirementsTip(2, QString()));
-    EXPECT_NE(RequirementsTip(0, QString()), RequirementsTip(2, QString()));
+    EXPECT_FALSE(RequirementsTip(Status(0), av).contains('\n'));
+    EXPECT_TRUE(RequirementsTip(Status(1), av).contains('\n'));
+    EXPECT_TRUE(RequirementsTip(Status(2), av).contains('\n'));
+    EXPECT_FALSE(RequirementsTip(Status(2), QString()).contains('\n'));
+    EXPECT_EQ(RequirementsTip(QStringLiteral("x"), QString()), RequirementsTip(Status(2), QString()));
+    EXPECT_EQ(RequirementsTip(Status(7), QString()), RequirementsTip(Status(2), QString()));
+    EXPECT_EQ(RequirementsTip(QVariant::fromValue(0), QString()), RequirementsTip(Status(2), QString()));
+    EXPECT_NE(RequirementsTip(Status(0), QString()), RequirementsTip(Status(2), QString()));
 }
 
 TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
@@ -333,7 +352,7 @@ protected:
 };
 
 TEST_F(DashboardViewTest, BeforeTheInventoryEveryValueIsADashAndTheLoadingLayerShows) {
-    QPromise<hwm::HardwareInfoSnapshot*> pending;
+    QPromise<SnapshotPtr> pending;
     pending.start();
     Open(EnvironmentWith([&] { return pending.future(); }));
     for (const char* card : {"CardOperatingSystem", "CardComputerSystem", "CardMemory", "CardCpu", "CardGpu",
@@ -349,14 +368,14 @@ TEST_F(DashboardViewTest, BeforeTheInventoryEveryValueIsADashAndTheLoadingLayerS
     EXPECT_TRUE(FindItems(view->Item(), QStringLiteral("DashboardFooter")).first()->property("text").toString().isEmpty());
     EXPECT_EQ(Card("CardOperatingSystem")->property("tip").toString(), qtTrId("Dashboard.Empty"));
 
-    pending.addResult(static_cast<hwm::HardwareInfoSnapshot*>(nullptr));
+    pending.addResult(SnapshotPtr());
     pending.finish();
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
     EXPECT_FALSE(FindItems(view->Item(), QStringLiteral("DashboardLoading")).first()->isVisible());
 }
 
 TEST_F(DashboardViewTest, ShowsTheSnapshotWithStatusColoursAndChoices) {
-    auto* s = Fixture(&owner);
+    SnapshotPtr s = Fixture();
     Add<hwm::AntivirusProductInfo>(s->AntivirusProducts(), {{"DisplayName", "Third AV"}});
     s->MarkRead(Part::Batteries, false);
     Open(EnvironmentWith([s] { return Ready(s); }));

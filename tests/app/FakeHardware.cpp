@@ -1,5 +1,3 @@
-#include "Models/Inventory.h"  // before velquist::models::hardware exists
-
 #include "FakeHardware.h"
 
 #include "Models/Hardware/HardwareInfoMapper.h"

@@ -1,6 +1,4 @@
 // The inventory as the UI thread builds it, with a scripted reader back end.
-#include "Models/Inventory.h"  // before the models' namespace exists
-
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -137,7 +135,7 @@ TEST_F(HardwareInfoMapperTest, ReadsInOrderAndMapsEveryRecordOnTheUiThread) {
     }
     auto future = hwm::HardwareInfoMapper::CreateSnapshotAsync();
     ASSERT_TRUE(Finish(future));
-    hwm::HardwareInfoSnapshot* s = future.result();
+    auto s = future.result();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s, hwm::HardwareInfoMapper::CurrentSnapshot());
     EXPECT_EQ(s->thread(), QCoreApplication::instance()->thread());
@@ -197,14 +195,14 @@ TEST_F(HardwareInfoMapperTest, PublishesTheFirstStageBeforeTheRestIsRead) {
         released.wait();
         return std::vector<NetworkAdapter>(1);
     });
-    hwm::HardwareInfoSnapshot* before = hwm::HardwareInfoMapper::CurrentSnapshot();
+    auto before = hwm::HardwareInfoMapper::CurrentSnapshot();
     auto future = hwm::HardwareInfoMapper::CreateSnapshotAsync();
     EXPECT_FALSE(future.isFinished());
     const bool published = WaitUntil([&] {
-        auto* s = hwm::HardwareInfoMapper::CurrentSnapshot();
+        auto s = hwm::HardwareInfoMapper::CurrentSnapshot();
         return s != nullptr && s != before && s->IsGpuInfoLoaded();
     });
-    auto* s = hwm::HardwareInfoMapper::CurrentSnapshot();
+    auto s = hwm::HardwareInfoMapper::CurrentSnapshot();
     if (published) {
         EXPECT_EQ(s->Gpus()->Count(), 1);
         ASSERT_NE(s->OS(), nullptr);
@@ -244,7 +242,7 @@ TEST_P(HardwareInfoMapperFailureTest, SetsEveryFlagAndKeepsTheOtherParts) {
     c.inject(b);
     auto future = hwm::HardwareInfoMapper::CreateSnapshotAsync();
     ASSERT_TRUE(Finish(future));
-    auto* s = future.result();
+    auto s = future.result();
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->IsGpuInfoLoaded());
     EXPECT_TRUE(s->IsNetworkInfoLoaded());
@@ -286,7 +284,7 @@ TEST_F(HardwareInfoMapperTest, RefreshRefillsTheSameGpuListWithNewRecords) {
     auto& b = UseFake();
     auto first = hwm::HardwareInfoMapper::CreateSnapshotAsync();
     ASSERT_TRUE(Finish(first));
-    auto* s = first.result();
+    auto s = first.result();
     velquist::models::ObjectListModel* list = s->Gpus();
     QPointer<QObject> old = list->at(0);
 
@@ -308,7 +306,7 @@ TEST_F(HardwareInfoMapperTest, RefreshThatFailsAnswersFalseAndKeepsTheList) {
     auto& b = UseFake();
     auto first = hwm::HardwareInfoMapper::CreateSnapshotAsync();
     ASSERT_TRUE(Finish(first));
-    auto* s = first.result();
+    auto s = first.result();
     EXPECT_CALL(b, GetVideoControllerList()).WillOnce(Throw(std::runtime_error("wmi down")));
     auto refresh = hwm::HardwareInfoMapper::RefreshVideoControllerListAsync();
     ASSERT_TRUE(Finish(refresh));

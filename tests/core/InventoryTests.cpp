@@ -1,5 +1,7 @@
+#include <cctype>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,9 @@ TEST(InventoryRunTest, ReadsInTheFixedOrderAndHandsOnEachStage) {
     EXPECT_EQ(r.network->Adapters.size(), 2u);
     ASSERT_TRUE(r.hardware);
     EXPECT_TRUE(r.hardware->Succeeded);
-    EXPECT_EQ(*r.hardware->MemoryModuleCapacities, (std::vector<std::uint64_t>{8, 16}));
+    ASSERT_EQ(r.hardware->MemoryList->size(), 2u);
+    EXPECT_EQ((*r.hardware->MemoryList)[0].Capacity, 8u);
+    EXPECT_EQ((*r.hardware->MemoryList)[1].Capacity, 16u);
     EXPECT_EQ(r.hardware->Memory->TotalPhysical, 24u);
     ASSERT_EQ(r.hardware->Volumes->size(), 2u);
     EXPECT_EQ((*r.hardware->Volumes)[0].Name, "C:");
@@ -149,6 +153,41 @@ TEST_P(InventoryFailureAt, LaterStepsStillRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InventoryFailureAt, ::testing::Range(0, 11));
+
+// A stop between two steps ends the run there: the reader is not asked again
+// and no later stage is handed on.
+TEST(InventoryRunTest, StopsBeforeTheNextStepWhenAskedTo) {
+    auto backEnd = std::make_unique<FakeBackEnd>();
+    std::stop_source stop;
+    EXPECT_CALL(*backEnd, GetOperatingSystem()).WillOnce(Return(std::make_shared<OS>()));
+    EXPECT_CALL(*backEnd, GetVideoControllerList()).WillOnce([&stop] {
+        stop.request_stop();
+        return std::vector<VideoController>{};
+    });
+    EXPECT_CALL(*backEnd, CheckLaptop()).Times(0);
+    EXPECT_CALL(*backEnd, GetNetworkAdapterList).Times(0);
+    EXPECT_CALL(*backEnd, GetCpuList).Times(0);
+    EXPECT_CALL(*backEnd, GetMemoryList()).Times(0);
+    HardwareInfo reader(std::move(backEnd));
+    Recorded r;
+    InventoryRun::Run(reader, Record(r), stop.get_token());
+    EXPECT_TRUE(r.order.empty());
+}
+
+TEST(InventoryMapping, VolumesFollowTheGivenNameOrder) {
+    const std::vector<Drive> drives{DriveWith({Vol("b:"), Vol("C:")}), DriveWith({Vol("a:"), Vol("B:")})};
+    const auto ordinal = MapVolumes(drives);
+    std::vector<std::string> names;
+    for (const auto& v : ordinal) names.push_back(v.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"B:", "C:", "a:", "b:"}));
+    // Case-blind, ties in walk order: b: (first disk) before B: (second disk).
+    const auto caseBlind = MapVolumes(drives, [](const std::string& x, const std::string& y) {
+        return std::tolower(static_cast<unsigned char>(x[0])) < std::tolower(static_cast<unsigned char>(y[0]));
+    });
+    names.clear();
+    for (const auto& v : caseBlind) names.push_back(v.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a:", "b:", "B:", "C:"}));
+}
 
 TEST(InventoryMapping, Windows11FromBuild22000) {
     EXPECT_FALSE(IsWin11Build(21999));

@@ -14,15 +14,17 @@
 namespace velquist::converters {
 namespace {
 
-// A status travels as the enum or as a plain int; anything else is no status.
+// Only a value of the status type is a status; a plain integer is not.
 std::optional<int> StatusOf(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<services::RequirementsStatus>()) {
         return static_cast<int>(value.value<services::RequirementsStatus>());
     }
-    if (value.metaType() == QMetaType::fromType<int>()) {
-        return value.toInt();
-    }
     return std::nullopt;
+}
+
+// The views pass the view model's status properties, which hold statuses.
+QVariant AsStatus(int status) {
+    return QVariant::fromValue(static_cast<services::RequirementsStatus>(status));
 }
 
 } // namespace
@@ -71,11 +73,11 @@ DashboardConverters* DashboardConverters::create(QQmlEngine*, QJSEngine*) {
 }
 
 QColor DashboardConverters::statusColor(int status) const {
-    return RequirementsStatusBrush(QVariant::fromValue(status));
+    return RequirementsStatusBrush(AsStatus(status));
 }
 
 QString DashboardConverters::statusTip(int status, const QString& parameter, int) const {
-    return RequirementsTip(QVariant::fromValue(status), QVariant::fromValue(parameter));
+    return RequirementsTip(AsStatus(status), QVariant::fromValue(parameter));
 }
 
 QString DashboardConverters::batteryStatusText(int code, int) const {

@@ -16,6 +16,24 @@ QThreadPool& WorkerPool() {
     return *pool;
 }
 
+namespace {
+
+std::stop_source& Shutdown() {
+    static std::stop_source* source = new std::stop_source();  // leaked: tasks may outlive statics
+    return *source;
+}
+
+} // namespace
+
+std::stop_token ShutdownToken() noexcept {
+    return Shutdown().get_token();
+}
+
+bool StopBackgroundWork(std::chrono::milliseconds limit) {
+    Shutdown().request_stop();
+    return WorkerPool().waitForDone(static_cast<int>(limit.count()));
+}
+
 std::exception_ptr Unwrap(std::exception_ptr error) noexcept {
     try {
         if (error) {

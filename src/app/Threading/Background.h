@@ -2,8 +2,10 @@
 // Background work on the program's own thread pool, and the way back to the
 // UI thread. The pool is never destroyed and Qt's teardown does not wait for
 // it, so a long task (a download, a probe) cannot hold up the exit.
+#include <chrono>
 #include <exception>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -26,6 +28,13 @@ template <class F>
 auto RunAsync(F&& work) {
     return QtConcurrent::run(&WorkerPool(), std::forward<F>(work));
 }
+
+// Requested once, when the program ends: long tasks check it between steps.
+std::stop_token ShutdownToken() noexcept;
+
+// Asks every task to stop and waits up to limit for the pool to run dry.
+// False when a task is still running after the limit.
+bool StopBackgroundWork(std::chrono::milliseconds limit);
 
 // The exception a task threw, unwrapped from Qt's QUnhandledException carrier.
 std::exception_ptr Unwrap(std::exception_ptr error) noexcept;

@@ -1,5 +1,3 @@
-#include "Models/Inventory.h"  // before velquist::models::hardware exists
-
 #include "ViewModels/DashboardViewModel.h"
 
 #include <filesystem>
@@ -8,9 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include <QDateTime>
-#include <QLocale>
 #include <QOperatingSystemVersion>
+#include <QRegularExpression>
 
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Threading/Background.h"
@@ -33,7 +30,7 @@ DashboardViewModel::Environment DashboardViewModel::Environment::Default() {
     };
     e.InstallPath = [] { return utils::Production::InstallPath(); };
     e.DataPath = [] { return utils::Production::DataPath(); };
-    e.FreeMiB = [](const std::string& root) { return utils::Production::GetHardDiskSpace(root); };
+    e.FreeMiB = [](const std::string& root) { return GetHardDiskSpace(root); };
     return e;
 }
 
@@ -55,7 +52,7 @@ bool DashboardViewModel::DiskHasData() const {
 
 void DashboardViewModel::RefreshAsync() {
     SetProperty(_isLoading, true, "IsLoading", &DashboardViewModel::IsLoadingChanged);
-    QFuture<Snapshot_t*> future;
+    QFuture<SnapshotPtr> future;
     try {
         future = _environment.CreateSnapshot();
     } catch (const std::exception& e) {
@@ -66,9 +63,9 @@ void DashboardViewModel::RefreshAsync() {
     }
     threading::ContinueOn(
         future, this,
-        [this](Snapshot_t* snapshot) {
+        [this](const SnapshotPtr& snapshot) {
             OnLoaded(snapshot);
-            const QString now = QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+            const QString now = RefreshTimeText(QDateTime::currentDateTime(), QLocale());
             SetProperty(_lastRefreshTime, now, "LastRefreshTime", &DashboardViewModel::LastRefreshTimeChanged);
             SetProperty(_isLoading, false, "IsLoading", &DashboardViewModel::IsLoadingChanged);
             emit RefreshFinished();
@@ -80,13 +77,31 @@ void DashboardViewModel::RefreshAsync() {
         });
 }
 
-void DashboardViewModel::OnLoaded(Snapshot_t* snapshot) {
+QString DashboardViewModel::GetGPUNumber(const QString& name) {
+    return QString::fromStdString(services::GetGPUNumber(name.toStdString()));
+}
+
+std::int64_t DashboardViewModel::GetHardDiskSpace(const std::string& hardDiskName) {
+    return utils::Production::GetHardDiskSpace(hardDiskName);
+}
+
+QString DashboardViewModel::RefreshTimeText(const QDateTime& time, const QLocale& locale) {
+    // Qt's long time form ends in the time zone, which the refresh time leaves out.
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat.remove(zone);
+    return locale.toString(time.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(time.time(), timeFormat.trimmed());
+}
+
+void DashboardViewModel::OnLoaded(const SnapshotPtr& snapshot) {
     if (snapshot == nullptr) {
         _logger->Info("加载硬件信息成功");
         return;
     }
     if (_snapshot != snapshot) {
         if (_snapshot) {
+            disconnect(_snapshot.get(), nullptr, this, nullptr);
             disconnect(_snapshot->Gpus(), nullptr, this, nullptr);
         }
         const QString name = QStringLiteral("Snapshot");
@@ -95,6 +110,8 @@ void DashboardViewModel::OnLoaded(Snapshot_t* snapshot) {
         emit propertyChanged(name);
         emit SnapshotChanged();
         emit HasDataChanged();
+        // A refill of the graphics adapters marks them read again.
+        connect(snapshot.get(), &Snapshot_t::ReadPartsChanged, this, &DashboardViewModel::HasDataChanged);
         // The graphics-driver page refills Gpus in place: the chosen adapter is
         // about to be freed, so the choice is cleared rather than left dangling.
         connect(snapshot->Gpus(), &QAbstractItemModel::modelAboutToBeReset, this,
@@ -146,12 +163,18 @@ void DashboardViewModel::CheckRequirementsStatus() {
     }
     auto status = [](int v) { return static_cast<RequirementsStatus>(v); };
     SetStatus(_os, services::RateOperatingSystem(_environment.OsMajorVersion(), status(_os)));
-    SetStatus(_memory, services::RateMemory(_snapshot->MemoryModuleCapacities(), status(_memory)));
+    std::vector<std::uint64_t> capacities;
+    if (const auto data = _snapshot->HardwareData(); data && data->MemoryList) {
+        for (const auto& module : *data->MemoryList) {
+            capacities.push_back(module.Capacity);
+        }
+    }
+    SetStatus(_memory, services::RateMemory(capacities, status(_memory)));
 
     for (int i = 0; i < _snapshot->Cpus()->Count(); ++i) {
         auto* cpu = _snapshot->Cpus()->ItemAt<hwm::CpuInfo>(i);
         if (auto rating = utils::GlobalData::FindMultithreadRating(cpu->Name().toStdString())) {
-            cpu->setProperty("MultithreadRating", *rating);
+            cpu->SetMultithreadRating(*rating);
         }
     }
 

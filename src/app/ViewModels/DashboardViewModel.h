@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 
+#include <QDateTime>
 #include <QFuture>
+#include <QLocale>
 #include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -48,10 +50,11 @@ class DashboardViewModel : public ViewModelBase {
     Q_PROPERTY(bool BatteryHasData READ BatteryHasData NOTIFY HasDataChanged)
 public:
     using Snapshot_t = models::hardware::HardwareInfoSnapshot;
+    using SnapshotPtr = std::shared_ptr<Snapshot_t>;
 
     // What the rating reads from outside the snapshot; tests put in their own.
     struct Environment {
-        std::function<QFuture<Snapshot_t*>()> CreateSnapshot;
+        std::function<QFuture<SnapshotPtr>()> CreateSnapshot;
         std::function<int()> OsMajorVersion;
         std::function<std::string()> InstallPath;
         std::function<std::string()> DataPath;
@@ -62,7 +65,7 @@ public:
     explicit DashboardViewModel(std::shared_ptr<logging::Logger> logger, QObject* parent = nullptr);
     DashboardViewModel(std::shared_ptr<logging::Logger> logger, Environment environment, QObject* parent = nullptr);
 
-    Snapshot_t* Snapshot() const { return _snapshot; }
+    Snapshot_t* Snapshot() const { return _snapshot.get(); }
     models::hardware::CpuInfo* SelectedCpu() const { return _selectedCpu; }
     models::hardware::GpuInfo* SelectedGpu() const { return _selectedGpu; }
     models::hardware::BatteryInfo* SelectedBattery() const { return _selectedBattery; }
@@ -98,6 +101,15 @@ public:
     // The rating of the current snapshot.
     void CheckRequirementsStatus();
 
+    // The model number in a graphics adapter's name ("RTX 4070 Laptop GPU"
+    // gives "4070"); "0" when it holds none.
+    static QString GetGPUNumber(const QString& name);
+    // Free MiB of the drive with that root name; 0 when there is none.
+    static std::int64_t GetHardDiskSpace(const std::string& hardDiskName);
+
+    // The refresh time's text: the culture's short date and long time.
+    static QString RefreshTimeText(const QDateTime& time, const QLocale& locale);
+
 signals:
     void SnapshotChanged();
     void SelectedCpuChanged();
@@ -115,7 +127,7 @@ signals:
 
 private:
     void RefreshAsync();
-    void OnLoaded(Snapshot_t* snapshot);
+    void OnLoaded(const SnapshotPtr& snapshot);
     void OnSelectedCpuChanged(models::hardware::CpuInfo* value);
     void SetStatus(int& field, services::RequirementsStatus value);
     bool Read(Snapshot_t::Part part) const { return _snapshot != nullptr && _snapshot->WasRead(part); }
@@ -124,7 +136,7 @@ private:
 
     std::shared_ptr<logging::Logger> _logger;
     Environment _environment;
-    QPointer<Snapshot_t> _snapshot;
+    SnapshotPtr _snapshot;
     QPointer<models::hardware::CpuInfo> _selectedCpu;
     QPointer<models::hardware::GpuInfo> _selectedGpu;
     QPointer<models::hardware::BatteryInfo> _selectedBattery;

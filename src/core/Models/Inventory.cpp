@@ -26,7 +26,7 @@ bool IsBlank(std::string_view s) {
 
 bool IsWin11Build(int build) { return build >= 22000; }
 
-OperatingSystemData MapOperatingSystem(const hardware::OS* os) {
+OperatingSystemData MapOperatingSystem(const ::velquist::hardware::OS* os) {
     OperatingSystemData data;
     data.Name = os && !os->Name.empty() ? os->Name : "Unknown";
     data.Version = os ? os->VersionString : "";
@@ -34,14 +34,16 @@ OperatingSystemData MapOperatingSystem(const hardware::OS* os) {
     return data;
 }
 
-std::vector<hardware::Volume> MapVolumes(const std::vector<hardware::Drive>& drives) {
-    std::vector<hardware::Volume> volumes;
+std::vector<::velquist::hardware::Volume> MapVolumes(const std::vector<::velquist::hardware::Drive>& drives,
+                                                      const VolumeNameLess& less) {
+    std::vector<::velquist::hardware::Volume> volumes;
     for (const auto& drive : drives)
         for (const auto& partition : drive.PartitionList)
             for (const auto& volume : partition.VolumeList)
                 if (!IsBlank(volume.Name)) volumes.push_back(volume);
-    std::stable_sort(volumes.begin(), volumes.end(),
-                     [](const auto& a, const auto& b) { return a.Name < b.Name; });
+    std::stable_sort(volumes.begin(), volumes.end(), [&less](const auto& a, const auto& b) {
+        return less ? less(a.Name, b.Name) : a.Name < b.Name;
+    });
     return volumes;
 }
 
@@ -56,10 +58,12 @@ std::string ShortFromWddm(std::string_view wddm) {
     return last.substr(0, 3) + "." + last.substr(3);
 }
 
-void InventoryRun::Run(hardware::HardwareInfoBase& reader, const Callbacks& callbacks) {
+void InventoryRun::Run(::velquist::hardware::HardwareInfoBase& reader, const Callbacks& callbacks,
+                       std::stop_token stop) {
     GpuStage gpu;
     gpu.Succeeded = true;
     auto gpuStep = [&](std::string_view name, auto&& step) {
+        if (stop.stop_requested()) return;
         try {
             step();
         } catch (...) {
@@ -79,8 +83,10 @@ void InventoryRun::Run(hardware::HardwareInfoBase& reader, const Callbacks& call
         reader.RefreshIsLaptop();
         gpu.IsLaptop = reader.IsLaptop();
     });
+    if (stop.stop_requested()) return;
     if (callbacks.OnGpuStage) callbacks.OnGpuStage(std::move(gpu));
 
+    if (stop.stop_requested()) return;
     NetworkStage network;
     try {
         reader.RefreshNetworkAdapterList(false, true, 0);
@@ -89,10 +95,12 @@ void InventoryRun::Run(hardware::HardwareInfoBase& reader, const Callbacks& call
     } catch (...) {
         network.Error = ErrorText("RefreshNetworkAdapterList");
     }
+    if (stop.stop_requested()) return;
     if (callbacks.OnNetworkStage) callbacks.OnNetworkStage(std::move(network));
 
     HardwareStage hw;
     auto step = [&](std::string_view name, auto&& body) {
+        if (stop.stop_requested()) return;
         try {
             body();
         } catch (...) {
@@ -105,9 +113,7 @@ void InventoryRun::Run(hardware::HardwareInfoBase& reader, const Callbacks& call
     });
     step("RefreshMemoryList", [&] {
         reader.RefreshMemoryList();
-        std::vector<std::uint64_t> capacities;
-        for (const auto& m : reader.MemoryList()) capacities.push_back(m.Capacity);
-        hw.MemoryModuleCapacities = std::move(capacities);
+        hw.MemoryList = reader.MemoryList();
     });
     step("RefreshMemoryStatus", [&] {
         reader.RefreshMemoryStatus();
@@ -116,7 +122,7 @@ void InventoryRun::Run(hardware::HardwareInfoBase& reader, const Callbacks& call
     step("RefreshDriveList", [&] {
         reader.RefreshDriveList();
         hw.Disks = reader.DriveList();
-        hw.Volumes = MapVolumes(*hw.Disks);
+        hw.Volumes = MapVolumes(*hw.Disks, callbacks.VolumeLess);
     });
     step("RefreshBatteryList", [&] {
         reader.RefreshBatteryList();
@@ -130,6 +136,7 @@ void InventoryRun::Run(hardware::HardwareInfoBase& reader, const Callbacks& call
         reader.RefreshAntivirusProductList();
         hw.AntivirusProducts = reader.AntivirusProductList();
     });
+    if (stop.stop_requested()) return;
     hw.Succeeded = hw.Errors.empty() && hw.Memory.has_value();
     if (callbacks.OnHardwareStage) callbacks.OnHardwareStage(std::move(hw));
 }

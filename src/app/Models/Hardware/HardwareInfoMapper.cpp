@@ -1,13 +1,10 @@
-// Inventory.h names velquist::hardware unqualified from inside velquist::models,
-// so it has to be seen before velquist::models::hardware exists.
-#include "Models/Inventory.h"
-
 #include "Models/Hardware/HardwareInfoMapper.h"
 
 #include <exception>
 #include <mutex>
 #include <utility>
 
+#include <QCollator>
 #include <QCoreApplication>
 #include <QPromise>
 
@@ -19,30 +16,42 @@ namespace velquist::models::hardware {
 namespace {
 
 namespace hw = velquist::hardware;
+using SnapshotPtr = HardwareInfoMapper::SnapshotPtr;
 
+// Both left alive at exit on purpose: a worker may still be inside the reader
+// when the program ends.
 std::mutex& ReaderMutex() {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 std::unique_ptr<hw::HardwareInfo>& ReaderSlot() {
-    static std::unique_ptr<hw::HardwareInfo> reader;
-    return reader;
+    static auto* reader = new std::unique_ptr<hw::HardwareInfo>;
+    return *reader;
 }
 
-// Only touched on the UI thread.
-QPointer<HardwareInfoSnapshot>& CurrentSlot() {
-    static QPointer<HardwareInfoSnapshot> current;
-    return current;
+// CurrentSnapshot is set on the UI thread and taken from any thread.
+struct Published {
+    std::mutex Mutex;
+    SnapshotPtr Snapshot;
+};
+
+Published& Current() {
+    static auto* current = new Published;
+    return *current;
 }
 
 const std::shared_ptr<logging::Logger>& Log() {
-    static const auto logger = logging::GetLogger("HardwareInfoMapper");
-    return logger;
+    static const auto* logger = new std::shared_ptr<logging::Logger>(logging::GetLogger("HardwareInfoMapper"));
+    return *logger;
 }
 
 QString Text(const std::string& value) {
     return QString::fromStdString(value);
+}
+
+QList<hw::IPAddress> Addresses(const std::vector<hw::IPAddress>& addresses) {
+    return QList<hw::IPAddress>(addresses.begin(), addresses.end());
 }
 
 // Posts work to the UI thread, in the order of the calls.
@@ -54,116 +63,56 @@ void OnUiThread(F&& work) {
     }
 }
 
-HardwareInfoSnapshot* EnsureCurrent() {
-    auto& current = CurrentSlot();
-    if (current.isNull()) {
-        current = new HardwareInfoSnapshot(QCoreApplication::instance());
-    }
-    return current.data();
+// Runs on the UI thread.
+SnapshotPtr PublishNew() {
+    SnapshotPtr created = HardwareInfoSnapshot::Create();
+    HardwareInfoMapper::SetCurrentSnapshot(created);
+    return created;
 }
 
-GpuInfo* MapGpu(const hw::VideoController& v) {
-    auto* gpu = new GpuInfo;
-    gpu->setProperty("Name", Text(v.Name));
-    gpu->setProperty("Manufacturer", Text(v.Manufacturer));
-    gpu->setProperty("DriverVersion", Text(v.DriverVersion));
-    gpu->setProperty("DriverDate", Text(v.DriverDate));
-    gpu->setProperty("AdapterRAM", QVariant::fromValue<quint64>(v.AdapterRAM));
-    gpu->setProperty("CurrentHorizontalResolution", QVariant::fromValue<quint32>(v.CurrentHorizontalResolution));
-    gpu->setProperty("CurrentVerticalResolution", QVariant::fromValue<quint32>(v.CurrentVerticalResolution));
-    gpu->setProperty("CurrentRefreshRate", QVariant::fromValue<quint32>(v.CurrentRefreshRate));
-    return gpu;
-}
-
-void FillGpus(ObjectListModel& list, const std::vector<hw::VideoController>& gpus) {
-    list.Clear();
-    for (const auto& v : gpus) {
-        list.Append(MapGpu(v));
-    }
-}
-
-void ApplyGpuStage(HardwareInfoSnapshot& snapshot, const GpuStage& stage) {
-    if (stage.OS) {
-        auto* os = new OperatingSystemInfo;
-        os->setProperty("Name", Text(stage.OS->Name));
-        os->setProperty("Version", Text(stage.OS->Version));
-        os->setProperty("IsWin11", stage.OS->IsWin11);
-        snapshot.SetOS(os);
-    }
+void ApplyGpuStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<const GpuStage>& stage) {
     using Part = HardwareInfoSnapshot::Part;
-    snapshot.MarkRead(Part::OperatingSystem, stage.OS.has_value());
-    snapshot.MarkRead(Part::Gpus, stage.Succeeded);
-    snapshot.SetIsLaptop(stage.IsLaptop);
-    FillGpus(*snapshot.Gpus(), stage.Gpus);
-}
-
-void ApplyNetworkStage(HardwareInfoSnapshot& snapshot, const NetworkStage& stage) {
-    snapshot.MarkRead(HardwareInfoSnapshot::Part::NetworkAdapters, stage.Succeeded);
-    for (const auto& a : stage.Adapters) {
-        auto* adapter = new NetworkAdapterInfo;
-        adapter->setProperty("Name", Text(a.Name));
-        adapter->setProperty("DriverVersion", Text(a.DriverVersion));
-        adapter->setProperty("DriverDate", Text(a.DriverDate));
-        snapshot.NetworkAdapterInfos()->Append(adapter);
+    snapshot.SetGpuData(stage);
+    snapshot.SetIsLaptop(stage->IsLaptop);
+    if (stage->OS) {
+        snapshot.SetOS(HardwareInfoMapper::MapOperatingSystem(*stage->OS));
     }
+    snapshot.SetGpus(HardwareInfoMapper::MapList(stage->Gpus, &HardwareInfoMapper::MapGpu));
+    snapshot.MarkRead(Part::OperatingSystem, stage->OS.has_value());
+    snapshot.MarkRead(Part::Gpus, stage->Succeeded);
+    snapshot.SetIsGpuInfoLoaded(true);
 }
 
-void ApplyHardwareStage(HardwareInfoSnapshot& snapshot, const HardwareStage& stage) {
+void ApplyNetworkStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<const NetworkStage>& stage) {
+    snapshot.SetNetworkData(stage);
+    snapshot.SetNetworkAdapterInfos(HardwareInfoMapper::MapList(stage->Adapters, &HardwareInfoMapper::MapNetworkAdapter));
+    snapshot.MarkRead(HardwareInfoSnapshot::Part::NetworkAdapters, stage->Succeeded);
+    snapshot.SetIsNetworkInfoLoaded(true);
+}
+
+void ApplyHardwareStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<const HardwareStage>& stage) {
     using Part = HardwareInfoSnapshot::Part;
-    snapshot.MarkRead(Part::Memory, stage.Memory.has_value() && stage.MemoryModuleCapacities.has_value());
-    snapshot.MarkRead(Part::Cpus, stage.Cpus.has_value());
-    snapshot.MarkRead(Part::Volumes, stage.Volumes.has_value());
-    snapshot.MarkRead(Part::Batteries, stage.Batteries.has_value());
-    snapshot.MarkRead(Part::ComputerSystems, stage.ComputerSystems.has_value());
-    snapshot.MarkRead(Part::AntivirusProducts, stage.AntivirusProducts.has_value());
-    snapshot.SetMemoryModuleCapacities(stage.MemoryModuleCapacities.value_or(std::vector<std::uint64_t>{}));
-    if (stage.Memory) {
-        auto* memory = new MemoryInfo;
-        memory->setProperty("TotalPhysical", QVariant::fromValue<quint64>(stage.Memory->TotalPhysical));
-        memory->setProperty("AvailablePhysical", QVariant::fromValue<quint64>(stage.Memory->AvailablePhysical));
-        snapshot.SetMemory(memory);
+    using M = HardwareInfoMapper;
+    snapshot.SetHardwareData(stage);
+    if (stage->Memory) {
+        snapshot.SetMemory(M::MapMemory(*stage->Memory));
     }
-    for (const auto& c : stage.Cpus.value_or(std::vector<hw::CPU>{})) {
-        auto* cpu = new CpuInfo;
-        cpu->setProperty("Name", Text(c.Name));
-        cpu->setProperty("Manufacturer", Text(c.Manufacturer));
-        cpu->setProperty("NumberOfCores", QVariant::fromValue<quint32>(c.NumberOfCores));
-        cpu->setProperty("NumberOfLogicalProcessors", QVariant::fromValue<quint32>(c.NumberOfLogicalProcessors));
-        cpu->setProperty("CurrentClockSpeed", QVariant::fromValue<quint32>(c.CurrentClockSpeed));
-        cpu->setProperty("MaxClockSpeed", QVariant::fromValue<quint32>(c.MaxClockSpeed));
-        cpu->setProperty("PercentProcessorTime", QVariant::fromValue<quint64>(c.PercentProcessorTime));
-        snapshot.Cpus()->Append(cpu);
-    }
-    for (const auto& b : stage.Batteries.value_or(std::vector<hw::Battery>{})) {
-        auto* battery = new BatteryInfo;
-        battery->setProperty("BatteryStatus", QVariant::fromValue<quint16>(b.BatteryStatus));
-        battery->setProperty("EstimatedChargeRemaining", QVariant::fromValue<quint16>(b.EstimatedChargeRemaining));
-        battery->setProperty("DesignCapacity", QVariant::fromValue<quint32>(b.DesignCapacity));
-        battery->setProperty("FullChargeCapacity", QVariant::fromValue<quint32>(b.FullChargeCapacity));
-        snapshot.Batterys()->Append(battery);
-    }
-    for (const auto& s : stage.ComputerSystems.value_or(std::vector<hw::ComputerSystem>{})) {
-        auto* system = new ComputerSystemInfo;
-        system->setProperty("Name", Text(s.Name));
-        system->setProperty("Vendor", Text(s.Vendor));
-        system->setProperty("SKUNumber", Text(s.SKUNumber));
-        system->setProperty("UUID", Text(s.UUID));
-        snapshot.ComputerSystems()->Append(system);
-    }
-    for (const auto& v : stage.Volumes.value_or(std::vector<hw::Volume>{})) {
-        auto* volume = new VolumeInfo;
-        volume->setProperty("Name", Text(v.Name));
-        volume->setProperty("VolumeName", Text(v.VolumeName));
-        volume->setProperty("FileSystem", Text(v.FileSystem));
-        volume->setProperty("FreeSpace", QVariant::fromValue<quint64>(v.FreeSpace));
-        volume->setProperty("Size", QVariant::fromValue<quint64>(v.Size));
-        snapshot.Volumes()->Append(volume);
-    }
-    for (const auto& p : stage.AntivirusProducts.value_or(std::vector<hw::Components::AntivirusProduct>{})) {
-        auto* product = new AntivirusProductInfo;
-        product->setProperty("DisplayName", Text(p.DisplayName));
-        snapshot.AntivirusProducts()->Append(product);
-    }
+    const auto none = [](const auto& optional) { return std::decay_t<decltype(*optional)>{}; };
+    snapshot.SetCpus(M::MapList(stage->Cpus.value_or(none(stage->Cpus)), &M::MapCpu));
+    snapshot.SetBatterys(M::MapList(stage->Batteries.value_or(none(stage->Batteries)), &M::MapBattery));
+    snapshot.SetComputerSystems(
+        M::MapList(stage->ComputerSystems.value_or(none(stage->ComputerSystems)), &M::MapComputerSystem));
+    snapshot.SetDisks(M::MapList(stage->Disks.value_or(none(stage->Disks)), &M::MapDisk));
+    snapshot.SetVolumes(M::MapList(stage->Volumes.value_or(none(stage->Volumes)), &M::MapVolume));
+    snapshot.SetAntivirusProducts(
+        M::MapList(stage->AntivirusProducts.value_or(none(stage->AntivirusProducts)), &M::MapAntivirusProduct));
+    snapshot.MarkRead(Part::Memory, stage->Memory.has_value() && stage->MemoryList.has_value());
+    snapshot.MarkRead(Part::Cpus, stage->Cpus.has_value());
+    snapshot.MarkRead(Part::Volumes, stage->Volumes.has_value());
+    snapshot.MarkRead(Part::Batteries, stage->Batteries.has_value());
+    snapshot.MarkRead(Part::ComputerSystems, stage->ComputerSystems.has_value());
+    snapshot.MarkRead(Part::AntivirusProducts, stage->AntivirusProducts.has_value());
+    snapshot.SetIsHardwareInfoLoaded(true);
 }
 
 } // namespace
@@ -181,39 +130,235 @@ void HardwareInfoMapper::UseHardware(std::unique_ptr<hw::HardwareInfo> reader) {
     ReaderSlot() = std::move(reader);
 }
 
-HardwareInfoSnapshot* HardwareInfoMapper::CurrentSnapshot() {
-    return CurrentSlot().data();
+SnapshotPtr HardwareInfoMapper::CurrentSnapshot() {
+    std::lock_guard lock(Current().Mutex);
+    return Current().Snapshot;
 }
 
-QFuture<HardwareInfoSnapshot*> HardwareInfoMapper::CreateSnapshotAsync() {
-    auto promise = std::make_shared<QPromise<HardwareInfoSnapshot*>>();
+void HardwareInfoMapper::SetCurrentSnapshot(SnapshotPtr snapshot) {
+    SnapshotPtr old;
+    {
+        std::lock_guard lock(Current().Mutex);
+        old = std::exchange(Current().Snapshot, std::move(snapshot));
+    }
+    // old is released here, outside the lock.
+}
+
+bool HardwareInfoMapper::VolumeNameLess(const std::string& a, const std::string& b) {
+    QCollator collator;  // the current culture's comparison
+    return collator.compare(Text(a), Text(b)) < 0;
+}
+
+OperatingSystemInfo* HardwareInfoMapper::MapOperatingSystem(const OperatingSystemData& os) {
+    auto* record = new OperatingSystemInfo;
+    record->SetName(Text(os.Name));
+    record->SetVersion(Text(os.Version));
+    record->SetIsWin11(os.IsWin11);
+    return record;
+}
+
+MemoryInfo* HardwareInfoMapper::MapMemory(const hw::MemoryStatus& m) {
+    auto* record = new MemoryInfo;
+    record->SetTotalPhysical(m.TotalPhysical);
+    record->SetAvailablePhysical(m.AvailablePhysical);
+    record->SetTotalPageFile(m.TotalPageFile);
+    record->SetAvailablePageFile(m.AvailablePageFile);
+    record->SetTotalVirtual(m.TotalVirtual);
+    record->SetAvailableVirtual(m.AvailableVirtual);
+    record->SetAvailableExtendedVirtual(m.AvailableExtendedVirtual);
+    return record;
+}
+
+namespace {
+CpuCoreInfo* MapCpuCore(const hw::CpuCore& core) {
+    auto* record = new CpuCoreInfo;
+    record->SetName(Text(core.Name));
+    record->SetPercentProcessorTime(core.PercentProcessorTime);
+    return record;
+}
+} // namespace
+
+CpuInfo* HardwareInfoMapper::MapCpu(const hw::CPU& c) {
+    auto* record = new CpuInfo;
+    record->SetCaption(Text(c.Caption));
+    record->SetCurrentClockSpeed(c.CurrentClockSpeed);
+    record->SetDescription(Text(c.Description));
+    record->SetL1InstructionCacheSize(c.L1InstructionCacheSize);
+    record->SetL1DataCacheSize(c.L1DataCacheSize);
+    record->SetL2CacheSize(c.L2CacheSize);
+    record->SetL3CacheSize(c.L3CacheSize);
+    record->SetManufacturer(Text(c.Manufacturer));
+    record->SetMaxClockSpeed(c.MaxClockSpeed);
+    record->SetName(Text(c.Name));
+    record->SetNumberOfCores(c.NumberOfCores);
+    record->SetNumberOfLogicalProcessors(c.NumberOfLogicalProcessors);
+    record->SetProcessorId(Text(c.ProcessorId));
+    record->SetSecondLevelAddressTranslationExtensions(c.SecondLevelAddressTranslationExtensions);
+    record->SetSocketDesignation(Text(c.SocketDesignation));
+    record->SetVirtualizationFirmwareEnabled(c.VirtualizationFirmwareEnabled);
+    record->SetVMMonitorModeExtensions(c.VMMonitorModeExtensions);
+    record->SetPercentProcessorTime(c.PercentProcessorTime);
+    record->SetCpuCoreList(MapList(c.CpuCoreList, &MapCpuCore));
+    return record;
+}
+
+GpuInfo* HardwareInfoMapper::MapGpu(const hw::VideoController& v) {
+    auto* record = new GpuInfo;
+    record->SetAdapterRAM(v.AdapterRAM);
+    record->SetCaption(Text(v.Caption));
+    record->SetCurrentBitsPerPixel(v.CurrentBitsPerPixel);
+    record->SetCurrentHorizontalResolution(v.CurrentHorizontalResolution);
+    record->SetCurrentNumberOfColors(v.CurrentNumberOfColors);
+    record->SetCurrentRefreshRate(v.CurrentRefreshRate);
+    record->SetCurrentVerticalResolution(v.CurrentVerticalResolution);
+    record->SetDescription(Text(v.Description));
+    record->SetDriverDate(Text(v.DriverDate));
+    record->SetDriverVersion(Text(v.DriverVersion));
+    record->SetManufacturer(Text(v.Manufacturer));
+    record->SetMaxRefreshRate(v.MaxRefreshRate);
+    record->SetMinRefreshRate(v.MinRefreshRate);
+    record->SetName(Text(v.Name));
+    record->SetVideoModeDescription(Text(v.VideoModeDescription));
+    record->SetVideoProcessor(Text(v.VideoProcessor));
+    record->SetPNPDeviceID(Text(v.PNPDeviceID));
+    return record;
+}
+
+VolumeInfo* HardwareInfoMapper::MapVolume(const hw::Volume& v) {
+    auto* record = new VolumeInfo;
+    record->SetCaption(Text(v.Caption));
+    record->SetCompressed(v.Compressed);
+    record->SetDescription(Text(v.Description));
+    record->SetFileSystem(Text(v.FileSystem));
+    record->SetFreeSpace(v.FreeSpace);
+    record->SetName(Text(v.Name));
+    record->SetSize(v.Size);
+    record->SetVolumeName(Text(v.VolumeName));
+    record->SetVolumeSerialNumber(Text(v.VolumeSerialNumber));
+    return record;
+}
+
+PartitionInfo* HardwareInfoMapper::MapPartition(const hw::Partition& p) {
+    auto* record = new PartitionInfo;
+    record->SetVolumeList(MapList(p.VolumeList, &MapVolume));
+    record->SetBootable(p.Bootable);
+    record->SetBootPartition(p.BootPartition);
+    record->SetCaption(Text(p.Caption));
+    record->SetDescription(Text(p.Description));
+    record->SetDiskIndex(p.DiskIndex);
+    record->SetIndex(p.Index);
+    record->SetName(Text(p.Name));
+    record->SetPrimaryPartition(p.PrimaryPartition);
+    record->SetSize(p.Size);
+    record->SetStartingOffset(p.StartingOffset);
+    return record;
+}
+
+DiskInfo* HardwareInfoMapper::MapDisk(const hw::Drive& d) {
+    auto* record = new DiskInfo;
+    record->SetPartitionList(MapList(d.PartitionList, &MapPartition));
+    record->SetCaption(Text(d.Caption));
+    record->SetDescription(Text(d.Description));
+    record->SetFirmwareRevision(Text(d.FirmwareRevision));
+    record->SetIndex(d.Index);
+    record->SetManufacturer(Text(d.Manufacturer));
+    record->SetMediaType(Text(d.MediaType));
+    record->SetModel(Text(d.Model));
+    record->SetName(Text(d.Name));
+    record->SetPartitions(d.Partitions);
+    record->SetSerialNumber(Text(d.SerialNumber));
+    record->SetSize(d.Size);
+    return record;
+}
+
+BatteryInfo* HardwareInfoMapper::MapBattery(const hw::Battery& b) {
+    auto* record = new BatteryInfo;
+    record->SetFullChargeCapacity(b.FullChargeCapacity);
+    record->SetDesignCapacity(b.DesignCapacity);
+    record->SetBatteryStatus(b.BatteryStatus);
+    record->SetEstimatedChargeRemaining(b.EstimatedChargeRemaining);
+    record->SetEstimatedRunTime(b.EstimatedRunTime);
+    record->SetExpectedLife(b.ExpectedLife);
+    record->SetMaxRechargeTime(b.MaxRechargeTime);
+    record->SetTimeOnBattery(b.TimeOnBattery);
+    record->SetTimeToFullCharge(b.TimeToFullCharge);
+    record->SetBatteryStatusDescription(Text(b.BatteryStatusDescription()));
+    return record;
+}
+
+ComputerSystemInfo* HardwareInfoMapper::MapComputerSystem(const hw::ComputerSystem& s) {
+    auto* record = new ComputerSystemInfo;
+    record->SetCaption(Text(s.Caption));
+    record->SetDescription(Text(s.Description));
+    record->SetIdentifyingNumber(Text(s.IdentifyingNumber));
+    record->SetName(Text(s.Name));
+    record->SetSKUNumber(Text(s.SKUNumber));
+    record->SetUUID(Text(s.UUID));
+    record->SetVendor(Text(s.Vendor));
+    record->SetVersion(Text(s.Version));
+    return record;
+}
+
+AntivirusProductInfo* HardwareInfoMapper::MapAntivirusProduct(const hw::Components::AntivirusProduct& p) {
+    auto* record = new AntivirusProductInfo;
+    record->SetDisplayName(Text(p.DisplayName));
+    record->SetPathToSignedProductExe(Text(p.PathToSignedProductExe));
+    record->SetProductState(p.ProductState);
+    return record;
+}
+
+NetworkAdapterInfo* HardwareInfoMapper::MapNetworkAdapter(const hw::NetworkAdapter& a) {
+    auto* record = new NetworkAdapterInfo;
+    record->SetAdapterType(Text(a.AdapterType));
+    record->SetCaption(Text(a.Caption));
+    record->SetDescription(Text(a.Description));
+    record->SetMACAddress(Text(a.MACAddress));
+    record->SetManufacturer(Text(a.Manufacturer));
+    record->SetName(Text(a.Name));
+    record->SetNetConnectionID(Text(a.NetConnectionID));
+    record->SetProductName(Text(a.ProductName));
+    record->SetSpeed(a.Speed);
+    record->SetBytesSentPersec(a.BytesSentPersec);
+    record->SetBytesReceivedPersec(a.BytesReceivedPersec);
+    record->SetDefaultIPGatewayList(Addresses(a.DefaultIPGatewayList));
+    record->SetDHCPServer(a.DHCPServer);
+    record->SetDNSServerSearchOrderList(Addresses(a.DNSServerSearchOrderList));
+    record->SetIPAddressList(Addresses(a.IPAddressList));
+    record->SetIPSubnetList(Addresses(a.IPSubnetList));
+    record->SetDriverName(Text(a.DriverName));
+    record->SetDriverVersion(Text(a.DriverVersion));
+    record->SetDriverProvider(Text(a.DriverProvider));
+    record->SetDriverDate(Text(a.DriverDate));
+    return record;
+}
+
+QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
+    auto promise = std::make_shared<QPromise<SnapshotPtr>>();
     promise->start();
-    QFuture<HardwareInfoSnapshot*> future = promise->future();
+    QFuture<SnapshotPtr> future = promise->future();
     // The snapshot of this run, known on the UI thread once its first stage is in.
-    auto snapshot = std::make_shared<QPointer<HardwareInfoSnapshot>>();
+    auto snapshot = std::make_shared<SnapshotPtr>();
 
     threading::RunAsync([promise, snapshot] {
+        const std::stop_token stop = threading::ShutdownToken();
         InventoryRun::Callbacks callbacks;
+        callbacks.VolumeLess = &HardwareInfoMapper::VolumeNameLess;
         callbacks.OnGpuStage = [snapshot](GpuStage stage) {
             if (!stage.Succeeded) {
                 Log()->Error("Reading the operating system and graphics adapters failed: {}", stage.Error);
             }
-            OnUiThread([snapshot, stage = std::move(stage)] {
-                auto* created = new HardwareInfoSnapshot(QCoreApplication::instance());
-                *snapshot = created;
-                CurrentSlot() = created;
-                ApplyGpuStage(*created, stage);
-                created->Readiness()->IsGpuInfoLoaded.store(true, std::memory_order_release);
+            OnUiThread([snapshot, stage = std::make_shared<const GpuStage>(std::move(stage))] {
+                *snapshot = PublishNew();
+                ApplyGpuStage(**snapshot, stage);
             });
         };
         callbacks.OnNetworkStage = [snapshot](NetworkStage stage) {
             if (!stage.Succeeded) {
                 Log()->Error("Reading the network adapters failed: {}", stage.Error);
             }
-            OnUiThread([snapshot, stage = std::move(stage)] {
-                if (HardwareInfoSnapshot* s = snapshot->data()) {
-                    ApplyNetworkStage(*s, stage);
-                    s->Readiness()->IsNetworkInfoLoaded.store(true, std::memory_order_release);
+            OnUiThread([snapshot, stage = std::make_shared<const NetworkStage>(std::move(stage))] {
+                if (*snapshot) {
+                    ApplyNetworkStage(**snapshot, stage);
                 }
             });
         };
@@ -221,32 +366,31 @@ QFuture<HardwareInfoSnapshot*> HardwareInfoMapper::CreateSnapshotAsync() {
             for (const auto& error : stage.Errors) {
                 Log()->Error("Reading the hardware failed: {}", error);
             }
-            OnUiThread([snapshot, stage = std::move(stage)] {
-                if (HardwareInfoSnapshot* s = snapshot->data()) {
-                    ApplyHardwareStage(*s, stage);
-                    s->Readiness()->IsHardwareInfoLoaded.store(true, std::memory_order_release);
+            OnUiThread([snapshot, stage = std::make_shared<const HardwareStage>(std::move(stage))] {
+                if (*snapshot) {
+                    ApplyHardwareStage(**snapshot, stage);
                 }
             });
         };
         {
             std::lock_guard lock(ReaderMutex());
             try {
-                InventoryRun::Run(Hardware(), callbacks);
+                InventoryRun::Run(Hardware(), callbacks, stop);
             } catch (const std::exception& e) {
                 // Only creating the reader can get here; the run catches its own steps.
                 Log()->Error(e, "The hardware reader could not be created");
                 OnUiThread([snapshot] {
-                    if (snapshot->isNull()) {
-                        auto* created = new HardwareInfoSnapshot(QCoreApplication::instance());
-                        *snapshot = created;
-                        CurrentSlot() = created;
+                    if (!*snapshot) {
+                        *snapshot = PublishNew();
                     }
-                    auto readiness = (*snapshot)->Readiness();
-                    readiness->IsGpuInfoLoaded.store(true, std::memory_order_release);
-                    readiness->IsNetworkInfoLoaded.store(true, std::memory_order_release);
-                    readiness->IsHardwareInfoLoaded.store(true, std::memory_order_release);
+                    (*snapshot)->SetIsGpuInfoLoaded(true);
+                    (*snapshot)->SetIsNetworkInfoLoaded(true);
+                    (*snapshot)->SetIsHardwareInfoLoaded(true);
                 });
             }
+        }
+        if (stop.stop_requested()) {
+            return;  // the program is ending; nobody waits for the result
         }
         try {
             utils::Production::Init();
@@ -254,7 +398,7 @@ QFuture<HardwareInfoSnapshot*> HardwareInfoMapper::CreateSnapshotAsync() {
             Log()->Error(e, "Locating the scanner installation failed");
         }
         OnUiThread([promise, snapshot] {
-            promise->addResult(snapshot->data());
+            promise->addResult(*snapshot);
             promise->finish();
         });
     });
@@ -266,24 +410,45 @@ QFuture<bool> HardwareInfoMapper::RefreshVideoControllerListAsync() {
     promise->start();
     QFuture<bool> future = promise->future();
     threading::RunAsync([promise] {
-        std::vector<hw::VideoController> gpus;
+        auto stage = std::make_shared<GpuStage>();
         try {
             std::lock_guard lock(ReaderMutex());
             auto& reader = Hardware();
             reader.RefreshVideoControllerList();
-            gpus = reader.VideoControllerList();
+            stage->Gpus = reader.VideoControllerList();
+            stage->Succeeded = true;
         } catch (const std::exception& e) {
             Log()->Error(e, "Reading the graphics adapters again failed");
             promise->addResult(false);
             promise->finish();
             return;
         }
-        OnUiThread([promise, gpus = std::move(gpus)] {
-            HardwareInfoSnapshot* snapshot = EnsureCurrent();
-            FillGpus(*snapshot->Gpus(), gpus);
-            snapshot->MarkRead(HardwareInfoSnapshot::Part::Gpus);
-            snapshot->Readiness()->IsGpuInfoLoaded.store(true, std::memory_order_release);
-            promise->addResult(true);
+        OnUiThread([promise, stage] {
+            bool refilled = false;
+            try {
+                SnapshotPtr snapshot = CurrentSnapshot();
+                if (!snapshot) {
+                    snapshot = PublishNew();
+                }
+                // The rest of the first stage stays as the inventory read it.
+                if (const auto previous = snapshot->GpuData()) {
+                    stage->OS = previous->OS;
+                    stage->IsLaptop = previous->IsLaptop;
+                }
+                snapshot->SetGpuData(stage);
+                // Refilled in place: the dashboard may be showing this collection.
+                ObjectListModel* gpus = snapshot->Gpus();
+                gpus->Clear();
+                for (const auto& controller : stage->Gpus) {
+                    gpus->Append(MapGpu(controller));
+                }
+                snapshot->MarkRead(HardwareInfoSnapshot::Part::Gpus);
+                snapshot->SetIsGpuInfoLoaded(true);
+                refilled = true;
+            } catch (const std::exception& e) {
+                Log()->Error(e, "Refilling the graphics adapters failed");
+            }
+            promise->addResult(refilled);
             promise->finish();
         });
     });

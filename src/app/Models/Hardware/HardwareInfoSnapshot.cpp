@@ -3,53 +3,76 @@
 namespace velquist::models::hardware {
 
 HardwareInfoSnapshot::HardwareInfoSnapshot(QObject* parent)
-    : QObject(parent),
-      _computerSystems(new ObjectListModel(this)),
+    : ObservableObject(parent),
       _cpus(new ObjectListModel(this)),
       _gpus(new ObjectListModel(this)),
+      _disks(new ObjectListModel(this)),
+      _batterys(new ObjectListModel(this)),
+      _computerSystems(new ObjectListModel(this)),
       _volumes(new ObjectListModel(this)),
       _antivirusProducts(new ObjectListModel(this)),
-      _networkAdapterInfos(new ObjectListModel(this)),
-      _batterys(new ObjectListModel(this)) {}
+      _networkAdapterInfos(new ObjectListModel(this)) {}
 
-// A replaced record goes with deleteLater: a binding may still hold it until
-// the change notice has been handled.
-void HardwareInfoSnapshot::SetOS(OperatingSystemInfo* os) {
-    if (os == _os) {
-        return;
-    }
-    if (os != nullptr) {
-        os->setParent(this);
-    }
-    OperatingSystemInfo* old = _os;
-    _os = os;
-    emit OSChanged();
-    if (old != nullptr) {
-        old->deleteLater();
-    }
+std::shared_ptr<HardwareInfoSnapshot> HardwareInfoSnapshot::Create() {
+    // deleteLater posts the deletion to the object's own thread, whichever
+    // thread drops the last reference.
+    return {new HardwareInfoSnapshot, [](HardwareInfoSnapshot* snapshot) { snapshot->deleteLater(); }};
 }
 
-void HardwareInfoSnapshot::SetMemory(MemoryInfo* memory) {
-    if (memory == _memory) {
+void HardwareInfoSnapshot::SetFlag(std::atomic<bool>& flag, bool value, const char* name,
+                                   void (HardwareInfoSnapshot::*notify)()) {
+    if (flag.load(std::memory_order_relaxed) == value) {
         return;
     }
-    if (memory != nullptr) {
-        memory->setParent(this);
-    }
-    MemoryInfo* old = _memory;
-    _memory = memory;
-    emit MemoryChanged();
-    if (old != nullptr) {
-        old->deleteLater();
-    }
+    const QString propertyName = QString::fromLatin1(name);
+    emit propertyChanging(propertyName);
+    flag.store(value, std::memory_order_release);
+    emit propertyChanged(propertyName);
+    (this->*notify)();
 }
 
-void HardwareInfoSnapshot::SetIsLaptop(bool value) {
-    if (value == _isLaptop) {
-        return;
+void HardwareInfoSnapshot::SetIsGpuInfoLoaded(bool value) {
+    SetFlag(_isGpuInfoLoaded, value, "IsGpuInfoLoaded", &HardwareInfoSnapshot::IsGpuInfoLoadedChanged);
+}
+void HardwareInfoSnapshot::SetIsNetworkInfoLoaded(bool value) {
+    SetFlag(_isNetworkInfoLoaded, value, "IsNetworkInfoLoaded", &HardwareInfoSnapshot::IsNetworkInfoLoadedChanged);
+}
+void HardwareInfoSnapshot::SetIsHardwareInfoLoaded(bool value) {
+    SetFlag(_isHardwareInfoLoaded, value, "IsHardwareInfoLoaded", &HardwareInfoSnapshot::IsHardwareInfoLoadedChanged);
+}
+
+std::shared_ptr<const GpuStage> HardwareInfoSnapshot::GpuData() const {
+    std::lock_guard lock(_dataMutex);
+    return _gpuData;
+}
+std::shared_ptr<const NetworkStage> HardwareInfoSnapshot::NetworkData() const {
+    std::lock_guard lock(_dataMutex);
+    return _networkData;
+}
+std::shared_ptr<const HardwareStage> HardwareInfoSnapshot::HardwareData() const {
+    std::lock_guard lock(_dataMutex);
+    return _hardwareData;
+}
+void HardwareInfoSnapshot::SetGpuData(std::shared_ptr<const GpuStage> value) {
+    std::lock_guard lock(_dataMutex);
+    _gpuData = std::move(value);
+}
+void HardwareInfoSnapshot::SetNetworkData(std::shared_ptr<const NetworkStage> value) {
+    std::lock_guard lock(_dataMutex);
+    _networkData = std::move(value);
+}
+void HardwareInfoSnapshot::SetHardwareData(std::shared_ptr<const HardwareStage> value) {
+    std::lock_guard lock(_dataMutex);
+    _hardwareData = std::move(value);
+}
+
+void HardwareInfoSnapshot::MarkRead(Part part, bool read) {
+    const unsigned bit = static_cast<unsigned>(part);
+    const unsigned parts = read ? (_readParts | bit) : (_readParts & ~bit);
+    if (parts != _readParts) {
+        _readParts = parts;
+        emit ReadPartsChanged();
     }
-    _isLaptop = value;
-    emit IsLaptopChanged();
 }
 
 } // namespace velquist::models::hardware

@@ -1,63 +1,100 @@
 #pragma once
 #include <atomic>
-#include <cstdint>
 #include <memory>
-#include <vector>
+#include <mutex>
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 #include "Models/Hardware/HardwareModels.h"
+#include "Models/Inventory.h"
 #include "Models/ObjectListModel.h"
+#include "Models/ObservableObject.h"
 
 namespace velquist::models::hardware {
 
-// Which parts of an inventory are in place. Pages on worker threads poll these,
-// so they live outside the QObject: a flag is stored with release once its
-// members are filled on the UI thread, and read with acquire.
-struct SnapshotReadiness {
-    std::atomic<bool> IsGpuInfoLoaded{false};
-    std::atomic<bool> IsNetworkInfoLoaded{false};
-    std::atomic<bool> IsHardwareInfoLoaded{false};
-};
-
-// The observable model of one inventory; lives on the UI thread.
-class HardwareInfoSnapshot : public QObject {
+// The observable model of one inventory. It lives on the UI thread, where its
+// members are set and bound. Other threads may hold it (through the shared
+// pointer HardwareInfoMapper hands out) and poll its three readiness flags;
+// once a flag is set, they read the members it covers on the UI thread, or
+// take the plain-data copy of its stage (GpuData, NetworkData, HardwareData).
+class HardwareInfoSnapshot : public ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Snapshots come from the inventory.")
-    Q_PROPERTY(velquist::models::hardware::OperatingSystemInfo* OS READ OS NOTIFY OSChanged)
-    Q_PROPERTY(velquist::models::hardware::MemoryInfo* Memory READ Memory NOTIFY MemoryChanged)
-    Q_PROPERTY(bool IsLaptop READ IsLaptop NOTIFY IsLaptopChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* ComputerSystems READ ComputerSystems CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* Cpus READ Cpus CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* Gpus READ Gpus CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* Volumes READ Volumes CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* AntivirusProducts READ AntivirusProducts CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* NetworkAdapterInfos READ NetworkAdapterInfos CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* Batterys READ Batterys CONSTANT)
+    Q_PROPERTY(velquist::models::hardware::OperatingSystemInfo* OS READ OS WRITE SetOS NOTIFY OSChanged)
+    Q_PROPERTY(velquist::models::hardware::MemoryInfo* Memory READ Memory WRITE SetMemory NOTIFY MemoryChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* Cpus READ Cpus WRITE SetCpus NOTIFY CpusChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* Gpus READ Gpus WRITE SetGpus NOTIFY GpusChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* Disks READ Disks WRITE SetDisks NOTIFY DisksChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* Batterys READ Batterys WRITE SetBatterys NOTIFY BatterysChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* ComputerSystems READ ComputerSystems WRITE SetComputerSystems NOTIFY ComputerSystemsChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* Volumes READ Volumes WRITE SetVolumes NOTIFY VolumesChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* AntivirusProducts READ AntivirusProducts WRITE SetAntivirusProducts NOTIFY AntivirusProductsChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* NetworkAdapterInfos READ NetworkAdapterInfos WRITE SetNetworkAdapterInfos NOTIFY NetworkAdapterInfosChanged)
+    Q_PROPERTY(bool IsLaptop READ IsLaptop WRITE SetIsLaptop NOTIFY IsLaptopChanged)
+    Q_PROPERTY(bool IsGpuInfoLoaded READ IsGpuInfoLoaded WRITE SetIsGpuInfoLoaded NOTIFY IsGpuInfoLoadedChanged)
+    Q_PROPERTY(bool IsNetworkInfoLoaded READ IsNetworkInfoLoaded WRITE SetIsNetworkInfoLoaded NOTIFY IsNetworkInfoLoadedChanged)
+    Q_PROPERTY(bool IsHardwareInfoLoaded READ IsHardwareInfoLoaded WRITE SetIsHardwareInfoLoaded NOTIFY IsHardwareInfoLoadedChanged)
 public:
+    // An empty snapshot: no OS, no Memory, eight empty collections, every flag clear.
     explicit HardwareInfoSnapshot(QObject* parent = nullptr);
+
+    // A new snapshot for sharing across threads: whichever holder lets go last,
+    // the object is deleted on the thread it lives on (the UI thread).
+    static std::shared_ptr<HardwareInfoSnapshot> Create();
 
     OperatingSystemInfo* OS() const { return _os; }
     MemoryInfo* Memory() const { return _memory; }
-    bool IsLaptop() const { return _isLaptop; }
-    ObjectListModel* ComputerSystems() const { return _computerSystems; }
     ObjectListModel* Cpus() const { return _cpus; }
     ObjectListModel* Gpus() const { return _gpus; }
+    ObjectListModel* Disks() const { return _disks; }
+    ObjectListModel* Batterys() const { return _batterys; }
+    ObjectListModel* ComputerSystems() const { return _computerSystems; }
     ObjectListModel* Volumes() const { return _volumes; }
     ObjectListModel* AntivirusProducts() const { return _antivirusProducts; }
     ObjectListModel* NetworkAdapterInfos() const { return _networkAdapterInfos; }
-    ObjectListModel* Batterys() const { return _batterys; }
+    bool IsLaptop() const { return _isLaptop; }
 
-    // Takes ownership of the new record.
-    void SetOS(OperatingSystemInfo* os);
-    void SetMemory(MemoryInfo* memory);
-    void SetIsLaptop(bool value);
+    // The setters take ownership of the new record or collection.
+    void SetOS(OperatingSystemInfo* value) { SetOwned(_os, value, "OS", &HardwareInfoSnapshot::OSChanged); }
+    void SetMemory(MemoryInfo* value) { SetOwned(_memory, value, "Memory", &HardwareInfoSnapshot::MemoryChanged); }
+    void SetCpus(ObjectListModel* value) { SetOwned(_cpus, value, "Cpus", &HardwareInfoSnapshot::CpusChanged); }
+    void SetGpus(ObjectListModel* value) { SetOwned(_gpus, value, "Gpus", &HardwareInfoSnapshot::GpusChanged); }
+    void SetDisks(ObjectListModel* value) { SetOwned(_disks, value, "Disks", &HardwareInfoSnapshot::DisksChanged); }
+    void SetBatterys(ObjectListModel* value) {
+        SetOwned(_batterys, value, "Batterys", &HardwareInfoSnapshot::BatterysChanged);
+    }
+    void SetComputerSystems(ObjectListModel* value) {
+        SetOwned(_computerSystems, value, "ComputerSystems", &HardwareInfoSnapshot::ComputerSystemsChanged);
+    }
+    void SetVolumes(ObjectListModel* value) { SetOwned(_volumes, value, "Volumes", &HardwareInfoSnapshot::VolumesChanged); }
+    void SetAntivirusProducts(ObjectListModel* value) {
+        SetOwned(_antivirusProducts, value, "AntivirusProducts", &HardwareInfoSnapshot::AntivirusProductsChanged);
+    }
+    void SetNetworkAdapterInfos(ObjectListModel* value) {
+        SetOwned(_networkAdapterInfos, value, "NetworkAdapterInfos", &HardwareInfoSnapshot::NetworkAdapterInfosChanged);
+    }
+    void SetIsLaptop(bool value) { SetProperty(_isLaptop, value, "IsLaptop", &HardwareInfoSnapshot::IsLaptopChanged); }
 
-    bool IsGpuInfoLoaded() const { return _readiness->IsGpuInfoLoaded.load(std::memory_order_acquire); }
-    bool IsNetworkInfoLoaded() const { return _readiness->IsNetworkInfoLoaded.load(std::memory_order_acquire); }
-    bool IsHardwareInfoLoaded() const { return _readiness->IsHardwareInfoLoaded.load(std::memory_order_acquire); }
+    // Safe to read from any thread. A flag is set only after the members it
+    // covers are final (release), so a reader that sees it (acquire) sees them.
+    bool IsGpuInfoLoaded() const { return _isGpuInfoLoaded.load(std::memory_order_acquire); }
+    bool IsNetworkInfoLoaded() const { return _isNetworkInfoLoaded.load(std::memory_order_acquire); }
+    bool IsHardwareInfoLoaded() const { return _isHardwareInfoLoaded.load(std::memory_order_acquire); }
+    void SetIsGpuInfoLoaded(bool value);
+    void SetIsNetworkInfoLoaded(bool value);
+    void SetIsHardwareInfoLoaded(bool value);
+
+    // Plain-data copies of each stage as the reader gave it, for worker
+    // threads; null until the stage is in. Safe to call from any thread.
+    std::shared_ptr<const GpuStage> GpuData() const;
+    std::shared_ptr<const NetworkStage> NetworkData() const;
+    std::shared_ptr<const HardwareStage> HardwareData() const;
+    void SetGpuData(std::shared_ptr<const GpuStage> value);
+    void SetNetworkData(std::shared_ptr<const NetworkStage> value);
+    void SetHardwareData(std::shared_ptr<const HardwareStage> value);
+
     // Which categories the run could read (an empty list that was read counts).
     enum class Part : unsigned {
         OperatingSystem = 1u << 0,
@@ -71,36 +108,48 @@ public:
         AntivirusProducts = 1u << 8,
     };
     bool WasRead(Part part) const { return (_readParts & static_cast<unsigned>(part)) != 0; }
-    void MarkRead(Part part, bool read = true) {
-        _readParts = read ? (_readParts | static_cast<unsigned>(part)) : (_readParts & ~static_cast<unsigned>(part));
-    }
-
-    // The capacities in bytes of the memory modules this run read.
-    const std::vector<std::uint64_t>& MemoryModuleCapacities() const { return _memoryModuleCapacities; }
-    void SetMemoryModuleCapacities(std::vector<std::uint64_t> value) { _memoryModuleCapacities = std::move(value); }
-
-    // A worker may keep this past the snapshot's life.
-    std::shared_ptr<SnapshotReadiness> Readiness() const { return _readiness; }
+    void MarkRead(Part part, bool read = true);
 
 signals:
     void OSChanged();
     void MemoryChanged();
+    void CpusChanged();
+    void GpusChanged();
+    void DisksChanged();
+    void BatterysChanged();
+    void ComputerSystemsChanged();
+    void VolumesChanged();
+    void AntivirusProductsChanged();
+    void NetworkAdapterInfosChanged();
     void IsLaptopChanged();
+    void IsGpuInfoLoadedChanged();
+    void IsNetworkInfoLoadedChanged();
+    void IsHardwareInfoLoadedChanged();
+    void ReadPartsChanged();
 
 private:
+    void SetFlag(std::atomic<bool>& flag, bool value, const char* name, void (HardwareInfoSnapshot::*notify)());
+
     OperatingSystemInfo* _os = nullptr;
     MemoryInfo* _memory = nullptr;
-    bool _isLaptop = false;
-    ObjectListModel* _computerSystems;
     ObjectListModel* _cpus;
     ObjectListModel* _gpus;
+    ObjectListModel* _disks;
+    ObjectListModel* _batterys;
+    ObjectListModel* _computerSystems;
     ObjectListModel* _volumes;
     ObjectListModel* _antivirusProducts;
     ObjectListModel* _networkAdapterInfos;
-    ObjectListModel* _batterys;
+    bool _isLaptop = false;
+    std::atomic<bool> _isGpuInfoLoaded{false};
+    std::atomic<bool> _isNetworkInfoLoaded{false};
+    std::atomic<bool> _isHardwareInfoLoaded{false};
     unsigned _readParts = 0;
-    std::vector<std::uint64_t> _memoryModuleCapacities;
-    std::shared_ptr<SnapshotReadiness> _readiness = std::make_shared<SnapshotReadiness>();
+
+    mutable std::mutex _dataMutex;
+    std::shared_ptr<const GpuStage> _gpuData;
+    std::shared_ptr<const NetworkStage> _networkData;
+    std::shared_ptr<const HardwareStage> _hardwareData;
 };
 
 } // namespace velquist::models::hardware

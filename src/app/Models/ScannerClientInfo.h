@@ -1,0 +1,18 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+namespace velquist::models {
+
+// One installed version of the scanner software: a direct sub-folder of its
+// install location that holds the scanner's executable.
+class ScannerClientInfo {
+    Q_GADGET
+    Q_PROPERTY(QString Version MEMBER Version)
+    Q_PROPERTY(QString Folder MEMBER Folder)
+public:
+    QString Version;  // the folder's name, which is the version
+    QString Folder;   // the folder's full path
+};
+
+} // namespace velquist::models
