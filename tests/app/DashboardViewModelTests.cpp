@@ -241,6 +241,19 @@ TEST_F(DashboardViewModelTest, AFailedInventoryEndsLoadingAndKeepsEverything) {
     EXPECT_EQ(vm->GpuRequirementsStatus(), 0);
 }
 
+// A later refill of the adapters (after a driver install) marks them read
+// again, and the card's data flag follows.
+TEST_F(DashboardViewModelTest, TheGpuCardHasDataOnceTheAdaptersAreReadAgain) {
+    SnapshotPtr s = Fixture();
+    s->MarkRead(Part::Gpus, false);
+    auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
+    EXPECT_FALSE(vm->GpuHasData());
+    QSignalSpy hasData(vm.get(), &DashboardViewModel::HasDataChanged);
+    s->MarkRead(Part::Gpus);
+    EXPECT_EQ(hasData.count(), 1);
+    EXPECT_TRUE(vm->GpuHasData());
+}
+
 TEST_F(DashboardViewModelTest, RefillingTheAdaptersClearsTheChosenOne) {
     SnapshotPtr s = Fixture();
     auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
@@ -312,6 +325,7 @@ TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
 #include <QQuickWindow>
 
 #include "Views/DashboardView.h"
+#include "i18n/Localizer.h"
 
 namespace {
 
@@ -319,13 +333,17 @@ using velquist::testsupport::FindItems;
 
 class DashboardViewTest : public velquist::testsupport::ExpectNoQtWarnings {
 protected:
-    void Open(DashboardViewModel::Environment e) {
+    void Open(DashboardViewModel::Environment e, QSize size = {1280, 800}) {
         vm = std::make_shared<DashboardViewModel>(TestLogger(), std::move(e));
         view = std::make_unique<velquist::views::DashboardView>(engine, vm);
-        window.resize(1280, 800);
+        window.resize(size);
         view->Item()->setParentItem(window.contentItem());
-        view->Item()->setSize(QSizeF(1280, 800));
+        view->Item()->setSize(QSizeF(size));
         window.show();
+    }
+    void TearDown() override {
+        velquist::i18n::Localizer::Current()->SetCulture("en-US");
+        ExpectNoQtWarnings::TearDown();
     }
     QQuickItem* Card(const char* name) {
         auto items = FindItems(view->Item(), QString::fromLatin1(name));
@@ -409,6 +427,58 @@ TEST_F(DashboardViewTest, ShowsTheSnapshotWithStatusColoursAndChoices) {
     EXPECT_EQ(Colour("CardCpu"), QColor("#FFFEEECC"));
     EXPECT_EQ(ChooserText("CardCpu"), QStringLiteral("AMD Ryzen 5 5600U with Radeon Graphics"));
     EXPECT_TRUE(Lines("CardCpu").first().endsWith(QStringLiteral("AMD Ryzen 5 5600U with Radeon Graphics")));
+}
+
+// In a small window and in Spanish, with the long "on AC power" battery text,
+// every card stays inside the page and its lines wrap; the page scrolls.
+TEST_F(DashboardViewTest, CardsStayInsideASmallPageInSpanish) {
+    ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture("es-ES"));
+    SnapshotPtr s = Fixture();
+    Open(EnvironmentWith([s] { return Ready(s); }), QSize(560, 600));  // the page beside the sidebar at 800x600
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
+    vm->SetSelectedBattery(s->Batterys()->ItemAt<hwm::BatteryInfo>(1));  // status 2: the longest text
+    ASSERT_TRUE(WaitUntil([&] { return Lines("CardBattery").first().size() > 60; }));
+
+    const qreal pageWidth = view->Item()->width();
+    for (const char* card : {"CardOperatingSystem", "CardComputerSystem", "CardMemory", "CardCpu", "CardGpu",
+                             "CardDisks", "CardAntivirus", "CardNetworkAdapter", "CardBattery"}) {
+        QQuickItem* item = Card(card);
+        ASSERT_NE(item, nullptr);
+        const QRectF inPage = item->mapRectToItem(view->Item(), QRectF(0, 0, item->width(), item->height()));
+        EXPECT_GE(inPage.left(), 0) << card;
+        EXPECT_LE(inPage.right(), pageWidth) << card;
+        for (QQuickItem* line : FindItems(item, QStringLiteral("DashboardField"))) {
+            EXPECT_LE(line->width(), item->width()) << card;
+        }
+    }
+    QQuickItem* battery = FindItems(Card("CardBattery"), QStringLiteral("DashboardField")).first();
+    EXPECT_GT(battery->property("lineCount").toInt(), 1);  // wrapped, not cut
+    EXPECT_GT(Card("CardBattery")->height(), 0);
+}
+
+// The field lines keep their runs: label, separator, one-space runs, value.
+TEST_F(DashboardViewTest, FieldLinesSpaceTheirRuns) {
+    SnapshotPtr s = Fixture();
+    Open(EnvironmentWith([s] { return Ready(s); }));
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
+    const auto label = [](const char* key) { return qtTrId(key); };
+    EXPECT_EQ(Lines("CardOperatingSystem").first(),
+              label("Dashboard.Category.OperatingSystemName") + " :  Windows 11 Pro");
+    EXPECT_EQ(Lines("CardCpu").at(2), label("Dashboard.Field.Cpu.Cores") + ":  0  /  " +
+                                          label("Dashboard.Field.Cpu.LogicalProcessors") + " :  0");
+    EXPECT_EQ(Lines("CardGpu").at(5), label("Dashboard.Field.Gpu.Resolution") + ":  0  x  0  /  " +
+                                          label("Dashboard.Field.Gpu.RefreshRate") + " :  0");
+}
+
+} // namespace
+
+namespace {
+
+TEST(DashboardRefreshTimeTest, ShortDateAndLongTimeWithSeconds) {
+    const QDateTime at(QDate(2026, 3, 5), QTime(14, 7, 9));
+    EXPECT_EQ(DashboardViewModel::RefreshTimeText(at, QLocale(QStringLiteral("en_US"))), "3/5/26 2:07:09 PM");
+    EXPECT_EQ(DashboardViewModel::RefreshTimeText(at, QLocale(QStringLiteral("de_DE"))), "05.03.26 14:07:09");
+    EXPECT_TRUE(DashboardViewModel::RefreshTimeText(at, QLocale(QStringLiteral("zh_CN"))).contains("14:07:09"));
 }
 
 } // namespace

@@ -33,11 +33,16 @@ Item {
     function size(record, name) {
         return record ? Converters.size(record[name], page.revision) : "-"
     }
+    // A field line's runs: "L S · V" is labelled(), "L · S · V" labelledSpaced();
+    // pairs join with " " + " / " + " " (and a resolution's two values with " x ").
     function labelled(key, text) {
         return qsTrId(key) + ": " + " " + text
     }
     function labelledSpaced(key, text) {
         return qsTrId(key) + " " + ": " + " " + text
+    }
+    function pair(first, second) {
+        return first + " " + " / " + " " + second
     }
     function indexIn(list, record) {
         if (!list || !record)
@@ -68,7 +73,9 @@ Item {
         default property alias content: body.data
         readonly property string tip: !rated ? "" : (hasData ? Converters.statusTip(status, tipParameter, page.revision)
                                                             : qsTrId("Dashboard.Empty"))
-        width: minimumWidth ? Math.max(400, body.implicitWidth + 32) : body.implicitWidth + 32
+        // Never wider than the row it stands in: long texts wrap inside the card.
+        readonly property real available: parent ? parent.width : 400
+        width: Math.min(available, minimumWidth ? Math.max(400, body.implicitWidth + 32) : body.implicitWidth + 32)
         implicitHeight: body.implicitHeight + 32
         radius: 8
         color: !rated ? "#FFE3F6C5" : (hasData ? Converters.statusColor(status) : light.surface)
@@ -87,6 +94,8 @@ Item {
             spacing: card.spacing
             Text {
                 objectName: "DashboardCardHeader"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
                 text: qsTrId(card.headerKey)
                 font.pixelSize: 16
                 font.bold: true
@@ -105,8 +114,11 @@ Item {
         Layout.fillWidth: true
         implicitHeight: 32
         model: list
-        displayText: currentIndex < 0 || !list || !list.at(currentIndex) ? qsTrId("Dashboard.Common.Select")
-                                                                        : String(list.at(currentIndex)[itemText])
+        // The placeholder also stands for a chosen record with nothing to show
+        // (a PC whose firmware names no computer system).
+        readonly property string chosenText: currentIndex < 0 || !list || !list.at(currentIndex)
+                                             ? "" : String(list.at(currentIndex)[itemText])
+        displayText: chosenText.length > 0 ? chosenText : qsTrId("Dashboard.Common.Select")
         Binding on currentIndex {
             value: chooser.list ? (chooser.list.count, page.indexIn(chooser.list, chooser.selected)) : -1
         }
@@ -160,8 +172,12 @@ Item {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 spacing: 16
-                // Centred: the rows are as wide as the cards that fit.
-                leftPadding: Math.max(0, (width - childrenRect.width) / 2)
+                // Centred: the rows are as wide as the 400-wide cards that fit in
+                // the full width (measuring the placed cards instead would
+                // settle on one narrow column).
+                readonly property int perRow: Math.max(1, Math.floor((width + spacing) / (400 + spacing)))
+                readonly property real rowWidth: Math.min(visibleChildren.length, perRow) * (400 + spacing) - spacing
+                leftPadding: Math.max(0, (width - rowWidth) / 2)
 
                 StatusCard {
                     objectName: "CardOperatingSystem"
@@ -182,6 +198,7 @@ Item {
                         onChosen: record => page.viewModel.SelectedComputerSystem = record
                     }
                     ColumnLayout {
+                        Layout.fillWidth: true
                         spacing: 6
                         FieldLine { text: page.labelled("Dashboard.Field.ComputerSystem.Vendor", page.value(page.viewModel.SelectedComputerSystem, "Vendor")) }
                         FieldLine { text: page.labelled("Dashboard.Name", page.value(page.viewModel.SelectedComputerSystem, "Name")) }
@@ -209,12 +226,13 @@ Item {
                         onChosen: record => page.viewModel.SelectedCpu = record
                     }
                     ColumnLayout {
+                        Layout.fillWidth: true
                         spacing: 6
                         readonly property var cpu: page.viewModel.SelectedCpu
                         FieldLine { text: page.labelled("Dashboard.Name", page.value(parent.cpu, "Name")) }
                         FieldLine { text: page.labelled("Dashboard.Manufacturer", page.value(parent.cpu, "Manufacturer")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Cpu.Cores", page.value(parent.cpu, "NumberOfCores")) + " / " + page.labelledSpaced("Dashboard.Field.Cpu.LogicalProcessors", page.value(parent.cpu, "NumberOfLogicalProcessors")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Cpu.ClockMHz", page.value(parent.cpu, "CurrentClockSpeed")) + " / " + page.labelledSpaced("Dashboard.Field.Cpu.MaxClockMHz", page.value(parent.cpu, "MaxClockSpeed")) }
+                        FieldLine { text: page.pair(page.labelled("Dashboard.Field.Cpu.Cores", page.value(parent.cpu, "NumberOfCores")), page.labelledSpaced("Dashboard.Field.Cpu.LogicalProcessors", page.value(parent.cpu, "NumberOfLogicalProcessors"))) }
+                        FieldLine { text: page.pair(page.labelled("Dashboard.Field.Cpu.ClockMHz", page.value(parent.cpu, "CurrentClockSpeed")), page.labelledSpaced("Dashboard.Field.Cpu.MaxClockMHz", page.value(parent.cpu, "MaxClockSpeed"))) }
                         FieldLine { text: page.labelled("Dashboard.Field.Cpu.ProcessorTime", page.value(parent.cpu, "PercentProcessorTime")) }
                     }
                 }
@@ -229,6 +247,7 @@ Item {
                         onChosen: record => page.viewModel.SelectedGpu = record
                     }
                     ColumnLayout {
+                        Layout.fillWidth: true
                         spacing: 6
                         readonly property var gpu: page.viewModel.SelectedGpu
                         FieldLine { text: page.labelled("Dashboard.Name", page.value(parent.gpu, "Name")) }
@@ -236,7 +255,7 @@ Item {
                         FieldLine { text: page.labelled("Dashboard.Manufacturer", page.value(parent.gpu, "Manufacturer")) }
                         FieldLine { text: page.labelled("Dashboard.Field.Gpu.DriverVersion", page.value(parent.gpu, "DriverVersion")) }
                         FieldLine { text: page.labelled("Dashboard.Field.Gpu.DriverDate", page.value(parent.gpu, "DriverDate")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Gpu.Resolution", page.value(parent.gpu, "CurrentHorizontalResolution")) + " x " + page.value(parent.gpu, "CurrentVerticalResolution") + " / " + page.labelledSpaced("Dashboard.Field.Gpu.RefreshRate", page.value(parent.gpu, "CurrentRefreshRate")) }
+                        FieldLine { text: page.pair(page.labelled("Dashboard.Field.Gpu.Resolution", page.value(parent.gpu, "CurrentHorizontalResolution")) + " " + " x " + " " + page.value(parent.gpu, "CurrentVerticalResolution"), page.labelledSpaced("Dashboard.Field.Gpu.RefreshRate", page.value(parent.gpu, "CurrentRefreshRate"))) }
                     }
                 }
                 StatusCard {
@@ -250,6 +269,7 @@ Item {
                         onChosen: record => page.viewModel.SelectedVolume = record
                     }
                     ColumnLayout {
+                        Layout.fillWidth: true
                         spacing: 6
                         readonly property var volume: page.viewModel.SelectedVolume
                         FieldLine { text: page.labelled("Dashboard.Field.Drive.DriveLetter", page.value(parent.volume, "Name")) }
@@ -283,6 +303,7 @@ Item {
                         onChosen: record => page.viewModel.SelectedNetWorkAdapter = record
                     }
                     ColumnLayout {
+                        Layout.fillWidth: true
                         spacing: 6
                         readonly property var adapter: page.viewModel.SelectedNetWorkAdapter
                         FieldLine { text: page.labelled("Dashboard.Name", page.value(parent.adapter, "Name")) }
@@ -303,6 +324,7 @@ Item {
                         onChosen: record => page.viewModel.SelectedBattery = record
                     }
                     ColumnLayout {
+                        Layout.fillWidth: true
                         spacing: 6
                         readonly property var battery: page.viewModel.SelectedBattery
                         FieldLine { text: page.labelled("Dashboard.Field.Battery.Status", parent.battery ? Converters.batteryStatusText(parent.battery.BatteryStatus, page.revision) : "-") }

@@ -11,6 +11,9 @@ ApplicationWindow {
     title: qsTrId("MainView.AppName")
     width: 1200
     height: 760
+    // Room for the sidebar and one dashboard card.
+    minimumWidth: 800
+    minimumHeight: 600
     color: Theme.background
 
     palette.window: Theme.background

@@ -1,6 +1,6 @@
 // Takes pictures of the shell for a person to look at: the main window in a
 // culture, optionally with a question box open over it.
-//   app_shell_shots <culture> <out.png> [--message-box]
+//   app_shell_shots <culture> <out.png> [--message-box] [--theme <variant>] [--size <W>x<H>]
 // Settings and the registry stand-in go to a temporary folder.
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +22,7 @@
 #include "MessageBox/IMessageBoxService.h"
 #include "Services/ServiceProvider.h"
 #include "Themes/Fonts.h"
+#include "Themes/Theme.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "Views/MainView.h"
@@ -53,12 +54,29 @@ QQuickWindow* OpenBox() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <culture> <out.png> [--message-box]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <culture> <out.png> [--message-box] [--theme <variant>] [--size <W>x<H>]\n",
+                     argv[0]);
         return 2;
     }
     const std::string culture = argv[1];
     const QString out = QString::fromLocal8Bit(argv[2]);
-    const bool withBox = argc > 3 && std::string(argv[3]) == "--message-box";
+    bool withBox = false;
+    QString theme;
+    QSize size;
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--message-box") {
+            withBox = true;
+        } else if (option == "--theme" && i + 1 < argc) {
+            theme = QString::fromLocal8Bit(argv[++i]);
+        } else if (option == "--size" && i + 1 < argc) {
+            const QStringList parts = QString::fromLocal8Bit(argv[++i]).split('x');
+            size = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
 
     const auto folder = std::filesystem::temp_directory_path() / ("velquist-shots-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "config");
@@ -86,6 +104,12 @@ int main(int argc, char** argv) {
         auto view = provider->GetRequiredService<velquist::views::MainView>();
         view->SetDataContext(provider->GetRequiredService<velquist::viewmodels::MainViewModel>());
         window->SetContent(*view, provider->GetRequiredService<velquist::viewmodels::AboutWindowViewModel>());
+        if (!theme.isEmpty()) {
+            velquist::themes::Theme::Instance()->requestVariant(theme);
+        }
+        if (size.isValid()) {
+            window->Window()->resize(size);
+        }
         window->Show();
         Wait(3000);  // the dashboard's inventory measures the processor for half a second
 
