@@ -302,6 +302,26 @@ TEST_F(HardwareInfoMapperTest, RefreshRefillsTheSameGpuListWithNewRecords) {
     EXPECT_TRUE(s->IsGpuInfoLoaded());
 }
 
+// Before any inventory the refill makes an empty snapshot of its own: only the
+// adapters and their flag are filled.
+TEST_F(HardwareInfoMapperTest, RefreshBeforeAnyInventoryMakesASnapshotWithOnlyTheAdapters) {
+    UseFake();
+    hwm::HardwareInfoMapper::SetCurrentSnapshot(nullptr);
+    auto refresh = hwm::HardwareInfoMapper::RefreshVideoControllerListAsync();
+    ASSERT_TRUE(Finish(refresh));
+    EXPECT_TRUE(refresh.result());
+    auto s = hwm::HardwareInfoMapper::CurrentSnapshot();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->IsGpuInfoLoaded());
+    EXPECT_EQ(s->Gpus()->Count(), 1);
+    EXPECT_EQ(s->OS(), nullptr);
+    EXPECT_FALSE(s->IsLaptop());
+    EXPECT_FALSE(s->IsNetworkInfoLoaded());
+    EXPECT_FALSE(s->IsHardwareInfoLoaded());
+    ASSERT_NE(s->GpuData(), nullptr);
+    EXPECT_EQ(s->GpuData()->Gpus.size(), 1u);
+}
+
 TEST_F(HardwareInfoMapperTest, RefreshThatFailsAnswersFalseAndKeepsTheList) {
     auto& b = UseFake();
     auto first = hwm::HardwareInfoMapper::CreateSnapshotAsync();
