@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Utils/Production.h"
+#include "velquist/platform/Errors.h"
 #include "velquist/platform/Registry.h"
 
 using velquist::utils::Production;
@@ -25,6 +26,7 @@ struct SeedDrive {
     const char* type;
     std::uint64_t free;
     bool ready = true;
+    bool spaceReadable = true;  // false: reading this drive's space fails (EIO)
 };
 
 // On Linux the system drive's root is "/"; the other drives carry Windows names.
@@ -44,7 +46,8 @@ protected:
             std::string name;
             for (char c : d.name) name += c == '\\' ? std::string("\\\\") : std::string(1, c);
             json += "{\"Name\":\"" + name + "\",\"Type\":\"" + d.type + "\",\"TotalFreeSpace\":" +
-                    std::to_string(d.free) + ",\"IsReady\":" + (d.ready ? "true" : "false") + "}";
+                    std::to_string(d.free) + ",\"IsReady\":" + (d.ready ? "true" : "false") +
+                    ",\"FreeSpaceReadable\":" + (d.spaceReadable ? "true" : "false") + "}";
         }
         vqtest::WriteText(_standIn.Path() / "drives.json", json + "]");
     }
@@ -164,6 +167,45 @@ TEST_F(ProductionTest, FreeSpaceInWholeMegabytesOfTheExactName) {
     EXPECT_EQ(Production::GetHardDiskSpace("c:\\"), 0);
     EXPECT_EQ(Production::GetHardDiskSpace(""), 0);
     EXPECT_EQ(Production::GetSystemPath(), "/");
+}
+
+// Every drive below but D has a volume whose space cannot be read (a mapped
+// share that is gone, an empty reader, a stuck disc): reading it would fail
+// the call, so passing calls prove those drives were never read.
+TEST_F(ProductionTest, OnlyTheDriveAskedForAndTheDataCandidatesAreRead) {
+    Drives({{"/", "Fixed", 900 * GB, true, false},
+            {"D:\\", "Fixed", 100 * GB},
+            {"E:\\", "CDRom", 900 * GB, true, false},
+            {"F:\\", "Removable", 900 * GB, true, false},
+            {"Z:\\", "Network", 900 * GB, true, false}});
+    // The stand-in does fail a read of those drives.
+    for (const char* unreadable : {"/", "E:\\", "F:\\", "Z:\\"})
+        EXPECT_THROW(Production::GetHardDiskSpace(unreadable), NativeError) << unreadable;
+
+    EXPECT_EQ(Production::GetHardDiskSpace("D:\\"), 100 * 1024);
+    EXPECT_EQ(Production::GetHardDiskSpace("Y:\\"), 0);
+    EXPECT_EQ(Production::GetDataPath(), "D:\\");
+
+    Entry({{"InstallLocation", Text("D:\\Scanner")}});
+    Production::Init();
+    EXPECT_EQ(Production::InstallPath(), "D:\\Scanner");
+    EXPECT_EQ(Production::DataPath(), "D:\\JXData");
+}
+
+TEST_F(ProductionTest, NotReadyDrivesOfferNoSpace) {
+    Drives({{"/", "Fixed", 10 * GB}, {"D:\\", "Fixed", 900 * GB, false}, {"E:\\", "Fixed", 5 * GB}});
+    EXPECT_EQ(Production::GetHardDiskSpace("D:\\"), 0);
+    EXPECT_EQ(Production::GetDataPath(), "E:\\");
+}
+
+TEST_F(ProductionTest, AnUnreadableDataCandidateEndsInitQuietly) {
+    Drives({{"/", "Fixed", 10 * GB}, {"D:\\", "Fixed", 100 * GB}, {"G:\\", "Fixed", 200 * GB, true, false}});
+    Entry({{"InstallLocation", Text("D:\\Scanner")}});
+    Production::SetDataPath("old");
+    EXPECT_THROW(Production::GetDataPath(), NativeError);
+    EXPECT_NO_THROW(Production::Init());
+    EXPECT_EQ(Production::InstallPath(), "D:\\Scanner");
+    EXPECT_EQ(Production::DataPath(), "old");
 }
 
 TEST(ProductionPathRoot, Forms) {

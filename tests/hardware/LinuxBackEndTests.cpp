@@ -356,10 +356,27 @@ TEST(LinuxBackEnd, MissingStatGivesNoLoad) {
 // ---- Drives -------------------------------------------------------------------
 
 TEST(LinuxBackEnd, ExtractSizeInBytesTable) {
+    constexpr std::uint64_t GB = 1000ull * 1000 * 1000;
     const std::pair<const char*, std::uint64_t> cases[] = {
-        {"465GiB (500GB)", 500ull << 30}, {"167GiB (180GB)", 180ull << 30}, {"931GiB (1TB)", 1ull << 40},
-        {"1863GiB (2TB)", 2ull << 40},    {"64 MB", 64ull << 20},            {"512KB", 512ull << 10},
-        {"465GiB", 0},                    {"12 gb", 0},                      {"", 0}};
+        // lshw's usual form: the binary figure counts, the rounded decimal one does not.
+        {"465GiB (500GB)", 465ull << 30},
+        {"167GiB (180GB)", 167ull << 30},
+        {"931GiB (1TB)", 931ull << 30},
+        {"1863GiB (2TB)", 1863ull << 30},
+        {"4480MiB (4697MB)", 4480ull << 20},
+        {"2TiB", 2ull << 40},
+        {"64 KiB", 64ull << 10},
+        // Only a decimal figure: powers of 1000.
+        {"270GB", 270 * GB},
+        {"64 MB", 64'000'000},
+        {"512KB", 512'000},
+        {"3TB", 3000 * GB},
+        // Neither.
+        {"12 gb", 0},
+        {"465 GIB", 0},
+        {"99999999999999999999GiB", 0},
+        {"20000000TiB", 0},
+        {"", 0}};
     for (auto [text, bytes] : cases) EXPECT_EQ(LinuxInfo::ExtractSizeInBytes(text), bytes) << text;
 }
 
@@ -383,7 +400,7 @@ TEST(LinuxBackEnd, LshwDisksOfThreeDiskLaptop) {
     EXPECT_EQ(drives[0].Model, "GOODRAM");
     EXPECT_EQ(drives[0].Caption, "GOODRAM");
     EXPECT_EQ(drives[0].Name, "/dev/sda");
-    EXPECT_EQ(drives[0].Size, 240ull << 30);
+    EXPECT_EQ(drives[0].Size, 223ull << 30);
     EXPECT_EQ(drives[0].FirmwareRevision, "22.3");
     EXPECT_EQ(drives[0].SerialNumber, "E7CB0767060B00635335");
     EXPECT_EQ(drives[0].Description, "ATA Disk");
@@ -391,10 +408,10 @@ TEST(LinuxBackEnd, LshwDisksOfThreeDiskLaptop) {
     ASSERT_EQ(drives[0].PartitionList[0].VolumeList.size(), 1u);
     EXPECT_EQ(drives[0].PartitionList[0].VolumeList[0].FileSystem, "ext4");
     EXPECT_EQ(drives[1].Model, "Samsung SSD 850");
-    EXPECT_EQ(drives[1].Size, 128ull << 30);
+    EXPECT_EQ(drives[1].Size, 119ull << 30);
     EXPECT_TRUE(drives[1].PartitionList.empty());
     EXPECT_EQ(drives[2].Manufacturer, "Seagate");
-    EXPECT_EQ(drives[2].Size, 1ull << 40);
+    EXPECT_EQ(drives[2].Size, 931ull << 30);
     EXPECT_EQ(drives[2].Name, "/dev/sdc");
 }
 
@@ -408,7 +425,7 @@ TEST(LinuxBackEnd, LshwCdromBeforeFirstDiskGetsItsOwnDrives) {
     EXPECT_EQ(drives[1].Name, "/dev/sr0"); // the last logical name wins
     EXPECT_EQ(drives[2].Manufacturer, "SONY");
     EXPECT_EQ(drives[3].Model, "ST2000DX001-1CM1");
-    EXPECT_EQ(drives[3].Size, 2ull << 40);
+    EXPECT_EQ(drives[3].Size, 1863ull << 30);
 }
 
 TEST(LinuxBackEnd, LshwMissingLeavesTheBaseDriveAlone) {
@@ -417,6 +434,116 @@ TEST(LinuxBackEnd, LshwMissingLeavesTheBaseDriveAlone) {
     ASSERT_EQ(drives.size(), 1u);
     EXPECT_EQ(drives[0].Model, "");
     EXPECT_EQ(f.fake.Runner->Calls(), std::vector<std::string>{"lshw -class disk"});
+}
+
+namespace {
+
+// The drives of a back end over a written lshw listing, with the mounted root
+// file system as the base's volume.
+std::vector<Drive> DrivesFromWrittenListing(const std::string& fixture) {
+    LinuxFixture f;
+    f.fake.Runner->AddFile("lshw -class disk", Fixture("linux/written/" + fixture));
+    auto sources = f.fake.Make(f.root);
+    sources.Drives = [] {
+        velquist::platform::DriveInfo root;
+        root.Name = "/";
+        root.Type = velquist::platform::DriveType::Fixed;
+        root.IsReady = true;
+        root.TotalSize = 100;
+        root.FileSystem = "ext4";
+        return std::vector<velquist::platform::DriveInfo>{root};
+    };
+    return LinuxInfo(sources).GetDriveList();
+}
+
+bool KeepsRootVolume(const Drive& d) {
+    return d.PartitionList.size() == 1 && d.PartitionList[0].VolumeList.size() == 1 &&
+           d.PartitionList[0].VolumeList[0].Name == "/";
+}
+
+} // namespace
+
+TEST(LinuxBackEnd, LshwNvmeNamespaceIsADiskAndItsSensorAndGenericNodesAreNot) {
+    auto drives = DrivesFromWrittenListing("lshw_class_disk.nvme-only.written.txt");
+    // namespace:0 (hwmon2) and namespace:1 (/dev/ng0n1) describe the controller's
+    // sensor and character device; only namespace:2 is the disk.
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_TRUE(KeepsRootVolume(drives[0]));
+    EXPECT_EQ(drives[0].Name, "/dev/nvme0n1");
+    EXPECT_EQ(drives[0].Description, "NVMe disk");
+    EXPECT_EQ(drives[0].Size, 476ull << 30);
+    EXPECT_EQ(drives[0].Model, "");
+}
+
+TEST(LinuxBackEnd, LshwSataDiskFollowedByNamespacesKeepsEachDriveApart) {
+    auto drives = DrivesFromWrittenListing("lshw_class_disk.sata-then-nvme.written.txt");
+    ASSERT_EQ(drives.size(), 3u);
+    EXPECT_TRUE(KeepsRootVolume(drives[0]));
+    EXPECT_EQ(drives[0].Model, "Samsung SSD 860");
+    EXPECT_EQ(drives[0].Name, "/dev/sda");
+    EXPECT_EQ(drives[0].Size, 465ull << 30);
+    EXPECT_EQ(drives[0].SerialNumber, "S3Z9NB0K612345X");
+    EXPECT_EQ(drives[0].Description, "ATA Disk");
+    EXPECT_EQ(drives[1].Name, "/dev/nvme0n1");
+    EXPECT_EQ(drives[1].Description, "NVMe namespace");
+    EXPECT_EQ(drives[1].Size, 953ull << 30);
+    EXPECT_EQ(drives[1].Model, "");
+    EXPECT_TRUE(drives[1].PartitionList.empty());
+    EXPECT_EQ(drives[2].Name, "/dev/nvme1n1");
+    EXPECT_EQ(drives[2].Size, 1863ull << 30);
+}
+
+TEST(LinuxBackEnd, LshwVirtioDisksAreDrives) {
+    auto drives = DrivesFromWrittenListing("lshw_class_disk.virtio-vm.written.txt");
+    ASSERT_EQ(drives.size(), 2u);
+    EXPECT_TRUE(KeepsRootVolume(drives[0]));
+    EXPECT_EQ(drives[0].Name, "/dev/vda");
+    EXPECT_EQ(drives[0].Description, "Virtual I/O device");
+    EXPECT_EQ(drives[0].Size, 50ull << 30);
+    EXPECT_EQ(drives[1].Name, "/dev/vdb");
+    EXPECT_EQ(drives[1].Size, 20ull << 30);
+}
+
+TEST(LinuxBackEnd, LshwMediumFillsTheReaderOrOpticalDriveAboveIt) {
+    auto drives = DrivesFromWrittenListing("lshw_class_disk.card-reader.written.txt");
+    ASSERT_EQ(drives.size(), 4u);
+    EXPECT_TRUE(KeepsRootVolume(drives[0]));
+    EXPECT_EQ(drives[0].Model, "WDC WD10EZEX-08W");
+    EXPECT_EQ(drives[0].Size, 931ull << 30);
+    // The SD slot's card gives the slot its size; the slot keeps its own data.
+    EXPECT_EQ(drives[1].Model, "SD/MMC");
+    EXPECT_EQ(drives[1].Manufacturer, "Generic-");
+    EXPECT_EQ(drives[1].Name, "/dev/sdb");
+    EXPECT_EQ(drives[1].SerialNumber, "20120501030900000-0");
+    EXPECT_EQ(drives[1].Size, 29ull << 30);
+    // An empty slot has no size.
+    EXPECT_EQ(drives[2].Model, "MS/MS-Pro");
+    EXPECT_EQ(drives[2].Name, "/dev/sdc");
+    EXPECT_EQ(drives[2].Size, 0u);
+    // The disc in the optical drive does not rename the drive.
+    EXPECT_EQ(drives[3].Model, "DVDRAM GUD0N");
+    EXPECT_EQ(drives[3].Name, "/dev/sr0");
+    EXPECT_EQ(drives[3].Description, "DVD-RAM writer");
+}
+
+TEST(LinuxBackEnd, LshwLinesOfOtherNodesFillNoDrive) {
+    LinuxFixture f;
+    f.fake.Runner->Add("lshw -class disk",
+                       "  *-disk\n"
+                       "       description: ATA Disk\n"
+                       "       logical name: /dev/sda\n"
+                       "       size: 465GiB (500GB)\n"
+                       "  *-tape\n"
+                       "       description: SCSI Tape\n"
+                       "       logical name: /dev/st0\n"
+                       "       size: 800GB\n"
+                       "     *-medium\n"
+                       "          size: 1TB\n");
+    auto drives = f.Make().GetDriveList();
+    ASSERT_EQ(drives.size(), 1u);
+    EXPECT_EQ(drives[0].Name, "/dev/sda");
+    EXPECT_EQ(drives[0].Description, "ATA Disk");
+    EXPECT_EQ(drives[0].Size, 465ull << 30);
 }
 
 // ---- Keyboards and mice --------------------------------------------------------
@@ -444,36 +571,56 @@ TEST(LinuxBackEnd, InputDevicesOfRealMachines) {
 // ---- Memory modules ----------------------------------------------------------
 
 TEST(LinuxBackEnd, MemoryModulesFromLshwShort) {
+    // The "System Memory" line above the modules is their sum: it is listed only
+    // when no module is, so the capacities add up to the machine's memory once.
     struct Case {
         const char* fixture;
+        std::uint64_t total;
         std::vector<std::uint64_t> capacities;
         std::vector<std::uint32_t> speeds;
         std::vector<FormFactor> formFactors;
     } cases[] = {
         {"linux/thinkpad-w520/lshw_short_C_memory.derived.txt",
-         {8ull << 30, 2ull << 30, 2ull << 30, 2ull << 30, 2ull << 30},
-         {0, 1067, 1067, 1067, 1067},
-         {FormFactor::UNKNOWN, FormFactor::SODIMM, FormFactor::SODIMM, FormFactor::SODIMM, FormFactor::SODIMM}},
+         8ull << 30,
+         {2ull << 30, 2ull << 30, 2ull << 30, 2ull << 30},
+         {1067, 1067, 1067, 1067},
+         {FormFactor::SODIMM, FormFactor::SODIMM, FormFactor::SODIMM, FormFactor::SODIMM}},
         {"linux/inspiron-7720-pl/lshw_short_C_memory.derived.txt",
-         {16ull << 30, 8ull << 30, 8ull << 30},
-         {0, 1600, 1600},
-         {FormFactor::UNKNOWN, FormFactor::SODIMM, FormFactor::SODIMM}},
+         16ull << 30,
+         {8ull << 30, 8ull << 30},
+         {1600, 1600},
+         {FormFactor::SODIMM, FormFactor::SODIMM}},
         {"linux/ken-desktop-nvidia/lshw_short_C_memory.derived.txt",
-         {3ull << 30, 512ull << 20, 512ull << 20, 1ull << 30, 1ull << 30},
-         {0, 0, 0, 0, 0},
-         {FormFactor::UNKNOWN, FormFactor::DIMM, FormFactor::DIMM, FormFactor::DIMM, FormFactor::DIMM}},
+         3ull << 30,
+         {512ull << 20, 512ull << 20, 1ull << 30, 1ull << 30},
+         {0, 0, 0, 0},
+         {FormFactor::DIMM, FormFactor::DIMM, FormFactor::DIMM, FormFactor::DIMM}},
+        {"linux/written/lshw_short_C_memory.8gib-laptop.written.txt",
+         8ull << 30,
+         {4ull << 30, 4ull << 30},
+         {2667, 2667},
+         {FormFactor::SODIMM, FormFactor::SODIMM}},
+        // Without DMI tables lshw knows only the total.
+        {"linux/written/lshw_short_C_memory.no-dmi.written.txt",
+         7848ull << 20,
+         {7848ull << 20},
+         {0},
+         {FormFactor::UNKNOWN}},
     };
     for (const auto& c : cases) {
         LinuxFixture f;
         f.fake.Runner->AddFile("lshw -short -C memory", Fixture(c.fixture));
         auto modules = f.Make().GetMemoryList();
         ASSERT_EQ(modules.size(), c.capacities.size()) << c.fixture;
+        std::uint64_t total = 0;
         for (std::size_t i = 0; i < modules.size(); ++i) {
             EXPECT_EQ(modules[i].Capacity, c.capacities[i]) << c.fixture << " " << i;
             EXPECT_EQ(modules[i].Speed, c.speeds[i]) << c.fixture << " " << i;
             EXPECT_EQ(modules[i].FormFactor, c.formFactors[i]) << c.fixture << " " << i;
             EXPECT_EQ(modules[i].MemoryType, MemoryType::Unknown);
+            total += modules[i].Capacity;
         }
+        EXPECT_EQ(total, c.total) << c.fixture;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace velquist::platform;
@@ -44,6 +45,41 @@ TEST(DrivesTest, DriveOfTheTempFolderIsReadyWithItsSpace) {
     EXPECT_LE(drive->AvailableFreeSpace, drive->TotalFreeSpace);
     EXPECT_FALSE(drive->FileSystem.empty());
 }
+
+TEST(DrivesTest, ListHasTheDrivesNamesAndTypesInOrder) {
+    const auto listed = ListDrives();
+    const auto described = GetDrives();
+    ASSERT_EQ(listed.size(), described.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].Name, described[i].Name);
+        EXPECT_EQ(listed[i].Type, described[i].Type) << listed[i].Name;
+    }
+    const auto system = std::find_if(listed.begin(), listed.end(), [](const DriveEntry& d) { return d.Name == "C:\\"; });
+    ASSERT_NE(system, listed.end());
+    EXPECT_EQ(system->Type, DriveType::Fixed);
+}
+
+TEST(DrivesTest, SpaceOfOneDriveByItsExactName) {
+    const auto space = GetDriveSpace("C:\\");
+    ASSERT_TRUE(space);
+    EXPECT_GT(space->TotalSize, 0u);
+    EXPECT_LE(space->TotalFreeSpace, space->TotalSize);
+    EXPECT_LE(space->AvailableFreeSpace, space->TotalFreeSpace);
+    const auto described = GetDriveOf("C:\\");
+    ASSERT_TRUE(described);
+    EXPECT_EQ(described->TotalSize, space->TotalSize);
+
+    // Names are compared as written: no lower case, no missing separator.
+    EXPECT_FALSE(GetDriveSpace("c:\\"));
+    EXPECT_FALSE(GetDriveSpace("C:"));
+    EXPECT_FALSE(GetDriveSpace(""));
+    const DWORD mask = GetLogicalDrives();
+    for (char letter = 'Z'; letter > 'C'; --letter) {
+        if (mask & (1u << (letter - 'A'))) continue;
+        EXPECT_FALSE(GetDriveSpace(std::string(1, letter) + ":\\")) << letter;
+        break;
+    }
+}
 #else
 class SeededDrivesTest : public ::testing::Test {
 protected:
@@ -70,6 +106,50 @@ TEST_F(SeededDrivesTest, DriveListComesFromTheSeededFile) {
     EXPECT_EQ(drives[1].AvailableFreeSpace, 32u);  // defaults to the free space
     EXPECT_EQ(drives[2].Type, DriveType::Network);
     EXPECT_FALSE(drives[2].IsReady);
+}
+
+TEST_F(SeededDrivesTest, ListAndOneDrivesSpaceFromTheSeededFile) {
+    Seed(R"([
+  {"Name": "/", "Type": "Fixed", "TotalSize": 1000, "TotalFreeSpace": 600, "AvailableFreeSpace": 500},
+  {"Name": "/mnt/card", "Type": "Removable", "IsReady": false, "TotalSize": 64, "TotalFreeSpace": 32},
+  {"Name": "/mnt/share", "Type": "Network", "TotalSize": 900, "TotalFreeSpace": 800, "FreeSpaceReadable": false}
+])");
+    const auto listed = ListDrives();
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(listed[0].Name, "/");
+    EXPECT_EQ(listed[0].Type, DriveType::Fixed);
+    EXPECT_EQ(listed[1].Type, DriveType::Removable);
+    EXPECT_EQ(listed[2].Name, "/mnt/share");
+    EXPECT_EQ(listed[2].Type, DriveType::Network);
+
+    const auto root = GetDriveSpace("/");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->TotalSize, 1000u);
+    EXPECT_EQ(root->TotalFreeSpace, 600u);
+    EXPECT_EQ(root->AvailableFreeSpace, 500u);
+    EXPECT_FALSE(GetDriveSpace("/mnt/card"));  // not ready
+    EXPECT_FALSE(GetDriveSpace("/mnt"));       // no such drive
+    try {
+        GetDriveSpace("/mnt/share");
+        ADD_FAILURE() << "read an unreadable drive";
+    } catch (const NativeError& e) {
+        EXPECT_EQ(e.NativeErrorCode(), EIO);
+        EXPECT_NE(std::string(e.what()).find("/mnt/share"), std::string::npos);
+    }
+    // The whole list reads every drive's space, the unreadable one's too.
+    EXPECT_THROW(GetDrives(), NativeError);
+    EXPECT_THROW(GetDriveOf("/home"), NativeError);
+}
+
+TEST_F(SeededDrivesTest, WithoutTheSeededFileTheMountedRootIsListedAndRead) {
+    const auto listed = ListDrives();
+    const auto root = std::find_if(listed.begin(), listed.end(), [](const DriveEntry& d) { return d.Name == "/"; });
+    ASSERT_NE(root, listed.end());
+    const auto space = GetDriveSpace("/");
+    ASSERT_TRUE(space);
+    EXPECT_GT(space->TotalSize, 0u);
+    EXPECT_LE(space->TotalFreeSpace, space->TotalSize);
+    EXPECT_FALSE(GetDriveSpace("/no/such/mount/point"));
 }
 
 TEST_F(SeededDrivesTest, DriveOfAPathIsTheLongestWholeMountPoint) {

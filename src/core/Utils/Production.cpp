@@ -88,10 +88,10 @@ std::string Production::PathRoot(std::string_view path) {
 }
 
 std::int64_t Production::GetHardDiskSpace(std::string_view hardDiskName) {
-    std::int64_t result = 0;
-    for (const DriveInfo& drive : GetDrives())
-        if (drive.Name == hardDiskName) result = static_cast<std::int64_t>(drive.TotalFreeSpace / (1024 * 1024));
-    return result;
+    // Only the drive asked about is read: another drive's volume (a mapped
+    // share that is gone, an empty card reader) may take long to answer.
+    const auto space = GetDriveSpace(hardDiskName);
+    return space ? static_cast<std::int64_t>(space->TotalFreeSpace / (1024 * 1024)) : 0;
 }
 
 std::string Production::GetSystemPath() { return SystemDriveRoot().string().substr(0, 3); }
@@ -100,13 +100,15 @@ std::string Production::GetDataPath() {
     const std::string systemPath = GetSystemPath();
     std::string chosen;
     std::uint64_t best = 0;
-    for (const DriveInfo& drive : GetDrives()) {
+    // The type comes from the drive list; only the candidates' space is read.
+    for (const DriveEntry& drive : ListDrives()) {
         if (drive.Type == DriveType::CDRom || drive.Type == DriveType::Removable || drive.Type == DriveType::Network)
             continue;
+        if (drive.Name == systemPath) continue;
         // A drive that is not ready has no free space to offer.
-        if (drive.Name == systemPath || !drive.IsReady) continue;
-        if (drive.TotalFreeSpace > best) {
-            best = drive.TotalFreeSpace;
+        const auto space = GetDriveSpace(drive.Name);
+        if (space && space->TotalFreeSpace > best) {
+            best = space->TotalFreeSpace;
             chosen = drive.Name;
         }
     }

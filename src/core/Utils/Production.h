@@ -29,11 +29,15 @@ public:
     static void SetDataPath(std::string value);
 
     // Free space in whole MB (1048576 bytes) of the drive whose root name is
-    // exactly hardDiskName; 0 when no drive carries it.
+    // exactly hardDiskName; 0 when no drive carries it or it is not ready.
+    // Reads that drive only. NativeError when its space cannot be read.
     static std::int64_t GetHardDiskSpace(std::string_view hardDiskName);
 
     // The root of the fixed drive (not the system drive) with the most free
-    // space; the system drive's root when there is none.
+    // space; the system drive's root when there is none. The type is checked
+    // first: the space of optical, removable and network drives and of the
+    // system drive is never read. NativeError when a candidate's space cannot
+    // be read.
     static std::string GetDataPath();
 
     // The system drive's root, e.g. "C:\".

@@ -276,42 +276,134 @@ std::uint64_t PlatformHardwareInfo::GetCpuPercentage(const std::string& cpuStatL
 // ---- Drives -----------------------------------------------------------------
 
 std::uint64_t PlatformHardwareInfo::ExtractSizeInBytes(const std::string& input) {
-    static const std::regex sizeRx(R"((\d+)\s*(KB|MB|GB|TB))");
+    // lshw writes "465GiB (500GB)": the binary figure is exact, the decimal one
+    // in brackets is rounded. Older versions and some nodes give only one.
+    static const std::regex binaryRx(R"((\d+)\s*(KiB|MiB|GiB|TiB))");
+    static const std::regex decimalRx(R"((\d+)\s*(KB|MB|GB|TB))");
     std::smatch m;
-    if (!std::regex_search(input, m, sizeRx)) return 0;
-    std::uint64_t value = ParseUInt64(m[1].str()).value_or(0);
-    const std::string unit = m[2].str();
-    int shift = unit == "KB" ? 10 : unit == "MB" ? 20 : unit == "GB" ? 30 : 40;
-    return value << shift;
+    const bool binary = std::regex_search(input, m, binaryRx);
+    if (!binary && !std::regex_search(input, m, decimalRx)) return 0;
+    const auto value = ParseUInt64(m[1].str());
+    if (!value) return 0;
+    const char unit = m[2].str()[0];
+    const int power = unit == 'K' ? 1 : unit == 'M' ? 2 : unit == 'G' ? 3 : 4;
+    const std::uint64_t base = binary ? 1024 : 1000;
+    std::uint64_t bytes = *value;
+    for (int i = 0; i < power; ++i) {
+        if (bytes > UINT64_MAX / base) return 0; // no disk is that large: not a size
+        bytes *= base;
+    }
+    return bytes;
 }
+
+namespace {
+
+// One "*-name" node of lshw's listing with the lines under it, trimmed.
+struct LshwNode {
+    enum class Kind { Disk, CdRom, Medium, Other };
+    Kind NodeKind = Kind::Other;
+    std::vector<std::string> Lines;
+};
+
+LshwNode::Kind KindOf(const std::string& nodeLine) {
+    // Disks print as "*-disk", NVMe disks as "*-namespace", virtio disks as
+    // "*-virtio<n>"; each may carry a ":<n>" suffix or a " UNCLAIMED" mark.
+    if (StartsWith(nodeLine, "*-disk") || StartsWith(nodeLine, "*-namespace") || StartsWith(nodeLine, "*-virtio"))
+        return LshwNode::Kind::Disk;
+    if (StartsWith(nodeLine, "*-cdrom")) return LshwNode::Kind::CdRom;
+    // The medium in a card reader or optical drive, printed under that drive.
+    if (StartsWith(nodeLine, "*-medium")) return LshwNode::Kind::Medium;
+    return LshwNode::Kind::Other;
+}
+
+std::vector<LshwNode> SplitLshwNodes(const std::vector<std::string>& lines) {
+    std::vector<LshwNode> nodes;
+    for (const auto& raw : lines) {
+        std::string line = Trim(raw);
+        if (StartsWith(line, "*-")) {
+            nodes.push_back({KindOf(line), {}});
+        } else if (!nodes.empty()) {
+            nodes.back().Lines.push_back(std::move(line));
+        }
+    }
+    return nodes;
+}
+
+std::string ValueOf(const std::string& line, const char* key) { return Trim(ReplaceAll(line, key)); }
+
+// lshw (since 2021) also lists an NVMe controller's temperature sensor
+// ("logical name: hwmon1") and its generic character device
+// ("logical name: /dev/ng0n1") as namespaces of class disk. Neither is a disk:
+// the block device (/dev/nvme0n1) has a namespace node of its own.
+bool IsNvmeSideNode(const LshwNode& node) {
+    bool named = false;
+    for (const auto& line : node.Lines) {
+        if (StartsWith(line, "size:")) return false;
+        if (!StartsWith(line, "logical name:")) continue;
+        const std::string name = ValueOf(line, "logical name:");
+        if (!StartsWith(name, "hwmon") && !StartsWith(name, "/dev/ng")) return false;
+        named = true;
+    }
+    return named;
+}
+
+// fillOnly: a medium fills in what its drive lacks; its size is the drive's capacity.
+void ApplyLshwLines(Drive& d, const std::vector<std::string>& lines, bool fillOnly) {
+    auto set = [&](std::string& field, const std::string& value) {
+        if (!fillOnly || field.empty()) field = value;
+    };
+    for (const auto& line : lines) {
+        if (StartsWith(line, "product:")) {
+            if (!fillOnly || d.Model.empty()) d.Caption = d.Model = ValueOf(line, "product:");
+        } else if (StartsWith(line, "vendor:")) {
+            set(d.Manufacturer, ValueOf(line, "vendor:"));
+        } else if (StartsWith(line, "description:")) {
+            set(d.Description, ValueOf(line, "description:"));
+        } else if (StartsWith(line, "version:")) {
+            set(d.FirmwareRevision, ValueOf(line, "version:"));
+        } else if (StartsWith(line, "logical name:")) {
+            set(d.Name, ValueOf(line, "logical name:"));
+        } else if (StartsWith(line, "serial:")) {
+            set(d.SerialNumber, ValueOf(line, "serial:"));
+        } else if (StartsWith(line, "size:")) {
+            d.Size = PlatformHardwareInfo::ExtractSizeInBytes(ValueOf(line, "size:"));
+        }
+    }
+}
+
+} // namespace
 
 std::vector<Drive> PlatformHardwareInfo::GetDriveList() {
     std::vector<Drive> drives = PlatformHardwareInfoBase::GetDriveList();
     std::size_t current = SIZE_MAX;
     bool blockStarted = false;
-    for (const auto& raw : RunLines("lshw", {"-class", "disk"})) {
-        std::string line = Trim(raw);
-        bool disk = StartsWith(line, "*-disk");
-        if (disk || StartsWith(line, "*-cdrom")) {
-            if (!drives.empty() && !blockStarted && disk) {
-                current = 0;
-            } else {
-                drives.emplace_back();
-                current = drives.size() - 1;
-            }
-            blockStarted = true;
+    for (const auto& node : SplitLshwNodes(RunLines("lshw", {"-class", "disk"}))) {
+        switch (node.NodeKind) {
+        case LshwNode::Kind::Medium:
+            if (current != SIZE_MAX) ApplyLshwLines(drives[current], node.Lines, true);
             continue;
+        case LshwNode::Kind::Other:
+            current = SIZE_MAX; // its lines belong to no drive
+            continue;
+        case LshwNode::Kind::Disk:
+            if (IsNvmeSideNode(node)) {
+                current = SIZE_MAX;
+                continue;
+            }
+            break;
+        case LshwNode::Kind::CdRom:
+            break;
         }
-        if (current == SIZE_MAX) continue;
-        Drive& d = drives[current];
-        auto value = [&](const char* key) { return Trim(ReplaceAll(line, key)); };
-        if (StartsWith(line, "product:")) d.Caption = d.Model = value("product:");
-        else if (StartsWith(line, "vendor:")) d.Manufacturer = value("vendor:");
-        else if (StartsWith(line, "description:")) d.Description = value("description:");
-        else if (StartsWith(line, "version:")) d.FirmwareRevision = value("version:");
-        else if (StartsWith(line, "logical name:")) d.Name = value("logical name:");
-        else if (StartsWith(line, "serial:")) d.SerialNumber = value("serial:");
-        else if (StartsWith(line, "size:")) d.Size = ExtractSizeInBytes(value("size:"));
+        // The first disk describes the disk of the base's drive (its volumes);
+        // an optical drive never does.
+        if (!drives.empty() && !blockStarted && node.NodeKind == LshwNode::Kind::Disk) {
+            current = 0;
+        } else {
+            drives.emplace_back();
+            current = drives.size() - 1;
+        }
+        blockStarted = true;
+        ApplyLshwLines(drives[current], node.Lines, false);
     }
     return drives;
 }
@@ -357,7 +449,11 @@ std::vector<Mouse> PlatformHardwareInfo::GetMouseList() {
 std::vector<Memory> PlatformHardwareInfo::GetMemoryList() {
     static const std::regex digitsRx("^[0-9]+$");
     static const std::regex sizeRx("^([0-9]+)(K|M|G|T)iB");
-    std::vector<Memory> list;
+    // lshw lists the memory array ("16GiB System Memory") above its modules
+    // ("8GiB SODIMM DDR3 ..."): the array's size is the sum of the modules', so
+    // it stands for the memory only when no module is listed.
+    std::vector<Memory> modules;
+    std::vector<Memory> summaries;
     for (const auto& line : RunLines("lshw", {"-short", "-C", "memory"})) {
         auto parts = Split(line, "memory", false);
         if (parts.size() < 2) continue;
@@ -379,9 +475,12 @@ std::vector<Memory> PlatformHardwareInfo::GetMemoryList() {
                 memory.Capacity = *n << shift;
             }
         }
-        list.push_back(std::move(memory));
+        if (Contains(description, "DDR") || Contains(description, "DIMM"))
+            modules.push_back(std::move(memory));
+        else
+            summaries.push_back(std::move(memory));
     }
-    return list;
+    return modules.empty() ? summaries : modules;
 }
 
 // ---- Lists without a source ----------------------------------------------------

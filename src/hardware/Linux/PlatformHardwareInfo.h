@@ -45,6 +45,9 @@ public:
     static std::string HexToDecimalIP(const std::string& hex);
     static bool TryGetInterfaceIp(const std::vector<std::string>& fibTrieLines, const std::string& network,
                                   std::string& ip);
+    // Bytes of an lshw size text such as "465GiB (500GB)": the binary figure
+    // (KiB..TiB, powers of 1024) when there is one, else the decimal one
+    // (KB..TB, powers of 1000); 0 when neither is found.
     static std::uint64_t ExtractSizeInBytes(const std::string& input);
 
 private:

@@ -1,6 +1,8 @@
 // Drives on Linux: the mounted file systems, or drives.json in the stand-in
 // folder when it exists (a JSON array of objects with the DriveInfo member
-// names; "Type" is one of the DriveType names).
+// names; "Type" is one of the DriveType names; "FreeSpaceReadable": false
+// makes every read of that drive's space fail with EIO: GetDriveSpace of it,
+// and GetDrives and GetDriveOf, which read every drive).
 #include "velquist/platform/Drives.h"
 
 #include "Mounts.h"
@@ -123,7 +125,12 @@ const std::pair<DriveType, const char*> kTypeNames[] = {
     throw NativeError("Malformed drive list '" + file.string() + "': " + detail, EBADMSG);
 }
 
-std::vector<DriveInfo> ParseDriveList(const std::string& content, const fs::path& file) {
+struct SeededDrive {
+    DriveInfo Info;
+    bool SpaceReadable = true;
+};
+
+std::vector<SeededDrive> ParseDriveList(const std::string& content, const fs::path& file) {
     Json list;
     try {
         list = Json::parse(content);
@@ -131,11 +138,12 @@ std::vector<DriveInfo> ParseDriveList(const std::string& content, const fs::path
         ThrowBadList(file, e.what());
     }
     if (!list.is_array()) ThrowBadList(file, "not a JSON array");
-    std::vector<DriveInfo> drives;
+    std::vector<SeededDrive> drives;
     for (const auto& item : list) {
         if (!item.is_object()) ThrowBadList(file, "an entry is not an object");
         try {
-            DriveInfo d;
+            SeededDrive seeded;
+            DriveInfo& d = seeded.Info;
             d.Name = item.at("Name").get<std::string>();
             const std::string type = item.value("Type", std::string("Fixed"));
             bool known = false;
@@ -154,7 +162,8 @@ std::vector<DriveInfo> ParseDriveList(const std::string& content, const fs::path
             d.AvailableFreeSpace = bytes("AvailableFreeSpace", d.TotalFreeSpace);
             d.VolumeLabel = item.value("VolumeLabel", std::string());
             d.FileSystem = item.value("FileSystem", std::string());
-            drives.push_back(std::move(d));
+            seeded.SpaceReadable = item.value("FreeSpaceReadable", true);
+            drives.push_back(std::move(seeded));
         } catch (const Json::exception& e) {
             ThrowBadList(file, e.what());
         }
@@ -185,12 +194,24 @@ std::map<std::string, std::string> LabelsByDevice() {
     return labels;
 }
 
-std::vector<DriveInfo> MountedDrives() {
+// The seeded list, or nullopt when there is no drives.json.
+std::optional<std::vector<SeededDrive>> SeededDrives() {
+    const fs::path list = standin::StateFolder() / "drives.json";
+    std::string content;
+    if (!standin::ReadFileIfExists(list, content)) return std::nullopt;
+    return ParseDriveList(content, list);
+}
+
+std::vector<mounts::MountEntry> MountEntries() {
     std::string text;
     if (!standin::ReadFileIfExists("/proc/mounts", text)) return {};
+    return mounts::ParseMounts(text);
+}
+
+std::vector<DriveInfo> MountedDrives() {
     const auto labels = LabelsByDevice();
     std::vector<DriveInfo> drives;
-    for (const auto& entry : mounts::ParseMounts(text)) {
+    for (const auto& entry : MountEntries()) {
         DriveInfo d;
         d.Name = entry.MountPoint;
         d.Type = mounts::TypeOf(entry, "/sys/class/block");
@@ -226,10 +247,56 @@ bool Contains(const fs::path& mountPoint, const fs::path& path) {
 } // namespace
 
 std::vector<DriveInfo> GetDrives() {
-    const fs::path list = standin::StateFolder() / "drives.json";
-    std::string content;
-    if (standin::ReadFileIfExists(list, content)) return ParseDriveList(content, list);
-    return MountedDrives();
+    const auto seeded = SeededDrives();
+    if (!seeded) return MountedDrives();
+    std::vector<DriveInfo> drives;
+    for (const auto& drive : *seeded) {
+        // Every drive's space is read here, so one that cannot be read fails
+        // the whole list: the seeded stand-in for a volume that must not be
+        // touched (on Windows such a read stalls or fails).
+        if (!drive.SpaceReadable && drive.Info.IsReady)
+            throw NativeError("Cannot read the free space of drive '" + drive.Info.Name + "'", EIO);
+        drives.push_back(drive.Info);
+    }
+    return drives;
+}
+
+std::vector<DriveEntry> ListDrives() {
+    std::vector<DriveEntry> entries;
+    if (const auto seeded = SeededDrives()) {
+        for (const auto& drive : *seeded) entries.push_back({drive.Info.Name, drive.Info.Type});
+        return entries;
+    }
+    for (const auto& mount : MountEntries())
+        entries.push_back({mount.MountPoint, mounts::TypeOf(mount, "/sys/class/block")});
+    return entries;
+}
+
+std::optional<DriveSpace> GetDriveSpace(std::string_view name) {
+    if (const auto seeded = SeededDrives()) {
+        for (const auto& drive : *seeded) {
+            if (drive.Info.Name != name) continue;
+            if (!drive.Info.IsReady) return std::nullopt;
+            if (!drive.SpaceReadable)
+                throw NativeError("Cannot read the free space of drive '" + drive.Info.Name + "'", EIO);
+            return DriveSpace{drive.Info.TotalSize, drive.Info.TotalFreeSpace, drive.Info.AvailableFreeSpace};
+        }
+        return std::nullopt;
+    }
+    for (const auto& mount : MountEntries()) {
+        if (mount.MountPoint != name) continue;
+        struct statvfs st {};
+        if (::statvfs(mount.MountPoint.c_str(), &st) != 0) {
+            const int error = errno;
+            // Unmounted since the table was read, or a drive without its medium.
+            if (error == ENOENT || error == ENOTDIR || error == ENOMEDIUM) return std::nullopt;
+            throw NativeError("Cannot read the free space of drive '" + mount.MountPoint + "'", error);
+        }
+        return DriveSpace{static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize,
+                          static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize,
+                          static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize};
+    }
+    return std::nullopt;
 }
 
 std::optional<DriveInfo> GetDriveOf(const fs::path& path) {

@@ -22,28 +22,61 @@ DriveType TypeOf(UINT type) {
     }
 }
 
-DriveInfo Describe(wchar_t letter) {
-    const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+// Keeps the system from asking the user to insert a disk while a drive
+// without its medium is read.
+class QuietCriticalErrors {
+public:
+    QuietCriticalErrors() { SetThreadErrorMode(SEM_FAILCRITICALERRORS, &_oldMode); }
+    ~QuietCriticalErrors() { SetThreadErrorMode(_oldMode, nullptr); }
+    QuietCriticalErrors(const QuietCriticalErrors&) = delete;
+    QuietCriticalErrors& operator=(const QuietCriticalErrors&) = delete;
+
+private:
+    DWORD _oldMode = 0;
+};
+
+// The drives' root names ("A:\", "C:\", ...) in the system's order.
+std::vector<std::wstring> DriveRoots() {
+    std::wstring buffer(4 * 26 + 1, L'\0');
+    for (;;) {
+        // The size passed leaves out the final terminating null.
+        const DWORD length = GetLogicalDriveStringsW(static_cast<DWORD>(buffer.size() - 1), buffer.data());
+        if (length == 0) win32::ThrowWin32("Cannot list the drives", GetLastError());
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            break;
+        }
+        buffer.assign(length + 1, L'\0');  // more drives than expected: the length that is needed
+    }
+    std::vector<std::wstring> roots;
+    for (std::size_t start = 0; start < buffer.size();) {
+        const std::size_t end = buffer.find(L'\0', start);
+        const std::size_t stop = end == std::wstring::npos ? buffer.size() : end;
+        if (stop > start) roots.emplace_back(buffer, start, stop - start);
+        start = stop + 1;
+    }
+    return roots;
+}
+
+DriveInfo Describe(const std::wstring& root) {
     DriveInfo info;
-    info.Name = win32::ToUtf8(std::wstring_view(root, 3));
-    info.Type = TypeOf(GetDriveTypeW(root));
-    // An empty card reader or optical drive must not bring up a system dialog.
-    DWORD oldMode = 0;
-    SetThreadErrorMode(SEM_FAILCRITICALERRORS, &oldMode);
+    info.Name = win32::ToUtf8(root);
+    info.Type = TypeOf(GetDriveTypeW(root.c_str()));
+    QuietCriticalErrors quiet;
     wchar_t label[MAX_PATH + 1] = {};
     wchar_t fileSystem[MAX_PATH + 1] = {};
-    if (GetVolumeInformationW(root, label, MAX_PATH + 1, nullptr, nullptr, nullptr, fileSystem, MAX_PATH + 1)) {
+    if (GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, fileSystem,
+                              MAX_PATH + 1)) {
         info.IsReady = true;
         info.VolumeLabel = win32::ToUtf8(std::wstring_view(label));
         info.FileSystem = win32::ToUtf8(std::wstring_view(fileSystem));
         ULARGE_INTEGER available{}, total{}, totalFree{};
-        if (GetDiskFreeSpaceExW(root, &available, &total, &totalFree)) {
+        if (GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree)) {
             info.TotalSize = total.QuadPart;
             info.TotalFreeSpace = totalFree.QuadPart;  // the drive's free bytes, not this user's quota
             info.AvailableFreeSpace = available.QuadPart;
         }
     }
-    SetThreadErrorMode(oldMode, nullptr);
     return info;
 }
 
@@ -51,10 +84,41 @@ DriveInfo Describe(wchar_t letter) {
 
 std::vector<DriveInfo> GetDrives() {
     std::vector<DriveInfo> drives;
-    const DWORD mask = GetLogicalDrives();
-    for (int i = 0; i < 26; ++i)
-        if (mask & (1u << i)) drives.push_back(Describe(static_cast<wchar_t>(L'A' + i)));
+    for (const auto& root : DriveRoots()) drives.push_back(Describe(root));
     return drives;
+}
+
+std::vector<DriveEntry> ListDrives() {
+    std::vector<DriveEntry> drives;
+    // GetDriveTypeW answers from the system's own tables: no medium is read and
+    // a mapped share is not contacted.
+    for (const auto& root : DriveRoots()) drives.push_back({win32::ToUtf8(root), TypeOf(GetDriveTypeW(root.c_str()))});
+    return drives;
+}
+
+std::optional<DriveSpace> GetDriveSpace(std::string_view name) {
+    for (const auto& root : DriveRoots()) {
+        if (win32::ToUtf8(root) != name) continue;
+        ULARGE_INTEGER available{}, total{}, totalFree{};
+        DWORD error = ERROR_SUCCESS;
+        {
+            QuietCriticalErrors quiet;
+            if (!GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree)) error = GetLastError();
+        }
+        switch (error) {
+        case ERROR_SUCCESS:
+            // TotalFreeSpace is the drive's free bytes, not this user's quota.
+            return DriveSpace{total.QuadPart, totalFree.QuadPart, available.QuadPart};
+        case ERROR_NOT_READY:             // no medium
+        case ERROR_UNRECOGNIZED_VOLUME:   // a medium without a file system
+        case ERROR_INVALID_DRIVE:         // removed since it was listed
+        case ERROR_PATH_NOT_FOUND:
+            return std::nullopt;
+        default:
+            win32::ThrowWin32("Cannot read the free space of drive '" + std::string(name) + "'", error);
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<DriveInfo> GetDriveOf(const fs::path& path) {
@@ -62,7 +126,7 @@ std::optional<DriveInfo> GetDriveOf(const fs::path& path) {
     if (root.size() != 2 || root[1] != L':' || !std::iswalpha(root[0])) return std::nullopt;
     const wchar_t letter = static_cast<wchar_t>(std::towupper(root[0]));
     if (letter < L'A' || letter > L'Z' || !(GetLogicalDrives() & (1u << (letter - L'A')))) return std::nullopt;
-    return Describe(letter);
+    return Describe(std::wstring{letter, L':', L'\\'});
 }
 
 } // namespace velquist::platform

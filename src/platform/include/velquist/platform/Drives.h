@@ -1,11 +1,13 @@
 #pragma once
 // The machine's drives with their free space. Windows: the drive letters.
 // Linux: the mounted file systems (or, when present, drives.json in the
-// stand-in state folder).
+// stand-in state folder, where an entry's "FreeSpaceReadable": false makes
+// every read of its space fail with an I/O error).
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velquist::platform {
@@ -23,7 +25,33 @@ struct DriveInfo {
     std::string FileSystem;
 };
 
+// Every drive with its volume data read (label, file system, sizes). On
+// Windows this touches each volume: an empty card reader, a disc or a mapped
+// share that is gone can make it slow. Use ListDrives and GetDriveSpace where
+// only some drives matter.
 std::vector<DriveInfo> GetDrives();
+
+// A drive as the system lists it, found without touching its volume.
+struct DriveEntry {
+    std::string Name;  // as in DriveInfo
+    DriveType Type = DriveType::Unknown;
+};
+
+struct DriveSpace {
+    std::uint64_t TotalSize = 0;
+    std::uint64_t TotalFreeSpace = 0;      // free bytes on the drive
+    std::uint64_t AvailableFreeSpace = 0;  // free bytes this user may use
+};
+
+// The drives' names and types in the system's order (drive-letter order on
+// Windows), without reading any volume.
+std::vector<DriveEntry> ListDrives();
+
+// The sizes of the one drive whose name equals name exactly (case included);
+// no other drive is touched. nullopt when no drive has that name or the drive
+// is not ready (no medium). NativeError with the system's code when its space
+// cannot be read for another reason (an I/O or network error).
+std::optional<DriveSpace> GetDriveSpace(std::string_view name);
 
 // The drive that holds path (made absolute first): its root letter on Windows,
 // the longest mount point that contains it on Linux. nullopt when none does.
