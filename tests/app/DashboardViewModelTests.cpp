@@ -8,6 +8,8 @@
 
 #include <QPromise>
 #include <QSignalSpy>
+#include <QThread>
+#include <QCoreApplication>
 
 #include "AppTestSupport.h"
 #include "Converters/DashboardConverters.h"
@@ -205,13 +207,33 @@ TEST_F(DashboardViewModelTest, WithTheScannerInstalledTheDataDriveDecides) {
         auto e = EnvironmentWith([s] { return Ready(s); });
         e.InstallPath = [] { return std::string("/opt/scanner"); };
         e.DataPath = [] { return std::string("/data/scanner"); };
-        e.FreeMiB = [&askedFor, c](const std::string& root) { askedFor = root; return c.freeMiB; };
+        QThread* readOn = nullptr;
+        e.FreeMiB = [&askedFor, &readOn, c](const std::string& root) {
+            askedFor = root;
+            readOn = QThread::currentThread();
+            return c.freeMiB;
+        };
         auto vm = Load(std::move(e));
         EXPECT_EQ(vm->DiskRequirementsStatus(), c.status) << c.freeMiB;
+        EXPECT_TRUE(vm->DiskHasData());
+        EXPECT_NE(readOn, QCoreApplication::instance()->thread());  // drive I/O stays off the UI thread
 #ifndef _WIN32
         EXPECT_EQ(askedFor, "/");
 #endif
     }
+}
+
+// A data drive whose space cannot be read leaves the disk card unrated.
+TEST_F(DashboardViewModelTest, AnUnreadableDataDriveLeavesTheDiskCardWithoutData) {
+    SnapshotPtr s = Fixture();
+    auto e = EnvironmentWith([s] { return Ready(s); });
+    e.InstallPath = [] { return std::string("/opt/scanner"); };
+    e.DataPath = [] { return std::string("/data/scanner"); };
+    e.FreeMiB = [](const std::string&) -> std::int64_t { throw std::runtime_error("I/O error"); };
+    auto vm = Load(std::move(e));
+    EXPECT_FALSE(vm->DiskHasData());
+    EXPECT_NE(vm->Snapshot(), nullptr);
+    EXPECT_EQ(vm->SelectedVolume(), s->Volumes()->at(0));
 }
 
 TEST_F(DashboardViewModelTest, UnreadCategoriesHaveNoData) {

@@ -392,6 +392,7 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
     ON_CALL(*backEnd, GetVideoControllerList()).WillByDefault(::testing::Return(std::vector<VideoController>{gpu}));
     ON_CALL(*backEnd, GetMemoryList()).WillByDefault(::testing::Return(std::vector<Memory>(2)));
     M::UseHardware(std::make_unique<HardwareInfo>(std::move(backEnd)));
+    M::SetCurrentSnapshot(nullptr);  // judge only the snapshots of this test
 
     std::atomic<bool> done{false};
     std::atomic<int> inconsistencies{0};

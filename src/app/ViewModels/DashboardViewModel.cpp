@@ -45,9 +45,13 @@ DashboardViewModel::DashboardViewModel(std::shared_ptr<logging::Logger> logger, 
 
 bool DashboardViewModel::DiskHasData() const {
     // With the scanner software installed the rule reads the data drive, not the volumes.
-    return _snapshot != nullptr &&
-           (_snapshot->WasRead(Snapshot_t::Part::Volumes) ||
-            QString::fromStdString(_environment.InstallPath()).trimmed().size() > 0);
+    if (_snapshot == nullptr) {
+        return false;
+    }
+    if (QString::fromStdString(_environment.InstallPath()).trimmed().isEmpty()) {
+        return _snapshot->WasRead(Snapshot_t::Part::Volumes);
+    }
+    return _dataDriveFreeMiB.has_value();
 }
 
 void DashboardViewModel::RefreshAsync() {
@@ -61,10 +65,27 @@ void DashboardViewModel::RefreshAsync() {
         emit RefreshFinished();
         return;
     }
+    // With the scanner software installed, the disk card rates the data drive's
+    // free space: read on the worker pool, not on the UI thread.
+    auto logger = _logger;
+    auto loaded = future.then(&threading::WorkerPool(), [environment = _environment, logger](SnapshotPtr snapshot) {
+        Loaded result{std::move(snapshot), std::nullopt};
+        if (QString::fromStdString(environment.InstallPath()).trimmed().isEmpty()) {
+            return result;
+        }
+        try {
+            const std::string root = std::filesystem::path(environment.DataPath()).root_path().string();
+            result.DataDriveFreeMiB = environment.FreeMiB(root);
+        } catch (const std::exception& e) {
+            logger->Error(e, "Reading the free space of the scanner's data drive failed");
+        }
+        return result;
+    });
     threading::ContinueOn(
-        future, this,
-        [this](const SnapshotPtr& snapshot) {
-            OnLoaded(snapshot);
+        loaded, this,
+        [this](const Loaded& result) {
+            _dataDriveFreeMiB = result.DataDriveFreeMiB;
+            OnLoaded(result.Snapshot);
             const QString now = RefreshTimeText(QDateTime::currentDateTime(), QLocale());
             SetProperty(_lastRefreshTime, now, "LastRefreshTime", &DashboardViewModel::LastRefreshTimeChanged);
             SetProperty(_isLoading, false, "IsLoading", &DashboardViewModel::IsLoadingChanged);
@@ -193,8 +214,10 @@ void DashboardViewModel::CheckRequirementsStatus() {
         }
         SetStatus(_disk, services::RateDiskWithoutScanner(free));
     } else {
-        const std::string root = std::filesystem::path(_environment.DataPath()).root_path().string();
-        SetStatus(_disk, services::RateDiskWithScanner(_environment.FreeMiB(root)));
+        // Unread (see DiskHasData): the card keeps no rating of its own.
+        if (_dataDriveFreeMiB) {
+            SetStatus(_disk, services::RateDiskWithScanner(*_dataDriveFreeMiB));
+        }
     }
 
     std::vector<std::string> names;

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QDateTime>
@@ -126,6 +127,10 @@ signals:
     void RefreshFinished();
 
 private:
+    struct Loaded {
+        SnapshotPtr Snapshot;
+        std::optional<std::int64_t> DataDriveFreeMiB;  // with the scanner installed and its drive read
+    };
     void RefreshAsync();
     void OnLoaded(const SnapshotPtr& snapshot);
     void OnSelectedCpuChanged(models::hardware::CpuInfo* value);
@@ -143,6 +148,7 @@ private:
     QPointer<models::hardware::ComputerSystemInfo> _selectedComputerSystem;
     QPointer<models::hardware::VolumeInfo> _selectedVolume;
     QPointer<models::hardware::NetworkAdapterInfo> _selectedNetWorkAdapter;
+    std::optional<std::int64_t> _dataDriveFreeMiB;
     bool _isLoading = false;
     QString _lastRefreshTime;
     int _os = 0, _memory = 0, _cpu = 0, _gpu = 0, _disk = 0, _antiVirus = 0, _battery = 0;
