@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     std::vector<double> clientTimes;
     std::vector<double> plainTimes;
     std::vector<double> clientWaits;  // engine done -> runner returned
+    std::vector<double> pollLags;     // engine done -> the status poll reported it
     std::vector<double> plainWaits;   // engine done -> plain aria2c exited and the file renamed
     int status = 0;
     try {
@@ -164,7 +165,10 @@ int main(int argc, char** argv) {
                 options.Request.Url = url;
                 options.Request.OutFileName = "client.bin";
                 options.AllowedHosts = {"127.0.0.1"};
-                options.OnProgress = [](const velquist::utils::Aria2Progress&) {};
+                std::optional<Clock::time_point> reported;
+                options.OnProgress = [&](const velquist::utils::Aria2Progress& p) {
+                    if (!reported && p.Status == "complete") reported = Clock::now();
+                };
                 CompletionWatch watch(downloads / "client.bin.downloading.aria2");
                 const auto start = Clock::now();
                 try {
@@ -178,6 +182,7 @@ int main(int argc, char** argv) {
                 clientTimes.push_back(std::chrono::duration<double>(end - start).count());
                 if (const auto completed = watch.Completed()) {
                     clientWaits.push_back(std::chrono::duration<double>(end - *completed).count());
+                    if (reported) pollLags.push_back(std::chrono::duration<double>(*reported - *completed).count());
                 }
                 if (fs::file_size(downloads / "client.bin") != size) {
                     std::fprintf(stderr, "client download has the wrong size\n");
@@ -230,6 +235,10 @@ int main(int argc, char** argv) {
             std::printf("from the engine having the whole file to the end: client %.2f s (status poll every 1 s, "
                         "rename, engine end), plain aria2c %.2f s (exit, rename)\n",
                         clientWait, plainWait);
+            if (!pollLags.empty()) {
+                std::printf("the status poll reported the end %.2f s (median) after the engine had the file\n",
+                            Median(pollLags));
+            }
             std::printf("the poll's share of the gap: %.2f s of %.2f s; ratio without it: %.3f\n",
                         clientWait - plainWait, client - plain, (client - (clientWait - plainWait)) / plain);
         }
