@@ -154,65 +154,83 @@ int main(int argc, char** argv) {
     std::vector<double> pollLags;     // engine done -> the status poll reported it
     std::vector<double> plainWaits;   // engine done -> plain aria2c exited and the file renamed
     int status = 0;
+
+    // Through the client.
+    const auto runClient = [&] {
+        velquist::utils::DownloadRunOptions options;
+        options.ProgramFolder = root / "program";
+        options.DownloadDir = downloads;
+        options.RpcPort = FreePort();
+        options.Request.Url = url;
+        options.Request.OutFileName = "client.bin";
+        options.AllowedHosts = {"127.0.0.1"};
+        std::optional<Clock::time_point> reported;
+        options.OnProgress = [&](const velquist::utils::Aria2Progress& p) {
+            if (!reported && p.Status == "complete") reported = Clock::now();
+        };
+        CompletionWatch watch(downloads / "client.bin.downloading.aria2");
+        const auto start = Clock::now();
+        try {
+            Aria2DownloadRunner::Run(options);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "client download failed: %s\n", e.what());
+            status = 1;
+            return;
+        }
+        const auto end = Clock::now();
+        clientTimes.push_back(std::chrono::duration<double>(end - start).count());
+        if (const auto completed = watch.Completed()) {
+            clientWaits.push_back(std::chrono::duration<double>(end - *completed).count());
+            if (reported) pollLags.push_back(std::chrono::duration<double>(*reported - *completed).count());
+        }
+        if (fs::file_size(downloads / "client.bin") != size) {
+            std::fprintf(stderr, "client download has the wrong size\n");
+            status = 1;
+        }
+        fs::remove(downloads / "client.bin");
+    };
+
+    // The plain command line with the same transfer options.
+    const auto runPlain = [&] {
+        velquist::platform::ProcessStartInfo info;
+        info.FileName = VELQUIST_SYSTEM_ARIA2C;
+        info.Arguments = {"--no-conf", "--check-certificate=true", "--continue=true", "--dir=" + downloads.string(),
+                          "--log-level=notice", "--max-connection-per-server=4", "--split=4",
+                          "--min-split-size=1M", "--log=-", "--out=plain.bin.downloading", url};
+        CompletionWatch watch(downloads / "plain.bin.downloading.aria2");
+        const auto start = Clock::now();
+        auto process = velquist::platform::Process::Start(info);
+        const int exitCode = process->WaitForExit();
+        if (exitCode != 0) {
+            std::fprintf(stderr, "plain download failed (exit code %d)\n", exitCode);
+            status = 1;
+            return;
+        }
+        fs::rename(downloads / "plain.bin.downloading", downloads / "plain.bin");
+        const auto end = Clock::now();
+        plainTimes.push_back(std::chrono::duration<double>(end - start).count());
+        if (const auto completed = watch.Completed()) {
+            plainWaits.push_back(std::chrono::duration<double>(end - *completed).count());
+        }
+        if (fs::file_size(downloads / "plain.bin") != size) {
+            std::fprintf(stderr, "plain download has the wrong size\n");
+            status = 1;
+        }
+        fs::remove(downloads / "plain.bin");
+    };
+
     try {
         for (int round = 0; round < rounds && status == 0; ++round) {
-            // Through the client.
-            {
-                velquist::utils::DownloadRunOptions options;
-                options.ProgramFolder = root / "program";
-                options.DownloadDir = downloads;
-                options.RpcPort = FreePort();
-                options.Request.Url = url;
-                options.Request.OutFileName = "client.bin";
-                options.AllowedHosts = {"127.0.0.1"};
-                std::optional<Clock::time_point> reported;
-                options.OnProgress = [&](const velquist::utils::Aria2Progress& p) {
-                    if (!reported && p.Status == "complete") reported = Clock::now();
-                };
-                CompletionWatch watch(downloads / "client.bin.downloading.aria2");
-                const auto start = Clock::now();
-                try {
-                    Aria2DownloadRunner::Run(options);
-                } catch (const std::exception& e) {
-                    std::fprintf(stderr, "client download failed: %s\n", e.what());
-                    status = 1;
-                    break;
-                }
-                const auto end = Clock::now();
-                clientTimes.push_back(std::chrono::duration<double>(end - start).count());
-                if (const auto completed = watch.Completed()) {
-                    clientWaits.push_back(std::chrono::duration<double>(end - *completed).count());
-                    if (reported) pollLags.push_back(std::chrono::duration<double>(*reported - *completed).count());
-                }
-                if (fs::file_size(downloads / "client.bin") != size) {
-                    std::fprintf(stderr, "client download has the wrong size\n");
-                    status = 1;
-                }
-                fs::remove(downloads / "client.bin");
+            // Alternate which side goes first, so that neither always meets the
+            // other's file still being written back to the disk.
+            if (round % 2 == 0) {
+                runClient();
+                if (status == 0) runPlain();
+            } else {
+                runPlain();
+                if (status == 0) runClient();
             }
-            // The plain command line with the same transfer options.
-            {
-                velquist::platform::ProcessStartInfo info;
-                info.FileName = VELQUIST_SYSTEM_ARIA2C;
-                info.Arguments = {"--no-conf", "--check-certificate=true", "--continue=true", "--dir=" + downloads.string(),
-                                  "--log-level=notice", "--max-connection-per-server=4", "--split=4",
-                                  "--min-split-size=1M", "--log=-", "--out=plain.bin.downloading", url};
-                CompletionWatch watch(downloads / "plain.bin.downloading.aria2");
-                const auto start = Clock::now();
-                auto process = velquist::platform::Process::Start(info);
-                const int exitCode = process->WaitForExit();
-                fs::rename(downloads / "plain.bin.downloading", downloads / "plain.bin");
-                const auto end = Clock::now();
-                plainTimes.push_back(std::chrono::duration<double>(end - start).count());
-                if (const auto completed = watch.Completed()) {
-                    plainWaits.push_back(std::chrono::duration<double>(end - *completed).count());
-                }
-                if (exitCode != 0 || fs::file_size(downloads / "plain.bin") != size) {
-                    std::fprintf(stderr, "plain download failed (exit code %d)\n", exitCode);
-                    status = 1;
-                }
-                fs::remove(downloads / "plain.bin");
-            }
+            if (status != 0) break;
             std::printf("round %d: client %.2f s, plain aria2c %.2f s\n", round + 1, clientTimes.back(),
                         plainTimes.back());
             std::fflush(stdout);
