@@ -126,6 +126,11 @@ public:
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    // Initialize takes the --benchmark_* flags it knows; anything left is refused.
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        std::cerr << "usage: hardware_bench [--benchmark_* options of Google Benchmark]\n";
+        return 2;
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto reader = reporter.times.find("BM_ReaderFullRefresh/min_time:2.000/real_time");

@@ -133,21 +133,68 @@ TEST_F(RealEngineTest, EngineKilledMidDownload) {
     EXPECT_FALSE(fs::exists(Downloads / "slow.bin"));
 }
 
-TEST_F(RealEngineTest, ResumesAPartialFileWithRangeRequests) {
-    const std::string content = Pattern(3 * 1024 * 1024, 11);
-    const std::size_t kept = 1024 * 1024;
-    Files.AddFile("/resume.bin", content);
-    // The partial file holds bytes of its own: if they survive, they were not fetched again.
-    const std::string local = Pattern(kept, 99);
-    ASSERT_NE(local, content.substr(0, kept));
-    WriteFile(Downloads / "resume.bin.downloading", local);
+// Sends the engine SIGTERM once it has received `after` bytes: it saves its
+// control file and ends, and the client fails with the engine's exit.
+void StopTheEngineGracefullyAfter(Aria2RpcDownloader& client, const DownloadRequest& request, std::int64_t after) {
+    bool stopped = false;
+    EXPECT_THROW(client.AddAndMonitorAsync(request,
+                                           [&](const Aria2Progress& p) {
+                                               if (!stopped && p.CompletedBytes >= after) {
+                                                   for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGTERM);
+                                                   stopped = true;
+                                               }
+                                           },
+                                           100ms),
+                 std::exception);
+    EXPECT_TRUE(stopped);
+}
+
+TEST_F(RealEngineTest, ResumesAPartialFileWithItsControlFile) {
+    const std::string content = Pattern(6 * 1024 * 1024, 11);
+    Files.ServeFile("/resume.bin", content, 16 * 1024, 50ms);
+    {
+        auto client = ReadyClient();
+        StopTheEngineGracefullyAfter(*client, Request(Files.Url("/resume.bin"), "resume.bin"), 2 * 1024 * 1024);
+    }
+    ASSERT_TRUE(fs::exists(Downloads / "resume.bin.downloading"));
+    ASSERT_TRUE(fs::exists(Downloads / "resume.bin.downloading.aria2"));
+
+    Files.ServeFile("/resume.bin", content);
+    Files.ResetCounts();
     auto client = ReadyClient();
     client->AddAndMonitorAsync(Request(Files.Url("/resume.bin"), "resume.bin"), [](const Aria2Progress&) {}, 200ms);
 
-    EXPECT_TRUE(ReadFile(Downloads / "resume.bin") == local + content.substr(kept));
+    EXPECT_TRUE(ReadFile(Downloads / "resume.bin") == content);
+    EXPECT_FALSE(fs::exists(Downloads / "resume.bin.downloading.aria2"));
+    // The bytes of the first run were kept: the second run asks only for the
+    // rest (its first request, which only learns the size, names no range).
     const auto ranges = Files.Ranges();
-    EXPECT_TRUE(std::any_of(ranges.begin(), ranges.end(),
-                            [](const std::string& r) { return r.rfind("bytes=1048576-", 0) == 0; }));
+    ASSERT_GE(ranges.size(), 2u);
+    for (std::size_t i = 1; i < ranges.size(); ++i) {
+        EXPECT_TRUE(ranges[i].rfind("bytes=", 0) == 0 && ranges[i].rfind("bytes=0-", 0) != 0) << "[" << ranges[i] << "]";
+    }
+}
+
+// A partial without its control file, whatever its size, is never passed off
+// as (part of) the download: the file in place afterwards is the server's.
+TEST_F(RealEngineTest, AStalePartialNeverEndsUpInTheDownload) {
+    const std::string content = Pattern(3 * 1024 * 1024 + 5, 21);
+    Files.AddFile("/stale.bin", content);
+    for (const std::size_t staleSize : {std::size_t{1024 * 1024}, content.size(), content.size() + 4096}) {
+        SCOPED_TRACE("stale partial of " + std::to_string(staleSize) + " bytes");
+        WriteFile(Downloads / "stale.bin.downloading", Pattern(staleSize, 99));
+        Files.ResetCounts();
+        {
+            auto client = ReadyClient();
+            client->AddAndMonitorAsync(Request(Files.Url("/stale.bin"), "stale.bin"), [](const Aria2Progress&) {}, 100ms);
+        }
+        EXPECT_TRUE(ReadFile(Downloads / "stale.bin") == content);
+        EXPECT_GE(Files.BytesSent(), content.size());
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(Downloads)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"stale.bin"});
+        fs::remove(Downloads / "stale.bin");
+    }
 }
 
 TEST_F(RealEngineTest, CancellationMidDownloadLeavesThePartialFile) {
@@ -180,22 +227,64 @@ TEST_F(RealEngineTest, AForeignEngineOnThePortIsNeverUsed) {
         return static_cast<bool>(probe.Post("/jsonrpc", "{}", "application/json"));
     }));
 
+    const std::string taken = "Another program answers on the download engine's RPC port " + std::to_string(Port) +
+                              "; the engine this client started is not the one listening there.";
     {
         SCOPED_TRACE("our engine cannot listen and ends");
         Aria2RpcDownloader client(Engine, Port);
         client.StartAria2c(Downloads);
-        EXPECT_EQ(MessageOf<platform::InvalidOperationError>([&] { client.WaitForRpcReadyAsync(3s); }),
-                  "aria2c exited early with code 1.");
+        EXPECT_EQ(MessageOf<velquist::utils::Aria2PortTakenError>([&] { client.WaitForRpcReadyAsync(3s); }), taken);
     }
     {
-        SCOPED_TRACE("an engine that stays up never gets a good answer");
+        SCOPED_TRACE("an engine that stays up");
         TempDir other;
         fs::create_directories(other.Path() / "EXE");
         Aria2RpcDownloader client(MakeFakeEngine(other.Path(), "sleep 30"), Port);
         client.StartAria2c(Downloads);
-        EXPECT_EQ(MessageOf<platform::TimeoutError>([&] { client.WaitForRpcReadyAsync(1s); }),
-                  "RPC not ready after 00:00:01 (port=" + std::to_string(Port) + ").");
+        EXPECT_EQ(MessageOf<velquist::utils::Aria2PortTakenError>([&] { client.WaitForRpcReadyAsync(1s); }), taken);
     }
+    EXPECT_FALSE(foreign->HasExited());
+    job.Close();
+    EXPECT_TRUE(foreign->WaitForExit(2000ms));
+}
+
+// Another user's aria2c without a secret (it accepts any token) on the port
+// answers every probe; it must not be mistaken for ours, and nothing may be
+// added to it.
+TEST_F(RealEngineTest, AForeignEngineWithoutASecretIsNeverUsed) {
+    platform::KillOnCloseJob job;
+    platform::ProcessStartInfo info;
+    info.FileName = SystemAria2c().string();
+    info.Arguments = {"--enable-rpc", "--rpc-listen-all=false", "--rpc-listen-port=" + std::to_string(Port),
+                      "--no-conf", "--dir=" + (Downloads / "foreign").string(),
+                      "--stop-with-process=" + std::to_string(::getpid())};
+    info.Job = &job;
+    auto foreign = platform::Process::Start(info);
+    const auto call = [&](const std::string& method, nlohmann::json params) {
+        httplib::Client client("127.0.0.1", Port);
+        const auto result = client.Post(
+            "/jsonrpc", nlohmann::json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}, {"params", params}}.dump(),
+            "application/json");
+        return result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return call("aria2.getVersion", nlohmann::json::array()).contains("result"); }));
+
+    Files.AddFile("/driver.exe", Pattern(1024 * 1024));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Aria2RpcDownloader client(Engine, Port);
+        client.StartAria2c(Downloads);
+        EXPECT_THROW(client.WaitForRpcReadyAsync(3s), velquist::utils::Aria2PortTakenError);
+        EXPECT_THROW(client.AddAndMonitorAsync(Request(Files.Url("/driver.exe"), "driver.exe"), [](const Aria2Progress&) {}),
+                     platform::InvalidOperationError);
+    }
+
+    // The foreign engine never got a download, and the file server never a request.
+    EXPECT_EQ(call("aria2.tellActive", nlohmann::json::array())["result"], nlohmann::json::array());
+    EXPECT_EQ(call("aria2.tellWaiting", {0, 100})["result"], nlohmann::json::array());
+    EXPECT_EQ(call("aria2.tellStopped", {0, 100})["result"], nlohmann::json::array());
+    EXPECT_TRUE(Files.Ranges().empty());
+    EXPECT_FALSE(fs::exists(Downloads / "driver.exe"));
     EXPECT_FALSE(foreign->HasExited());
     job.Close();
     EXPECT_TRUE(foreign->WaitForExit(2000ms));

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include <velquist/platform/Errors.h>
 
 #include "Aria2TestSupport.h"
@@ -53,12 +55,33 @@ protected:
         Port = FreePort();
     }
 
-    // A server that answers getVersion and addUri, and tellStatus with `status`.
-    static FakeRpcServer::Script Engine_(std::function<FakeRpcServer::Answer(const nlohmann::json&)> onStatus) {
-        return [onStatus](const nlohmann::json& req) -> FakeRpcServer::Answer {
+    // The answers of the client's own engine to the readiness wait.
+    std::optional<std::string> Readiness(const nlohmann::json& req) const {
+        return ReadinessReply(req, [this] { return ConfPath(); });
+    }
+
+    // A server that answers like the client's own engine: the readiness
+    // wait, addUri (creating the output file "<out>" as the engine does, with
+    // the text "fresh bytes"), getFiles with that file, and tellStatus with
+    // `onStatus`.
+    FakeRpcServer::Script Engine_(std::function<FakeRpcServer::Answer(const nlohmann::json&)> onStatus) {
+        auto out = std::make_shared<std::string>();
+        return [this, onStatus, out](const nlohmann::json& req) -> FakeRpcServer::Answer {
             const std::string method = req.value("method", "");
-            if (method == "aria2.getVersion") return {200, Version(req)};
-            if (method == "aria2.addUri") return {200, Reply(req, "gid1")};
+            if (auto reply = Readiness(req)) return {200, *reply};
+            if (method == "aria2.addUri") {
+                *out = req["params"][2].value("out", "");
+                if (!out->empty()) WriteFile(Downloads / *out, "fresh bytes");
+                return {200, Reply(req, "gid1")};
+            }
+            if (method == "aria2.getFiles") {
+                return {200, Reply(req, nlohmann::json::array({{{"index", "1"},
+                                                                 {"path", (Downloads / *out).string()},
+                                                                 {"length", "11"},
+                                                                 {"completedLength", "11"},
+                                                                 {"selected", "true"},
+                                                                 {"uris", nlohmann::json::array()}}}))};
+            }
             return onStatus(req);
         };
     }
@@ -92,11 +115,8 @@ TEST(Aria2RpcDownloaderConstructionTests, RefusesBlankAndMissingEngine) {
 }
 
 TEST_F(FakeEngineTest, ReadinessProbesFromId1000UntilTheEngineAnswers) {
-    std::atomic<int> probes{0};
-    FakeRpcServer server(Port, [&](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        if (++probes <= 2) return {400, ErrorReply(req, 1, "Unauthorized")};
-        return {200, Version(req)};
-    });
+    // The engine's RPC comes up a while after the start: the first probes find nothing.
+    std::optional<FakeRpcServer> server;
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     EXPECT_TRUE(fs::is_directory(Downloads));
@@ -124,38 +144,105 @@ TEST_F(FakeEngineTest, ReadinessProbesFromId1000UntilTheEngineAnswers) {
         EXPECT_NE(commandLine.find(expected), std::string::npos) << expected << " in " << commandLine;
     }
 
+    EXPECT_NE(commandLine.find("--no-proxy=localhost,127.0.0.1,::1"), std::string::npos) << commandLine;
+
+    const std::string confPath = files[0].string();
+    std::jthread late([&] {
+        std::this_thread::sleep_for(600ms);
+        server.emplace(Port, [&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+            return {200, *ReadinessReply(req, [&] { return confPath; })};
+        });
+    });
     downloader.WaitForRpcReadyAsync(5s);
+    late.join();
     EXPECT_TRUE(SecretFiles().empty());
 
-    const auto requests = server.Requests();
-    const auto times = server.Times();
-    ASSERT_EQ(requests.size(), 3u);
+    // The probe that found the engine, then the check that it is ours.
+    const auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["method"], "aria2.getVersion");
+    EXPECT_GT(requests[0]["id"].get<int>(), 1000);  // earlier probes went unanswered
+    EXPECT_EQ(requests[1]["method"], "aria2.getGlobalOption");
+    EXPECT_EQ(requests[1]["id"], requests[0]["id"].get<int>() + 1);
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        EXPECT_EQ(requests[i]["id"], 1000 + static_cast<int>(i));
-        EXPECT_EQ(requests[i]["method"], "aria2.getVersion");
         EXPECT_EQ(requests[i]["params"], nlohmann::json::array({"token:" + secret}));
-        EXPECT_EQ(server.ContentTypes()[i], "application/json");
-        EXPECT_EQ(server.Accepts()[i], "application/json");
-        if (i > 0) {
-            EXPECT_GE(times[i] - times[i - 1], 180ms);
+        EXPECT_EQ(server->ContentTypes()[i], "application/json");
+        EXPECT_EQ(server->Accepts()[i], "application/json");
+    }
+}
+
+// Whatever answers on the port before our engine does is not our engine:
+// another user's aria2c without a secret, one with a secret, any web server,
+// a responder that answers every call. The wait fails at once and nothing is
+// ever added to it.
+TEST_F(FakeEngineTest, AnythingButOurOwnEngineOnThePortIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<FakeRpcServer::Answer(const nlohmann::json&, const std::string& ourConf)> answer;
+    };
+    const Case cases[] = {
+        {"answers every call",
+         [](const nlohmann::json& req, const std::string&) -> FakeRpcServer::Answer {
+             const std::string method = req.value("method", "");
+             if (method == "aria2.getVersion") return {200, Version(req)};
+             if (method == "aria2.getGlobalOption") return {200, GlobalOptions(req, "/home/other/.aria2/aria2.conf")};
+             if (method == "aria2.addUri") return {200, Reply(req, "0123456789abcdef")};
+             return {200, Status(req, "complete", "100", "100")};
+         }},
+        {"answers every call with the same result",
+         [](const nlohmann::json& req, const std::string&) -> FakeRpcServer::Answer {
+             return {200, Reply(req, {{"version", "1.36.0"}, {"status", "complete"}})};
+         }},
+        {"a configuration file of the same name elsewhere",
+         [](const nlohmann::json& req, const std::string& ourConf) -> FakeRpcServer::Answer {
+             return {200, *ReadinessReply(req, [&] { return "/elsewhere/" + fs::path(ourConf).filename().string(); })};
+         }},
+        {"global options with an error",
+         [](const nlohmann::json& req, const std::string&) -> FakeRpcServer::Answer {
+             if (req.value("method", "") == "aria2.getVersion") return {200, Version(req)};
+             return {400, ErrorReply(req, 1, "Unauthorized")};
+         }},
+        {"an engine with a secret of its own",
+         [](const nlohmann::json& req, const std::string&) -> FakeRpcServer::Answer {
+             return {400, ErrorReply(req, 1, "Unauthorized")};
+         }},
+        {"a web server", [](const nlohmann::json&, const std::string&) -> FakeRpcServer::Answer { return {404, "Not Found"}; }},
+        {"an HTML page",
+         [](const nlohmann::json&, const std::string&) -> FakeRpcServer::Answer { return {200, "<html></html>"}; }},
+        {"a JSON null", [](const nlohmann::json&, const std::string&) -> FakeRpcServer::Answer { return {200, "null"}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string ourConf;
+        FakeRpcServer server(Port, [&](const nlohmann::json& req) { return c.answer(req, ourConf); });
+        Aria2RpcDownloader downloader(Engine, Port);
+        downloader.StartAria2c(Downloads);
+        ourConf = ConfPath();
+        try {
+            downloader.WaitForRpcReadyAsync(5s);
+            ADD_FAILURE() << "no error";
+        } catch (const velquist::utils::Aria2PortTakenError& e) {
+            EXPECT_EQ(e.Port(), Port);
+            EXPECT_EQ(std::string(e.what()), "Another program answers on the download engine's RPC port " +
+                                                 std::to_string(Port) +
+                                                 "; the engine this client started is not the one listening there.");
         }
+        EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/x", "x"), Ignore, 50ms),
+                     platform::InvalidOperationError)
+            << "the client refuses to add anything once the port was found taken";
+        const auto methods = server.Methods();
+        EXPECT_EQ(std::count(methods.begin(), methods.end(), "aria2.addUri"), 0);
+        EXPECT_LE(methods.size(), 2u);
     }
 }
 
 TEST_F(FakeEngineTest, ReadinessTimesOut) {
     struct Case {
         std::chrono::milliseconds timeout;
-        bool serverRejectsToken;
         std::string written;
     };
-    for (const Case& c : {Case{1000ms, true, "00:00:01"}, Case{500ms, false, "00:00:00.5000000"}}) {
+    for (const Case& c : {Case{1000ms, "00:00:01"}, Case{500ms, "00:00:00.5000000"}}) {
         SCOPED_TRACE(c.written);
-        std::optional<FakeRpcServer> server;
-        if (c.serverRejectsToken) {
-            server.emplace(Port, [](const nlohmann::json& req) -> FakeRpcServer::Answer {
-                return {400, ErrorReply(req, 1, "Unauthorized")};
-            });
-        }
         Aria2RpcDownloader downloader(Engine, Port);
         downloader.StartAria2c(Downloads);
         const auto start = Clock::now();
@@ -164,11 +251,6 @@ TEST_F(FakeEngineTest, ReadinessTimesOut) {
         const double elapsed = SecondsSince(start);
         EXPECT_GE(elapsed, c.timeout.count() / 1000.0);
         EXPECT_LT(elapsed, c.timeout.count() / 1000.0 + 1.5);
-        if (server) {
-            const auto requests = server->Requests();
-            ASSERT_GE(requests.size(), 3u);
-            for (std::size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i]["id"], 1000 + static_cast<int>(i));
-        }
     }
 }
 
@@ -251,7 +333,6 @@ TEST_F(FakeEngineTest, PollsUntilCompleteReportingEveryPollAndRenames) {
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
-    WriteFile(Downloads / "f.bin.downloading", "new content");
     WriteFile(Downloads / "f.bin", "old content");
 
     std::vector<Aria2Progress> reports;
@@ -268,25 +349,129 @@ TEST_F(FakeEngineTest, PollsUntilCompleteReportingEveryPollAndRenames) {
     EXPECT_EQ(reports[2].Status, "complete");
     EXPECT_EQ(reports[2].Percent, 100);
     EXPECT_EQ(reports[2].Gid, "gid1");
-    EXPECT_EQ(ReadFile(Downloads / "f.bin"), "new content");
+    EXPECT_EQ(ReadFile(Downloads / "f.bin"), "fresh bytes");
     EXPECT_FALSE(fs::exists(Downloads / "f.bin.downloading"));
 
     const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 5u);  // getVersion, addUri, three polls
-    EXPECT_EQ(requests[1]["method"], "aria2.addUri");
-    EXPECT_EQ(requests[1]["id"], 1);
-    EXPECT_EQ(requests[1]["params"][1], nlohmann::json::array({"http://127.0.0.1:1/f.bin?a=1&b=2"}));
-    EXPECT_EQ(requests[1]["params"][2], (nlohmann::json{{"out", "f.bin.downloading"}}));
-    for (int i = 2; i < 5; ++i) {
+    // getVersion, getGlobalOption, addUri, three polls, getFiles
+    ASSERT_EQ(requests.size(), 7u);
+    EXPECT_EQ(requests[2]["method"], "aria2.addUri");
+    EXPECT_EQ(requests[2]["id"], 1);
+    EXPECT_EQ(requests[2]["params"][1], nlohmann::json::array({"http://127.0.0.1:1/f.bin?a=1&b=2"}));
+    EXPECT_EQ(requests[2]["params"][2], (nlohmann::json{{"out", "f.bin.downloading"}}));
+    for (int i = 3; i < 6; ++i) {
         EXPECT_EQ(requests[i]["method"], "aria2.tellStatus");
-        EXPECT_EQ(requests[i]["id"], i);
+        EXPECT_EQ(requests[i]["id"], i - 1);
         EXPECT_EQ(requests[i]["params"][1], "gid1");
     }
+    EXPECT_EQ(requests[6]["method"], "aria2.getFiles");
+    EXPECT_EQ(requests[6]["id"], 5);
+    EXPECT_EQ(requests[6]["params"], nlohmann::json::array({requests[2]["params"][0], "gid1"}));
     // The first poll follows the addUri reply at once.
-    EXPECT_LT(server.Times()[2] - server.Times()[1], 90ms);
+    EXPECT_LT(server.Times()[3] - server.Times()[2], 90ms);
 }
 
-TEST_F(FakeEngineTest, FinishingWithoutAFileToMove) {
+// A "<name>.downloading" without its control file holds bytes this download
+// never fetched: the engine would write onto it (keeping its first bytes) or
+// put its output elsewhere. It is gone before the URL is added; a partial
+// with its control file stays for the engine to resume.
+TEST_F(FakeEngineTest, AStalePartialIsDeletedBeforeTheUrlIsAdded) {
+    std::mutex mutex;
+    std::vector<std::string> seenAtAdd;
+    FakeRpcServer server(Port, [&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        if (auto reply = Readiness(req)) return {200, *reply};
+        if (req.value("method", "") == "aria2.addUri") {
+            std::lock_guard lock(mutex);
+            for (const char* name : {"stale.bin.downloading", "kept.bin.downloading", "kept.bin.downloading.aria2"}) {
+                seenAtAdd.push_back(std::string(name) + (fs::exists(Downloads / name) ? " present" : " absent"));
+            }
+            return {200, Reply(req, "gid1")};
+        }
+        return {200, Status(req, "error", "100", "0")};
+    });
+    Aria2RpcDownloader downloader(Engine, Port);
+    downloader.StartAria2c(Downloads);
+    downloader.WaitForRpcReadyAsync(5s);
+
+    WriteFile(Downloads / "stale.bin.downloading", "bytes of another run");
+    WriteFile(Downloads / "kept.bin.downloading", "resumable");
+    WriteFile(Downloads / "kept.bin.downloading.aria2", ControlFile(100));
+    EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/stale.bin", "stale.bin"), Ignore, 50ms),
+                 platform::InvalidOperationError);
+    EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/kept.bin", "kept.bin"), Ignore, 50ms),
+                 platform::InvalidOperationError);
+    EXPECT_EQ(seenAtAdd, (std::vector<std::string>{"stale.bin.downloading absent", "kept.bin.downloading present",
+                                                   "kept.bin.downloading.aria2 present",
+                                                   "stale.bin.downloading absent", "kept.bin.downloading present",
+                                                   "kept.bin.downloading.aria2 present"}));
+    EXPECT_EQ(ReadFile(Downloads / "kept.bin.downloading"), "resumable");
+
+    // A stale partial that cannot be deleted stops the download before anything is added.
+    const std::size_t before = server.Requests().size();
+    fs::create_directories(Downloads / "locked.bin.downloading" / "inside");
+    EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/locked.bin", "locked.bin"), Ignore, 50ms),
+                 fs::filesystem_error);
+    EXPECT_EQ(server.Requests().size(), before);
+}
+
+// When the engine gives up on a partial whose control file records another
+// size than the server's file now has, the partial and its control file go,
+// so the next attempt starts afresh; other failures keep them for a resume.
+TEST_F(FakeEngineTest, AnUnresumablePartialIsRemovedWhenTheEngineGivesUp) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> control;  // none: the engine wrote no control file
+        std::string totalLength;             // in the failing status reply
+        bool removed;
+    };
+    const Case cases[] = {
+        {"size changed (big-endian control file)", ControlFile(3000000, 1), "4000000", true},
+        {"size changed (little-endian control file)", ControlFile(3000000, 0), "2000000", true},
+        {"unreadable control file", std::string("\x00\x07junk", 6), "3000000", true},
+        {"same size: a network failure", ControlFile(3000000, 1), "3000000", false},
+        {"size not known", ControlFile(3000000, 1), "0", false},
+        {"no control file", std::nullopt, "4000000", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRpcServer server(Port, [&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+            if (auto reply = Readiness(req)) return {200, *reply};
+            if (req.value("method", "") == "aria2.addUri") {
+                // The engine has made its partial (and control) file by the time it fails.
+                WriteFile(Downloads / "d.exe.downloading", "partial");
+                if (c.control) WriteFile(Downloads / "d.exe.downloading.aria2", *c.control);
+                return {200, Reply(req, "gid1")};
+            }
+            return {200, Reply(req, {{"status", "error"},
+                                     {"totalLength", c.totalLength},
+                                     {"completedLength", "0"},
+                                     {"errorCode", "1"},
+                                     {"errorMessage", "Download aborted."}})};
+        });
+        Aria2RpcDownloader downloader(Engine, Port);
+        downloader.StartAria2c(Downloads);
+        downloader.WaitForRpcReadyAsync(5s);
+        const std::string message = MessageOf<platform::InvalidOperationError>(
+            [&] { downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/d.exe", "d.exe"), Ignore, 50ms); });
+        const std::string expected = "Download error (gid=gid1) errorCode=1 message=Download aborted.";
+        if (c.removed) {
+            EXPECT_EQ(message, expected + " (the partial file could not be resumed and was removed; the next attempt"
+                                          " starts afresh)");
+            EXPECT_FALSE(fs::exists(Downloads / "d.exe.downloading"));
+            EXPECT_FALSE(fs::exists(Downloads / "d.exe.downloading.aria2"));
+        } else {
+            EXPECT_EQ(message, expected);
+            EXPECT_TRUE(fs::exists(Downloads / "d.exe.downloading"));
+            EXPECT_EQ(fs::exists(Downloads / "d.exe.downloading.aria2"), c.control.has_value());
+        }
+        downloader.Dispose();
+        std::error_code ignored;
+        fs::remove(Downloads / "d.exe.downloading", ignored);
+        fs::remove(Downloads / "d.exe.downloading.aria2", ignored);
+    }
+}
+
+TEST_F(FakeEngineTest, FinishingWithoutAnOutputName) {
     FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
         return {200, Status(req, "complete")};
     }));
@@ -298,8 +483,94 @@ TEST_F(FakeEngineTest, FinishingWithoutAFileToMove) {
     EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/x"), Ignore), "gid1");
     EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/x", "  "), Ignore), "gid1");
     EXPECT_TRUE(fs::exists(Downloads / "x.downloading"));
-    EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/y", "y"), Ignore), "gid1");
-    EXPECT_FALSE(fs::exists(Downloads / "y"));
+    // Nothing is asked about files when there is nothing to move.
+    const auto methods = server.Methods();
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "aria2.getFiles"), 0);
+}
+
+// Only the file the engine reports as the download's output is moved into
+// place; without it the download does not count as done.
+TEST_F(FakeEngineTest, OnlyTheReportedOutputIsMovedIntoPlace) {
+    TempDir elsewhere;
+    struct Case {
+        const char* name;
+        std::function<std::string(const nlohmann::json& req)> getFiles;
+        std::string result;  // "moved: <content>" or the error text
+    };
+    const auto files = [](const nlohmann::json& req, std::vector<nlohmann::json> entries) {
+        nlohmann::json list = nlohmann::json::array();
+        for (auto& e : entries) list.push_back(std::move(e));
+        return Reply(req, list);
+    };
+    const auto entry = [](const fs::path& path, const char* selected = "true") {
+        return nlohmann::json{{"index", "1"}, {"path", path.string()}, {"length", "11"}, {"selected", selected},
+                              {"uris", nlohmann::json::array({{{"uri", "http://127.0.0.1:1/y"}, {"status", "used"}}})}};
+    };
+    const Case cases[] = {
+        {"the expected name",
+         [&](const nlohmann::json& req) {
+             WriteFile(Downloads / "y.downloading", "the engine's bytes");
+             return files(req, {entry(Downloads / "y.downloading")});
+         },
+         "moved: the engine's bytes"},
+        {"another name in the folder",
+         [&](const nlohmann::json& req) {
+             WriteFile(Downloads / "y.downloading", "not the output");
+             WriteFile(Downloads / "y.1.downloading", "the engine's bytes");
+             return files(req, {entry(Downloads / "y.1.downloading")});
+         },
+         "moved: the engine's bytes"},
+        {"an unselected entry first",
+         [&](const nlohmann::json& req) {
+             WriteFile(Downloads / "y.downloading", "the engine's bytes");
+             return files(req, {entry(Downloads / "other.bin", "false"), entry(Downloads / "y.downloading")});
+         },
+         "moved: the engine's bytes"},
+        {"a missing file",
+         [&](const nlohmann::json& req) {
+             WriteFile(Downloads / "y", "an old download");
+             return files(req, {entry(Downloads / "y.downloading")});
+         },
+         "Download complete (gid=gid1), but its file is missing: y.downloading."},
+        {"a file outside the download folder",
+         [&](const nlohmann::json& req) {
+             WriteFile(elsewhere.Path() / "y.downloading", "elsewhere");
+             return files(req, {entry(elsewhere.Path() / "y.downloading")});
+         },
+         "Download complete (gid=gid1), but the engine reports a file outside the download folder."},
+        {"no files", [&](const nlohmann::json& req) { return files(req, {}); },
+         "Download complete (gid=gid1), but the engine reports no output file."},
+        {"an empty path", [&](const nlohmann::json& req) { return files(req, {entry("")}); },
+         "Download complete (gid=gid1), but the engine reports no output file."},
+        {"an error", [&](const nlohmann::json& req) { return ErrorReply(req, 1, "No such download for GID#gid1"); },
+         "aria2.getFiles error: No such download for GID#gid1 (1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeRpcServer server(Port, [&](const nlohmann::json& req) -> FakeRpcServer::Answer {
+            if (auto reply = Readiness(req)) return {200, *reply};
+            const std::string method = req.value("method", "");
+            if (method == "aria2.addUri") return {200, Reply(req, "gid1")};
+            if (method == "aria2.getFiles") return {200, c.getFiles(req)};
+            return {200, Status(req, "complete", "11", "11")};
+        });
+        Aria2RpcDownloader downloader(Engine, Port);
+        downloader.StartAria2c(Downloads);
+        downloader.WaitForRpcReadyAsync(5s);
+        std::string result;
+        try {
+            downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/y", "y"), Ignore, 50ms);
+            result = "moved: " + ReadFile(Downloads / "y");
+        } catch (const std::exception& e) {
+            result = e.what();
+            // A failed download never leaves its name to bytes of another run.
+            EXPECT_NE(ReadFile(Downloads / "y"), "elsewhere");
+        }
+        EXPECT_EQ(result, c.result);
+        downloader.Dispose();
+        fs::remove_all(Downloads);
+    }
+    EXPECT_EQ(ReadFile(elsewhere.Path() / "y.downloading"), "elsewhere");
 }
 
 TEST_F(FakeEngineTest, PollIntervalOfZeroOrBelowMeansOneSecond) {
@@ -356,9 +627,8 @@ TEST_F(FakeEngineTest, ReplyFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeRpcServer server(Port, [&](const nlohmann::json& req) -> FakeRpcServer::Answer {
-            const std::string method = req.value("method", "");
-            if (method == "aria2.getVersion") return {200, Version(req)};
-            if (method == "aria2.addUri") return c.addUri(req);
+            if (auto reply = Readiness(req)) return {200, *reply};
+            if (req.value("method", "") == "aria2.addUri") return c.addUri(req);
             return c.status(req);
         });
         Aria2RpcDownloader downloader(Engine, Port);
@@ -398,7 +668,9 @@ TEST_F(FakeEngineTest, ArgumentsAreCheckedBeforeAnythingIsSent) {
     EXPECT_NE(MessageOf<platform::ArgumentError>([&] { downloader.AddAndMonitorAsync(Request("http://h/x"), {}); })
                   .find("'onProgress'"),
               std::string::npos);
-    for (const char* name : {"../evil.exe", "sub/file", "sub\\file", "C:file", "..", ".", "/abs"}) {
+    for (const char* name : {"../evil.exe", "sub/file", "sub\\file", "C:file", "..", ".", "/abs", "CON", "con.exe",
+                             "Nul", "aux.tar.gz", "PRN.txt", "COM1", "com9.zip", "LPT1", "lpt5.log", "NUL .txt",
+                             "driver.", "driver.exe ", "a<b", "a>b", "a|b", "a?b", "a*b", "a\"b", "tab\tname"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(MessageOf<platform::ArgumentError>(
                       [&] { downloader.AddAndMonitorAsync(Request("http://h/x", name), Ignore); })
@@ -406,8 +678,12 @@ TEST_F(FakeEngineTest, ArgumentsAreCheckedBeforeAnythingIsSent) {
                   std::string::npos);
     }
     EXPECT_EQ(server.Requests().size(), before);
-    // Dots inside a plain name are fine.
-    EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://h/x", "a..b.zip"), Ignore), "gid1");
+    // Dots inside a plain name are fine, and so are names that only begin like a device.
+    for (const char* name : {"a..b.zip", "COM10.txt", "CONSOLE.exe", "LPT0", "com.exe", "auxiliary.bin", ".hidden"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://h/x", name), Ignore), "gid1");
+        EXPECT_EQ(ReadFile(Downloads / name), "fresh bytes");
+    }
 }
 
 TEST_F(FakeEngineTest, ACallbackThatThrowsEndsTheOperationAfterItsFirstReport) {
@@ -426,7 +702,8 @@ TEST_F(FakeEngineTest, ACallbackThatThrowsEndsTheOperationAfterItsFirstReport) {
               }),
               "boom");
     EXPECT_EQ(reports, 1);
-    EXPECT_EQ(server.Methods(), (std::vector<std::string>{"aria2.getVersion", "aria2.addUri", "aria2.tellStatus"}));
+    EXPECT_EQ(server.Methods(), (std::vector<std::string>{"aria2.getVersion", "aria2.getGlobalOption", "aria2.addUri",
+                                                          "aria2.tellStatus"}));
 }
 
 TEST_F(FakeEngineTest, CancellationWhileFollowing) {

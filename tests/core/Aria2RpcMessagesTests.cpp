@@ -277,3 +277,52 @@ TEST(Aria2RpcMessagesTests, ProgressFromStatus) {
     EXPECT_EQ(none.TotalBytes, 0);
     EXPECT_FALSE(none.Eta.has_value());
 }
+
+TEST(Aria2RpcMessagesTests, GlobalOptionAndFilesBodies) {
+    EXPECT_EQ(Text(Aria2RpcMessages::BuildGetGlobalOptionRequestBytes(1001, "t")),
+              R"({"jsonrpc":"2.0","id":1001,"method":"aria2.getGlobalOption","params":["token:t"]})");
+    EXPECT_EQ(Text(Aria2RpcMessages::BuildGetFilesRequestBytes(9, "t", "2089b05ecca3d829")),
+              R"({"jsonrpc":"2.0","id":9,"method":"aria2.getFiles","params":["token:t","2089b05ecca3d829"]})");
+}
+
+TEST(Aria2RpcMessagesTests, ReadsTheConfigurationFileOfTheGlobalOptions) {
+    // The engine answers with every option as a string; only "conf-path" is read.
+    const auto reply = Aria2JsonContext::ReadGlobalOptionReply(
+        R"({"id":1001,"jsonrpc":"2.0","result":{"allow-overwrite":"false","conf-path":"\/tmp\/velquist-aria2c-0123.conf",)"
+        R"("dir":"\/tmp","max-connection-per-server":"4"}})");
+    ASSERT_TRUE(reply && reply->Result);
+    EXPECT_EQ(reply->Id, 1001);
+    EXPECT_EQ(reply->Result->ConfPath, "/tmp/velquist-aria2c-0123.conf");
+
+    const auto without = Aria2JsonContext::ReadGlobalOptionReply(R"({"result":{"dir":"\/tmp","Conf-Path":"x"}})");
+    ASSERT_TRUE(without && without->Result);
+    EXPECT_EQ(without->Result->ConfPath, std::nullopt);
+    EXPECT_THROW(Aria2JsonContext::ReadGlobalOptionReply(R"({"result":{"conf-path":7}})"), JsonRpcParseError);
+    EXPECT_THROW(Aria2JsonContext::ReadGlobalOptionReply(R"({"result":"OK"})"), JsonRpcParseError);
+}
+
+TEST(Aria2RpcMessagesTests, ReadsTheFilesOfADownload) {
+    const auto reply = Aria2JsonContext::ReadGetFilesReply(
+        R"({"id":5,"jsonrpc":"2.0","result":[{"completedLength":"11","index":"1","length":"11",)"
+        R"("path":"\/d\/y.downloading","selected":"true","uris":[{"status":"used","uri":"http:\/\/h\/y"}]},)"
+        R"({"index":"2","path":"","selected":"false","uris":[]}]})");
+    ASSERT_TRUE(reply && reply->Result);
+    ASSERT_EQ(reply->Result->size(), 2u);
+    EXPECT_EQ((*reply->Result)[0].Path, "/d/y.downloading");
+    EXPECT_EQ((*reply->Result)[0].Length, "11");
+    EXPECT_EQ((*reply->Result)[0].CompletedLength, "11");
+    EXPECT_EQ((*reply->Result)[0].Selected, "true");
+    EXPECT_EQ((*reply->Result)[1].Path, "");
+    EXPECT_EQ((*reply->Result)[1].Selected, "false");
+
+    EXPECT_TRUE(Aria2JsonContext::ReadGetFilesReply(R"({"result":[]})")->Result->empty());
+    EXPECT_FALSE(Aria2JsonContext::ReadGetFilesReply(R"({"result":null})")->Result.has_value());
+    const auto error = Aria2JsonContext::ReadGetFilesReply(R"({"error":{"code":1,"message":"GID not found"}})");
+    ASSERT_TRUE(error && error->Error);
+    EXPECT_EQ(error->Error->Message, "GID not found");
+    for (const char* body : {R"({"result":{"path":"x"}})", R"({"result":"x"})", R"({"result":["x"]})",
+                             R"({"result":[[]]})", R"({"result":[{"path":5}]})"}) {
+        SCOPED_TRACE(body);
+        EXPECT_THROW(Aria2JsonContext::ReadGetFilesReply(body), JsonRpcParseError);
+    }
+}

@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -181,6 +183,11 @@ protected:
         }
     }
     fs::path SecretFolder() const { return _tmp->Path(); }
+    // What the engine of the client's current start reports as "conf-path".
+    std::string ConfPath() const {
+        const auto files = SecretFiles();
+        return files.size() == 1 ? files.front().string() : std::string("<no single configuration file>");
+    }
     std::vector<fs::path> SecretFiles() const {
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(_tmp->Path())) {
@@ -282,6 +289,41 @@ inline std::string Version(const nlohmann::json& request) {
     return Reply(request, {{"version", "1.36.0"}, {"enabledFeatures", {"HTTPS"}}});
 }
 
+inline std::string GlobalOptions(const nlohmann::json& request, const std::string& confPath) {
+    return Reply(request, {{"conf-path", confPath}, {"dir", "/tmp"}, {"rpc-listen-port", "6800"}});
+}
+
+// The answers of an engine to the readiness wait: getVersion, and
+// getGlobalOption with the configuration file `confPath` gives.
+inline std::optional<std::string> ReadinessReply(const nlohmann::json& request,
+                                                 const std::function<std::string()>& confPath) {
+    const std::string method = request.value("method", "");
+    if (method == "aria2.getVersion") return Version(request);
+    if (method == "aria2.getGlobalOption") return GlobalOptions(request, confPath());
+    return std::nullopt;
+}
+
+// The start of an aria2 control file (".aria2") that records `total` bytes;
+// version 1 is big-endian, version 0 little-endian.
+inline std::string ControlFile(std::uint64_t total, int version = 1) {
+    std::string bytes;
+    const auto put = [&](std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            const int shift = version == 1 ? (size - 1 - i) * 8 : i * 8;
+            bytes += static_cast<char>((value >> shift) & 0xFF);
+        }
+    };
+    put(static_cast<std::uint64_t>(version), 2);
+    put(0, 4);            // extension
+    put(0, 4);            // no info hash
+    put(1024 * 1024, 4);  // piece length
+    put(total, 8);
+    put(0, 8);  // uploaded
+    put(0, 4);  // no bitfield
+    put(0, 4);  // no piece in flight
+    return bytes;
+}
+
 // Serves generated files on 127.0.0.1 (with Range support) and counts the
 // bytes it sends.
 class FileServer {
@@ -308,6 +350,37 @@ public:
                                          const std::size_t n = std::min<std::size_t>(length, 64 * 1024);
                                          _bytesSent += n;
                                          return sink.write(shared->data() + offset, n);
+                                     });
+        });
+    }
+
+    // A file whose content and pace can change between downloads: served
+    // slowly (`chunk` bytes every `pause`) when `chunk` is not 0.
+    void ServeFile(const std::string& path, std::string content, std::size_t chunk = 0,
+                   std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
+        auto entry = std::make_shared<const Served>(Served{std::move(content), chunk, pause});
+        bool registered = false;
+        {
+            std::lock_guard lock(_mutex);
+            registered = _served.count(path) > 0;
+            _served[path] = entry;
+        }
+        if (registered) return;
+        _server.Get(path, [this, path](const httplib::Request& req, httplib::Response& res) {
+            RecordRange(req);
+            std::shared_ptr<const Served> now;
+            {
+                std::lock_guard lock(_mutex);
+                now = _served[path];
+            }
+            res.set_content_provider(now->Content.size(), "application/octet-stream",
+                                     [this, now](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         if (_stopping) return false;
+                                         if (now->Chunk > 0) std::this_thread::sleep_for(now->Pause);
+                                         const std::size_t n =
+                                             std::min<std::size_t>(length, now->Chunk > 0 ? now->Chunk : 64 * 1024);
+                                         _bytesSent += n;
+                                         return sink.write(now->Content.data() + offset, n);
                                      });
         });
     }
@@ -343,6 +416,11 @@ public:
 
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
     std::size_t BytesSent() const { return _bytesSent; }
+    void ResetCounts() {
+        std::lock_guard lock(_mutex);
+        _ranges.clear();
+        _bytesSent = 0;
+    }
     std::vector<std::string> Ranges() {
         std::lock_guard lock(_mutex);
         return _ranges;
@@ -354,9 +432,16 @@ private:
         _ranges.push_back(req.get_header_value("Range"));
     }
 
+    struct Served {
+        std::string Content;
+        std::size_t Chunk;
+        std::chrono::milliseconds Pause;
+    };
+
     httplib::Server _server;
     int _port = 0;
     std::thread _thread;
+    std::map<std::string, std::shared_ptr<const Served>> _served;
     std::atomic<bool> _stopping{false};
     std::atomic<std::size_t> _bytesSent{0};
     std::mutex _mutex;

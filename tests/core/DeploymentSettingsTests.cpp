@@ -290,6 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
                      Set("storageSecretAccessKey", "c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0LXNlY3JldC1zZWNyZX*="),
                      "storageSecretAccessKey", [](const DeploymentSettings& s) { return s.StorageSecretAccessKey(); },
                      "c2VjcmV0LXNlY3JldC1zZWNyZXQtc2VjcmV0"},
+        BadValueCase{"SecretKeyUrlSafeDash",
+                     Set("storageSecretAccessKey", "Jj0kHiYhAB0-MQA-HVYeXhwzADwTVjc5KSUjGxcgEDEQOhU+ETIQMA=="),
+                     "storageSecretAccessKey", [](const DeploymentSettings& s) { return s.StorageSecretAccessKey(); },
+                     "Jj0kHiYhAB0-MQA"},
         BadValueCase{"KeyStringWithDigits", Set("storageKeyString", "Qw3rTy12"), "storageKeyString",
                      [](const DeploymentSettings& s) { return s.StorageKeyString(); }, "Qw3rTy12"},
         BadValueCase{"KeyStringTooLong", Set("storageKeyString", "QwErTyUiO"), "storageKeyString",
@@ -313,6 +317,25 @@ INSTANTIATE_TEST_SUITE_P(
         BadValueCase{"GroupNotObject", Set("apiServers", "https://api.maker.test"), "apiServers",
                      [](const DeploymentSettings& s) { return s.ApiServerChina(); }, "api.maker.test"}),
     [](const ::testing::TestParamInfo<BadValueCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DeploymentSettingsTest, StoredCredentialsWithUnderscoreForSlashAreAccepted) {
+    // The stored form writes every "/" of the base64 text as "_"; the standard form is read too.
+    const std::string stored = "Jj0kHiYhAB0_MQA_HVYeXhwzADwTVjc5KSUjGxcgEDEQOhU+ETIQMA==";
+    const std::string standard = "Jj0kHiYhAB0/MQA/HVYeXhwzADwTVjc5KSUjGxcgEDEQOhU+ETIQMA==";
+    const std::string storedId = "EDwMMx0_Zj0QNH02YzAWOxlGAz8=";
+    const std::string standardId = "EDwMMx0/Zj0QNH02YzAWOxlGAz8=";
+    for (const auto& [id, secret] : {std::pair{storedId, stored}, std::pair{standardId, standard}}) {
+        SCOPED_TRACE(secret);
+        auto json = CustomSettings();
+        json["storageAccessKeyId"] = id;
+        json["storageSecretAccessKey"] = secret;
+        Write(json);
+        const auto settings = DeploymentSettings::Load(_file);
+        EXPECT_EQ(settings.StorageAccessKeyId(), id);
+        EXPECT_EQ(settings.StorageSecretAccessKey(), secret);
+    }
+    EXPECT_TRUE(Lines().empty());
+}
 
 TEST_F(DeploymentSettingsTest, InvalidHostsAreLeftOutOfTheList) {
     auto json = CustomSettings();

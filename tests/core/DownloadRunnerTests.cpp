@@ -3,7 +3,11 @@
 
 #include <velquist/platform/Errors.h>
 
+#include <signal.h>
+
 #include "Aria2TestSupport.h"
+#include "ProxyListener.h"
+#include "TestLog.h"
 #include "Utils/Aria2DownloadRunner.h"
 
 using namespace aria2test;
@@ -12,6 +16,7 @@ using velquist::utils::Aria2NotFoundError;
 using velquist::utils::Aria2Progress;
 using velquist::utils::DownloadRunOptions;
 using velquist::utils::DownloadTransferError;
+using velquist::utils::DownloadUrlRefusedError;
 namespace platform = velquist::platform;
 
 namespace {
@@ -29,6 +34,17 @@ protected:
             Events.push_back("progress " + p.Status);
         };
         Options.OnEngineReady = [this] { Events.push_back("ready"); };
+        Options.AllowedHosts = {"cdn.maker.test", "storage.test", "127.0.0.1"};
+    }
+
+    // The text of the error nested in a transfer error.
+    static std::string NestedMessage(const DownloadTransferError& e) {
+        try {
+            e.rethrow_nested();
+        } catch (const std::exception& nested) {
+            return nested.what();
+        }
+        return "nothing nested";
     }
 
     TempDir _dir;
@@ -109,4 +125,209 @@ TEST_F(DownloadRunnerTest, CancellationStaysACancellation) {
     EXPECT_THROW(Aria2DownloadRunner::Run(Options, source.get_token()), platform::OperationCanceledError);
     EXPECT_TRUE(LiveChildrenNamed("aria2c").empty());
     EXPECT_FALSE(fs::exists(Options.DownloadDir / "slow.bin"));
+}
+
+TEST(DownloadUrlPolicyTests, HttpsToTheAllowedHostsAndPlainHttpOnlyToANamedLoopbackHost) {
+    const std::vector<std::string> allowed{"cdn.maker.test", "Storage.Test", "download.vendor.test", "127.0.0.1",
+                                           "localhost", "::1", ""};
+    struct Case {
+        const char* url;
+        const char* reason;  // nullptr: fetched
+    };
+    const Case cases[] = {
+        {"https://cdn.maker.test/Velquist/setup.exe", nullptr},
+        {"HTTPS://CDN.Maker.Test/Velquist/setup.exe", nullptr},
+        {"https://cdn.maker.test:8443/a.zip?x=1#top", nullptr},
+        {"https://cdn.maker.test", nullptr},
+        {"https://rezudeziradoz.s3.us-east-1.storage.test/Driver/a.zip?X-Amz-Signature=abc", nullptr},
+        {"https://us.download.vendor.test/drivers/1.exe", nullptr},
+        {"https://download.vendor.test/drivers/1.exe", nullptr},
+        {"https://evilcdn.maker.test/a.zip", "the host is not one of the allowed download hosts"},
+        {"https://cdn.maker.test.evil.example/a.zip", "the host is not one of the allowed download hosts"},
+        {"https://maker.test/a.zip", "the host is not one of the allowed download hosts"},
+        {"https://example.invalid/a.zip", "the host is not one of the allowed download hosts"},
+        {"https://cdn.maker.test./a.zip", "not a valid host"},
+        {"https://cdn..maker.test/a.zip", "not a valid host"},
+        {"https://cdn.maker.test:99999/a.zip", "not a valid port"},
+        {"https://cdn.maker.test:/a.zip", "not a valid port"},
+        {"https://cdn.maker.test:8x/a.zip", "not a valid port"},
+        {"https://user:pw@cdn.maker.test/a.zip", "user information in a URL is not allowed"},
+        {"https://evil.example@cdn.maker.test/a.zip", "user information in a URL is not allowed"},
+        {"https://evil.example\\@cdn.maker.test/a.zip", "the URL holds blanks, control characters or backslashes"},
+        {"https://cdn.maker.test/a b.zip", "the URL holds blanks, control characters or backslashes"},
+        {"https://cdn.maker.test/a.zip\n", "the URL holds blanks, control characters or backslashes"},
+        {"http://cdn.maker.test/a.zip", "plain http is only allowed to a loopback host of the allowed download hosts"},
+        {"http://127.0.0.1:8080/a.zip", nullptr},
+        {"http://LOCALHOST:8080/a.zip", nullptr},
+        {"http://[::1]:8080/a.zip", nullptr},
+        {"http://127.0.0.2:8080/a.zip", "plain http is only allowed to a loopback host of the allowed download hosts"},
+        {"http://10.0.0.1/a.zip", "plain http is only allowed to a loopback host of the allowed download hosts"},
+        {"ftp://cdn.maker.test/a.zip", "only https downloads are allowed"},
+        {"file:///etc/passwd", "only https downloads are allowed"},
+        {"cdn.maker.test/a.zip", "not an absolute URL"},
+        {"", "no URL"},
+        {"   ", "no URL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const auto reason = Aria2DownloadRunner::RefusalReason(c.url, allowed);
+        if (c.reason) {
+            EXPECT_EQ(reason.value_or("fetched"), c.reason);
+        } else {
+            EXPECT_EQ(reason, std::nullopt);
+        }
+    }
+    // A blank entry allows nothing, and an empty list refuses everything.
+    EXPECT_NE(Aria2DownloadRunner::RefusalReason("https://x.test/a", {"", " "}), std::nullopt);
+    EXPECT_NE(Aria2DownloadRunner::RefusalReason("https://cdn.maker.test/a.zip", {}), std::nullopt);
+}
+
+TEST(DownloadUrlPolicyTests, UrlsAreLoggedWithoutQueryFragmentOrUserInformation) {
+    EXPECT_EQ(Aria2DownloadRunner::UrlForLog("https://b.s3.us-east-1.storage.test/Driver/a.zip?X-Amz-Credential=AK"
+                                             "&X-Amz-Signature=abc"),
+              "https://b.s3.us-east-1.storage.test/Driver/a.zip");
+    EXPECT_EQ(Aria2DownloadRunner::UrlForLog("https://user:pw@cdn.maker.test/a.zip#x"), "https://cdn.maker.test/a.zip");
+    EXPECT_EQ(Aria2DownloadRunner::UrlForLog("https://cdn.maker.test/a\nb"), "https://cdn.maker.test/a?b");
+    EXPECT_EQ(Aria2DownloadRunner::UrlForLog(std::string(400, 'x')), std::string(300, 'x') + "...");
+}
+
+// A refused URL is a failed transfer (so a backup URL is still tried), with a
+// clear error and a log line that leaves out the query; no engine starts.
+TEST_F(DownloadRunnerTest, RefusedUrlsAreTransferErrorsAndStartNoEngine) {
+    velquist::testing::TestProgramFolder();
+    MakeProgramFolderWithEngine(Program);
+    Files.AddFile("/a.zip", Pattern(1024));
+    const std::string port = std::to_string(FreePort());
+    struct Case {
+        std::string url;
+        std::string shown;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"https://evil.example/Driver/a.zip?X-Amz-Signature=sig0001", "https://evil.example/Driver/a.zip",
+         "the host is not one of the allowed download hosts"},
+        {"http://cdn.maker.test/Driver/a.zip?X-Amz-Signature=sig0002", "http://cdn.maker.test/Driver/a.zip",
+         "plain http is only allowed to a loopback host of the allowed download hosts"},
+        {"http://localhost:" + port + "/a.zip?token=sig0003", "http://localhost:" + port + "/a.zip",
+         "plain http is only allowed to a loopback host of the allowed download hosts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Options.Request.Url = c.url;
+        Options.Request.OutFileName = "a.zip";
+        const std::string expected = "Download URL refused (" + c.reason + "): " + c.shown;
+        try {
+            Aria2DownloadRunner::Run(Options);
+            ADD_FAILURE() << "no error";
+        } catch (const DownloadTransferError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+            EXPECT_EQ(NestedMessage(e), expected);
+            EXPECT_THROW(e.rethrow_nested(), DownloadUrlRefusedError);
+        }
+        const auto lines = velquist::testing::LoggedLinesWith(c.shown);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("Download URL refused (" + c.reason + "): " + c.shown), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("sig000"), std::string::npos) << lines[0];
+    }
+    EXPECT_TRUE(Events.empty());
+    EXPECT_TRUE(SecretFiles().empty());
+    EXPECT_TRUE(Files.Ranges().empty());
+    EXPECT_FALSE(fs::exists(Options.DownloadDir / "a.zip"));
+}
+
+// The engine's RPC carries its secret and the (pre-signed) URLs: it never goes
+// through the proxy the environment names, and neither does the engine's own
+// fetch from a loopback server.
+TEST_F(DownloadRunnerTest, TheRpcNeverGoesThroughAProxy) {
+    MakeProgramFolderWithEngine(Program);
+    const std::string content = Pattern(1024 * 1024 + 3);
+    Files.AddFile("/Driver/driver.exe", content);
+    proxytest::ProxyListener proxy;
+    proxytest::ProxyEnvironment environment(proxy.Url());
+    Options.Request.Url = Files.Url("/Driver/driver.exe?X-Amz-Signature=abc");
+    Options.Request.OutFileName = "driver.exe";
+
+    EXPECT_NO_THROW(Aria2DownloadRunner::Run(Options));
+    EXPECT_TRUE(ReadFile(Options.DownloadDir / "driver.exe") == content);
+    EXPECT_EQ(proxy.Connections(), 0);
+    EXPECT_TRUE(proxy.RequestLines().empty());
+}
+
+// The server's file changed size after a run was interrupted: the engine
+// cannot resume the partial and gives up; the partial goes with that failure,
+// and the next attempt fetches the new file whole.
+TEST_F(DownloadRunnerTest, APartialThatCannotBeResumedGivesWayToAFreshStart) {
+    MakeProgramFolderWithEngine(Program);
+    const std::string before = Pattern(3 * 1024 * 1024, 31);
+    const std::string after = Pattern(2 * 1024 * 1024 + 777, 32);
+    Files.ServeFile("/driver.exe", before, 16 * 1024, 50ms);
+    Options.Request.Url = Files.Url("/driver.exe");
+    Options.Request.OutFileName = "driver.exe";
+    const fs::path partial = Options.DownloadDir / "driver.exe.downloading";
+    const fs::path control = Options.DownloadDir / "driver.exe.downloading.aria2";
+
+    {
+        SCOPED_TRACE("an interrupted run");
+        bool stopped = false;
+        Options.OnProgress = [&](const Aria2Progress& p) {
+            if (!stopped && p.CompletedBytes > 0) {
+                for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGTERM);
+                stopped = true;
+            }
+        };
+        EXPECT_THROW(Aria2DownloadRunner::Run(Options), DownloadTransferError);
+        ASSERT_TRUE(stopped);
+        ASSERT_TRUE(fs::exists(partial));
+        ASSERT_TRUE(fs::exists(control));
+    }
+    Files.ServeFile("/driver.exe", after);
+    Options.OnProgress = [](const Aria2Progress&) {};
+    {
+        SCOPED_TRACE("the engine gives up on the partial");
+        try {
+            Aria2DownloadRunner::Run(Options);
+            ADD_FAILURE() << "no error";
+        } catch (const DownloadTransferError& e) {
+            const std::string message = e.what();
+            EXPECT_EQ(message.rfind("Download error (gid=", 0), 0u) << message;
+            EXPECT_NE(message.find("(the partial file could not be resumed and was removed; the next attempt starts "
+                                   "afresh)"),
+                      std::string::npos)
+                << message;
+        }
+        EXPECT_FALSE(fs::exists(partial));
+        EXPECT_FALSE(fs::exists(control));
+        EXPECT_FALSE(fs::exists(Options.DownloadDir / "driver.exe"));
+    }
+    {
+        SCOPED_TRACE("the next attempt");
+        EXPECT_NO_THROW(Aria2DownloadRunner::Run(Options));
+        EXPECT_TRUE(ReadFile(Options.DownloadDir / "driver.exe") == after);
+    }
+}
+
+// A responder on the port that answers every call as an engine would is not
+// our engine: the runner stops before adding anything, and the failure is
+// the engine's (no backup URL would fare better on that port).
+TEST_F(DownloadRunnerTest, AResponderThatAnswersEverythingGetsNothing) {
+    MakeProgramFolderWithEngine(Program);
+    Files.AddFile("/a.zip", Pattern(1024));
+    FakeRpcServer responder(Options.RpcPort, [](const nlohmann::json& req) -> FakeRpcServer::Answer {
+        const std::string method = req.value("method", "");
+        if (method == "aria2.getVersion") return {200, Version(req)};
+        if (method == "aria2.getGlobalOption") return {200, GlobalOptions(req, "/root/.aria2/aria2.conf")};
+        if (method == "aria2.addUri") return {200, Reply(req, "0123456789abcdef")};
+        if (method == "aria2.getFiles") return {200, Reply(req, nlohmann::json::array())};
+        return {200, Status(req, "complete", "1024", "1024")};
+    });
+    Options.Request.Url = Files.Url("/a.zip?X-Amz-Signature=abc");
+    Options.Request.OutFileName = "a.zip";
+    EXPECT_THROW(Aria2DownloadRunner::Run(Options), velquist::utils::Aria2PortTakenError);
+    const auto methods = responder.Methods();
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "aria2.addUri"), 0);
+    for (const auto& request : responder.Requests()) {
+        EXPECT_EQ(request.dump().find("a.zip"), std::string::npos) << "the URL reached the responder";
+    }
+    EXPECT_TRUE(Events.empty());
+    EXPECT_FALSE(fs::exists(Options.DownloadDir / "a.zip"));
 }

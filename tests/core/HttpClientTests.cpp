@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <chrono>
 #include <set>
 #include <stop_token>
@@ -18,6 +21,7 @@
 
 #include <velquist/platform/Errors.h>
 
+#include "ProxyListener.h"
 #include "Services/HttpClient.h"
 
 using namespace std::chrono_literals;
@@ -58,6 +62,25 @@ public:
             ++_hits;
             response.set_header("X-First-Hop", "yes");
             response.set_redirect("/echo");
+        });
+        // "/bytes/<n>" answers n bytes with their length announced, "/chunked/<n>" without it.
+        _server.Get(R"(/bytes/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+            ++_hits;
+            response.set_content(std::string(std::stoul(request.matches[1].str()), 'b'), "application/octet-stream");
+        });
+        _server.Get(R"(/chunked/(\d+))", [this](const httplib::Request& request, httplib::Response& response) {
+            ++_hits;
+            auto left = std::make_shared<std::size_t>(std::stoul(request.matches[1].str()));
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [left](std::size_t, httplib::DataSink& sink) {
+                                                      if (*left == 0) {
+                                                          sink.done();
+                                                          return true;
+                                                      }
+                                                      const std::size_t n = std::min<std::size_t>(*left, 64 * 1024);
+                                                      *left -= n;
+                                                      return sink.write(std::string(n, 'c').data(), n);
+                                                  });
         });
         _server.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
             ++_hits;
@@ -339,4 +362,78 @@ TEST(HttpClient, RequestsStartedOnHttpsNeverFollowARedirectToPlainHttp) {
     };
     for (const auto& c : cases)
         EXPECT_STREQ(velquist::services::HttpClient::RedirectProtocolsFor(c.url), c.protocols) << c.url;
+}
+
+TEST(HttpClient, ResponseBodiesAreCappedAt16MiBOrTheRequestsLimit) {
+    using velquist::services::HttpResponseTooLargeError;
+    LocalServer server;
+    HttpClient client;
+    EXPECT_EQ(HttpClient::DefaultMaxResponseBytes, 16u * 1024 * 1024);
+    struct Case {
+        std::string path;
+        std::optional<std::size_t> limit;
+        bool fits;
+    };
+    const std::size_t cap = HttpClient::DefaultMaxResponseBytes;
+    const Case cases[] = {
+        {"/bytes/" + std::to_string(cap), std::nullopt, true},
+        {"/bytes/" + std::to_string(cap + 1), std::nullopt, false},
+        {"/chunked/" + std::to_string(cap + 1), std::nullopt, false},
+        {"/chunked/" + std::to_string(20 * 1024 * 1024), std::nullopt, false},
+        {"/bytes/2048", 2048, true},
+        {"/bytes/2049", 2048, false},
+        {"/chunked/2048", 2048, true},
+        {"/chunked/200000", 2048, false},
+        {"/bytes/1", 0, false},
+        {"/bytes/0", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " limit " + (c.limit ? std::to_string(*c.limit) : std::string("default")));
+        auto request = Get(server.Url(c.path));
+        request.MaxResponseBytes = c.limit;
+        const std::size_t limit = c.limit.value_or(cap);
+        if (c.fits) {
+            const HttpResponse response = client.Send(request);
+            EXPECT_EQ(response.StatusCode, 200);
+            EXPECT_EQ(response.Body.size(), std::stoul(c.path.substr(c.path.rfind('/') + 1)));
+        } else {
+            try {
+                client.Send(request);
+                ADD_FAILURE() << "no error";
+            } catch (const HttpResponseTooLargeError& error) {
+                EXPECT_EQ(error.Limit(), limit);
+                EXPECT_EQ(error.NativeErrorCode(), CURLE_FILESIZE_EXCEEDED);
+                EXPECT_EQ(std::string(error.what()),
+                          "The HTTP response body is larger than the limit of " + std::to_string(limit) + " bytes.");
+            }
+        }
+    }
+    // The client stays usable after a refused answer.
+    EXPECT_EQ(client.Send(Get(server.Url("/bytes/3"))).Body, "bbb");
+}
+
+TEST(HttpClient, OutsideRequestsKeepTheProxyLoopbackServicesBypassIt) {
+    LocalServer server;
+    proxytest::ProxyListener proxy;
+    proxytest::ProxyEnvironment environment(proxy.Url());
+    HttpClient client;
+
+    // A request to an outside server goes to the proxy (the proxy answers; no name is looked up).
+    const HttpResponse proxied = client.Send(Get("http://api.example.invalid/api/ping?x=1"));
+    EXPECT_EQ(proxied.Body, "proxied");
+    ASSERT_EQ(proxy.RequestLines().size(), 1u);
+    EXPECT_EQ(proxy.RequestLines()[0], "GET http://api.example.invalid/api/ping?x=1 HTTP/1.1");
+
+    // Without the bypass even a loopback request would go there.
+    EXPECT_EQ(client.Send(Get(server.Url("/bytes/2"))).Body, "proxied");
+    EXPECT_EQ(proxy.Connections(), 2);
+    EXPECT_EQ(server.Hits(), 0);
+
+    auto direct = Get(server.Url("/echo"));
+    direct.Method = "POST";
+    direct.Body = "secret";
+    direct.BypassProxy = true;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(client.Send(direct).Body, "secret");
+    EXPECT_EQ(server.Hits(), 3);
+    EXPECT_EQ(proxy.Connections(), 2);
 }

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "Services/DeploymentSettings.h"
 #include "Utils/NetworkUtils.h"
+#include <algorithm>
 
 using velquist::models::NetworkEnum;
 using velquist::utils::NetworkUtils;
@@ -124,5 +131,45 @@ TEST(NetworkUtilsTests, StorageSettingsComeFromTheDeploymentSettings) {
         EXPECT_EQ(NetworkUtils::GetDownloadUrl(settings, network, NetworkUtils::MainBucket, "a.zip", Clock)
                       .rfind("https://", 0),
                   0u);
+    }
+}
+
+// The stored credentials write "/" of their base64 text as "_" (both the
+// example secret key and this access key id hold one); they sign exactly like
+// the standard form and like the plain key pair.
+TEST(NetworkUtilsTests, StoredCredentialsWithUnderscoreSignLikeTheirSlashForm) {
+    namespace fs = std::filesystem;
+    const std::string storedId = "EDwMMx0_Zj0QNH02YzAWOxlGAz8=";
+    const std::string storedSecret = "Jj0kHiYhAB0_MQA_HVYeXhwzADwTVjc5KSUjGxcgEDEQOhU+ETIQMA==";
+    const fs::path file = fs::temp_directory_path() / ("velquist-storage-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << nlohmann::json{{"storageEndpointDomain", "storage.test"},
+                                          {"storageAccessKeyId", storedId},
+                                          {"storageSecretAccessKey", storedSecret},
+                                          {"storageKeyString", "QwErTyUi"}}
+                               .dump();
+    const auto deployment = velquist::services::DeploymentSettings::Load(file);
+    fs::remove(file);
+    ASSERT_EQ(deployment.StorageAccessKeyId(), storedId);
+    ASSERT_EQ(deployment.StorageSecretAccessKey(), storedSecret);
+
+    StorageSettings slashForm = StorageSettings::From(deployment);
+    std::replace(slashForm.ScrambledAccessKeyId.begin(), slashForm.ScrambledAccessKeyId.end(), '_', '/');
+    std::replace(slashForm.ScrambledSecretAccessKey.begin(), slashForm.ScrambledSecretAccessKey.end(), '_', '/');
+    ASSERT_NE(slashForm.ScrambledAccessKeyId, storedId);
+    ASSERT_NE(slashForm.ScrambledSecretAccessKey, storedSecret);
+
+    for (const auto network : {NetworkEnum::USEast, NetworkEnum::SouthEast}) {
+        const auto region = network == NetworkEnum::USEast ? S3Presign::USEastRegion : S3Presign::SouthEastRegion;
+        const std::string url = NetworkUtils::GetDownloadUrl(StorageSettings::From(deployment), network,
+                                                             NetworkUtils::MainBucket, "Driver/AX88179.zip", Clock);
+        EXPECT_EQ(url, NetworkUtils::GetDownloadUrl(slashForm, network, NetworkUtils::MainBucket,
+                                                    "Driver/AX88179.zip", Clock));
+        const std::string plainId = "AKIAIF3TAC8D7ICRH1FM";
+        EXPECT_EQ(url, S3Presign::GenerateGetPresignedUrl("storage.test", plainId,
+                                                          "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", region,
+                                                          NetworkUtils::MainBucket, "Driver/AX88179.zip",
+                                                          NetworkUtils::DownloadUrlExpiresSeconds, std::nullopt,
+                                                          std::nullopt, false, Clock));
+        EXPECT_NE(url.find("X-Amz-Credential=" + plainId + "%2F20240309%2F"), std::string::npos) << url;
     }
 }

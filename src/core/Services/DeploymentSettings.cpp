@@ -92,6 +92,15 @@ bool IsBase64OfLength(std::string_view text, std::size_t length) {
     return true;
 }
 
+// The stored storage credentials: base64 in which "_" may stand for "/".
+bool IsStoredCredential(std::string_view text, std::size_t length) {
+    std::string standard(text);
+    for (char& c : standard) {
+        if (c == '_') c = '/';
+    }
+    return IsBase64OfLength(standard, length);
+}
+
 // 44 base64 characters that decode to 32 bytes: 43 characters and one "=".
 bool IsEd25519PublicKey(std::string_view text) {
     return IsBase64OfLength(text, 44) && text.ends_with('=') && text[42] != '=';
@@ -217,9 +226,9 @@ public:
         Text(root, "staffEmailSuffix", "staffEmailSuffix", _target._staffEmailSuffix, IsEmailSuffix,
              "\"@\" followed by a domain", false);
         Text(root, "storageAccessKeyId", "storageAccessKeyId", _target._storageAccessKeyId,
-             [](std::string_view v) { return IsBase64OfLength(v, 28); }, "base64 text of 28 characters", true);
+             [](std::string_view v) { return IsStoredCredential(v, 28); }, "base64 text of 28 characters", true);
         Text(root, "storageSecretAccessKey", "storageSecretAccessKey", _target._storageSecretAccessKey,
-             [](std::string_view v) { return IsBase64OfLength(v, 56); }, "base64 text of 56 characters", true);
+             [](std::string_view v) { return IsStoredCredential(v, 56); }, "base64 text of 56 characters", true);
         Text(root, "storageKeyString", "storageKeyString", _target._storageKeyString, IsKeyString,
              "8 ASCII letters", true);
         Text(root, "updatePublicKey", "updatePublicKey", _target._updatePublicKey, IsEd25519PublicKey,

@@ -50,8 +50,9 @@ public:
     // The staff e-mail suffix with its "@" ("@example.invalid").
     const std::string& StaffEmailSuffix() const { return _staffEmailSuffix; }
 
-    // The storage credentials, scrambled (base64 of 28 and 56 characters), and
-    // the 8-letter key string that unscrambles them.
+    // The storage credentials, scrambled (base64 of 28 and 56 characters, "_"
+    // standing for "/" as they are stored), and the 8-letter key string that
+    // unscrambles them.
     const std::string& StorageAccessKeyId() const { return _storageAccessKeyId; }
     const std::string& StorageSecretAccessKey() const { return _storageSecretAccessKey; }
     const std::string& StorageKeyString() const { return _storageKeyString; }

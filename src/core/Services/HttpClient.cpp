@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -41,11 +42,17 @@ std::string_view TrimBlanks(std::string_view text) {
 struct Transfer {
     HttpResponse response;
     const std::stop_token* stopToken = nullptr;
+    std::size_t maxBody = HttpClient::DefaultMaxResponseBytes;
+    bool tooLarge = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    if (bytes > transfer->maxBody - transfer->response.Body.size()) {
+        transfer->tooLarge = true;
+        return 0;
+    }
     try {
         transfer->response.Body.append(data, bytes);
     } catch (...) {
@@ -89,6 +96,11 @@ bool HasLineBreak(std::string_view text) {
 }
 
 } // namespace
+
+HttpResponseTooLargeError::HttpResponseTooLargeError(std::size_t limit)
+    : platform::NativeError("The HTTP response body is larger than the limit of " + std::to_string(limit) + " bytes.",
+                            CURLE_FILESIZE_EXCEEDED),
+      _limit(limit) {}
 
 std::optional<std::string> HttpResponse::Header(std::string_view name) const {
     for (const auto& [key, value] : Headers) {
@@ -232,6 +244,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
 
     Transfer transfer;
     transfer.stopToken = &stopToken;
+    transfer.maxBody = request.MaxResponseBytes.value_or(DefaultMaxResponseBytes);
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     auto addHeader = [&headers](const std::string& line) {
@@ -269,6 +282,15 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    // Refused at once when the announced length is over the limit; OnBody
+    // counts the bytes of answers that announce none.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<std::size_t>(transfer.maxBody, std::numeric_limits<curl_off_t>::max())));
+    if (request.BypassProxy) {
+        // "" overrides the proxy variables of the environment, "*" any list of exceptions.
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+    }
 
     if (request.Method == "GET") {
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
@@ -302,6 +324,7 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
         throw OperationCanceledError();
     }
     const CURLcode code = *result;
+    if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) throw HttpResponseTooLargeError(transfer.maxBody);
     if (code == CURLE_OPERATION_TIMEDOUT) {
         throw TimeoutError("The HTTP request was canceled after its time-out of " +
                            std::to_string(limit.count()) + " ms elapsed.");

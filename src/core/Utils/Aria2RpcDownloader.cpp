@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <fstream>
+#include <limits>
 
 #include <openssl/rand.h>
 
@@ -128,10 +129,69 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A plain file name: nothing that could reach outside the download folder.
+bool IsWindowsDeviceName(std::string_view stem) {
+    // Windows ignores blanks after a device name: "NUL .txt" is NUL too.
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    const std::string upper = [&] {
+        std::string out(stem);
+        for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return out;
+    }();
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
+           upper[3] <= '9';
+}
+
+// A plain file name that Windows can create: nothing that could reach outside
+// the download folder, none of the characters Windows refuses, no device name
+// (with or without an extension), no dot or blank at the end.
 bool IsPlainFileName(const std::string& name) {
-    if (name == "." || name == "..") return false;
-    return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+    if (name.empty() || name == "." || name == "..") return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+            c == '>' || c == '|') {
+            return false;
+        }
+    }
+    if (name.back() == '.' || name.back() == ' ') return false;
+    return !IsWindowsDeviceName(std::string_view(name).substr(0, name.find('.')));
+}
+
+std::filesystem::path PathFromUtf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string PathText(const std::filesystem::path& path) {
+    const auto text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The total length recorded in an aria2 control file (".aria2"), or none when
+// the file cannot be read as one. Version 1 files are big-endian, version 0
+// files are in the writer's byte order (little-endian on every host we run on).
+std::optional<std::int64_t> ControlFileTotalLength(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char head[10];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return std::nullopt;
+    const bool bigEndian = head[0] == 0 && head[1] == 1;
+    if (!bigEndian && !(head[0] == 0 && head[1] == 0)) return std::nullopt;
+    const auto number = [bigEndian](const unsigned char* bytes, int size) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < size; ++i) {
+            const unsigned char b = bigEndian ? bytes[i] : bytes[size - 1 - i];
+            value = (value << 8) | b;
+        }
+        return value;
+    };
+    const std::uint64_t infoHashLength = number(head + 6, 4);
+    if (infoHashLength > 1024) return std::nullopt;
+    in.seekg(static_cast<std::streamoff>(infoHashLength) + 4, std::ios::cur);  // the info hash, the piece length
+    unsigned char total[8];
+    if (!in.read(reinterpret_cast<char*>(total), sizeof total)) return std::nullopt;
+    const std::uint64_t value = number(total, 8);
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(value);
 }
 
 // Sleeps for `duration`; false when `ct` was triggered before or meanwhile.
@@ -148,6 +208,11 @@ std::string ExitCodeText(platform::Process& process) {
 }
 
 } // namespace
+
+Aria2PortTakenError::Aria2PortTakenError(int port)
+    : InvalidOperationError("Another program answers on the download engine's RPC port " + std::to_string(port) +
+                            "; the engine this client started is not the one listening there."),
+      _port(port) {}
 
 Aria2RpcDownloader::Aria2RpcDownloader(std::filesystem::path aria2cPath, int rpcPort, bool killAria2OnDispose)
     : _http(std::make_shared<services::HttpClient>()) {
@@ -218,6 +283,8 @@ void Aria2RpcDownloader::StartAria2c(const std::filesystem::path& downloadDir,
         "--split=4",
         "--min-split-size=1M",
         "--log=-",
+        // No proxy can reach this machine's own loopback servers.
+        "--no-proxy=localhost,127.0.0.1,::1",
     };
 #ifndef _WIN32
     // The Linux job cannot end the engine when this program dies without
@@ -230,15 +297,16 @@ void Aria2RpcDownloader::StartAria2c(const std::filesystem::path& downloadDir,
 
     std::lock_guard lock(_mutex);
     _secretFile = secretFile;
+    _confPath = secretFile;
     _rpcSecret = secret;
+    _engineConfirmed = false;
     if (!_job) _job = std::make_unique<JobObject>();
     // The engine is in the job before it runs its first instruction.
     info.Job = &_job->PlatformJob();
     _aria2Proc = platform::Process::Start(info);
 }
 
-template <typename TReply, typename TRead>
-TReply Aria2RpcDownloader::SendAsync(const std::vector<std::uint8_t>& body, std::stop_token ct, TRead read) {
+services::HttpResponse Aria2RpcDownloader::Post(const std::vector<std::uint8_t>& body, std::stop_token ct) {
     std::shared_ptr<services::HttpClient> http;
     std::stop_token disposing;
     {
@@ -259,7 +327,14 @@ TReply Aria2RpcDownloader::SendAsync(const std::vector<std::uint8_t>& body, std:
     request.Headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     request.Body.assign(body.begin(), body.end());
     request.Timeout = std::chrono::duration_cast<std::chrono::milliseconds>(RequestTimeout);
-    const services::HttpResponse response = http->Send(request, requestStop.get_token());
+    // The secret and the download URLs never go to a proxy.
+    request.BypassProxy = true;
+    return http->Send(request, requestStop.get_token());
+}
+
+template <typename TReply, typename TRead>
+TReply Aria2RpcDownloader::SendAsync(const std::vector<std::uint8_t>& body, std::stop_token ct, TRead read) {
+    const services::HttpResponse response = Post(body, ct);
 
     if (!response.IsSuccessStatusCode()) {
         // aria2c sends its JSON-RPC errors with status 400.
@@ -281,6 +356,54 @@ TReply Aria2RpcDownloader::SendAsync(const std::vector<std::uint8_t>& body, std:
     return std::move(*reply);
 }
 
+// One readiness probe: "aria2.getVersion", and once that is answered,
+// "aria2.getGlobalOption" to compare the configuration file the answering
+// engine was started with against ours. The probe may go out before our
+// engine has bound the port, so any answer that is not our engine's comes
+// from another program on the port. No answer at all (no connection, a time-
+// out, a cancellation) only means "not yet".
+Aria2RpcDownloader::ProbeAnswer Aria2RpcDownloader::Probe(std::int32_t& id, std::stop_token ct) {
+    std::string secret;
+    std::filesystem::path confPath;
+    {
+        std::lock_guard lock(_mutex);
+        secret = _rpcSecret;
+        confPath = _confPath;
+    }
+    const auto post = [&](const std::vector<std::uint8_t>& body) -> std::optional<services::HttpResponse> {
+        try {
+            return Post(body, ct);
+        } catch (const ObjectDisposedError&) {
+            throw;
+        } catch (...) {
+            return std::nullopt;
+        }
+    };
+
+    const auto version = post(Aria2RpcMessages::BuildGetVersionRequestBytes(id++, secret));
+    if (!version) return ProbeAnswer::None;
+    try {
+        const auto reply = Aria2JsonContext::ReadGetVersionReply(version->Body);
+        if (!version->IsSuccessStatusCode() || !reply || reply->Error || !reply->Result) return ProbeAnswer::Foreign;
+    } catch (const JsonRpcParseError&) {
+        return ProbeAnswer::Foreign;
+    }
+
+    const auto options = post(Aria2RpcMessages::BuildGetGlobalOptionRequestBytes(id++, secret));
+    if (!options) return ProbeAnswer::None;
+    try {
+        const auto reply = Aria2JsonContext::ReadGlobalOptionReply(options->Body);
+        if (!options->IsSuccessStatusCode() || !reply || reply->Error || !reply->Result || !reply->Result->ConfPath ||
+            confPath.empty()) {
+            return ProbeAnswer::Foreign;
+        }
+        const auto reported = PathFromUtf8(*reply->Result->ConfPath).lexically_normal();
+        return reported == confPath.lexically_normal() ? ProbeAnswer::OurEngine : ProbeAnswer::Foreign;
+    } catch (const JsonRpcParseError&) {
+        return ProbeAnswer::Foreign;
+    }
+}
+
 void Aria2RpcDownloader::WaitForRpcReadyAsync(std::chrono::milliseconds timeout, std::stop_token ct) {
     const auto started = std::chrono::steady_clock::now();
     std::int32_t id = 1000;
@@ -288,25 +411,19 @@ void Aria2RpcDownloader::WaitForRpcReadyAsync(std::chrono::milliseconds timeout,
         if (ct.stop_requested()) throw OperationCanceledError();
         ThrowIfDisposed();
         if (const auto process = CurrentProcess(); process && process->HasExited()) {
+            // Most often it could not bind the port: say so when something else answers there.
+            if (Probe(id, ct) == ProbeAnswer::Foreign) throw Aria2PortTakenError(_rpcPort);
             throw InvalidOperationError("aria2c exited early with code " + ExitCodeText(*process) + ".");
         }
-        std::string secret;
-        {
-            std::lock_guard lock(_mutex);
-            secret = _rpcSecret;
-        }
-        try {
-            const auto reply = SendAsync<JsonRpcResponseGetVersion>(
-                Aria2RpcMessages::BuildGetVersionRequestBytes(id++, secret), ct,
-                [](const std::string& b) { return Aria2JsonContext::ReadGetVersionReply(b); });
-            if (!reply.Error && reply.Result) {
-                RemoveSecretFile();
-                return;
+        const ProbeAnswer answer = Probe(id, ct);
+        if (answer == ProbeAnswer::Foreign) throw Aria2PortTakenError(_rpcPort);
+        if (answer == ProbeAnswer::OurEngine) {
+            {
+                std::lock_guard lock(_mutex);
+                _engineConfirmed = true;
             }
-        } catch (const ObjectDisposedError&) {
-            throw;
-        } catch (...) {
-            // Not ready yet, whatever the reason.
+            RemoveSecretFile();
+            return;
         }
         if (std::chrono::steady_clock::now() - started > timeout) {
             throw platform::TimeoutError("RPC not ready after " + FormatTimeSpan(timeout) +
@@ -331,8 +448,25 @@ std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& reques
     std::filesystem::path downloadDir;
     {
         std::lock_guard lock(_mutex);
+        if (_disposed) throw ObjectDisposedError("Cannot access a disposed object. Object name: 'Aria2RpcDownloader'.");
+        if (!_engineConfirmed) {
+            throw InvalidOperationError("aria2c is not ready: the readiness wait has not confirmed this client's engine.");
+        }
         secret = _rpcSecret;
         downloadDir = _downloadDir;
+    }
+
+    std::filesystem::path partial;
+    if (hasOutFile) {
+        // With "--continue=true" the engine writes onto an existing file and
+        // keeps its first bytes, or picks another name for its output. Bytes
+        // without a control file were not written by a run of this download.
+        partial = downloadDir / PathFromUtf8(*request.OutFileName + ".downloading");
+        std::filesystem::path control = partial;
+        control += ".aria2";
+        if (!std::filesystem::exists(std::filesystem::symlink_status(control))) {
+            std::filesystem::remove(partial);  // throws when it cannot be removed
+        }
     }
 
     const auto added = SendAsync<JsonRpcResponseString>(
@@ -365,23 +499,83 @@ std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& reques
         const std::string word = Lower(status.Result ? status.Result->Status.value_or("") : std::string());
         if (word == "complete") {
             if (hasOutFile) {
-                const auto partial = downloadDir / (*request.OutFileName + ".downloading");
-                if (std::filesystem::exists(partial)) {
-                    std::filesystem::rename(partial, downloadDir / *request.OutFileName);
-                }
+                const auto output = ReportedOutput(gid, id++, secret, ct);
+                std::filesystem::rename(output, downloadDir / PathFromUtf8(*request.OutFileName));
             }
             return gid;
         }
         if (word == "error") {
             const auto& r = *status.Result;
-            throw InvalidOperationError("Download error (gid=" + gid + ") errorCode=" + r.ErrorCode.value_or("?") +
-                                        " message=" + r.ErrorMessage.value_or("?"));
+            std::string message = "Download error (gid=" + gid + ") errorCode=" + r.ErrorCode.value_or("?") +
+                                  " message=" + r.ErrorMessage.value_or("?");
+            if (hasOutFile) {
+                // The engine keeps failing on a partial whose recorded size is not
+                // the server's; only a fresh start gets past it.
+                std::filesystem::path control = partial;
+                control += ".aria2";
+                std::error_code ec;
+                if (std::filesystem::exists(control, ec)) {
+                    const auto recorded = ControlFileTotalLength(control);
+                    const std::int64_t remote = Aria2RpcMessages::ParseLong(r.TotalLength);
+                    if (!recorded || (remote > 0 && *recorded != remote)) {
+                        std::error_code partialError;
+                        std::error_code controlError;
+                        std::filesystem::remove(partial, partialError);
+                        std::filesystem::remove(control, controlError);
+                        if (!partialError && !controlError) {
+                            message += " (the partial file could not be resumed and was removed;"
+                                       " the next attempt starts afresh)";
+                        }
+                    }
+                }
+            }
+            throw InvalidOperationError(message);
         }
         if (word == "removed") throw InvalidOperationError("Download removed (gid=" + gid + ").");
 
         // A cancellation here ends the download as cancelled, never as done.
         if (!SleepFor(pollInterval, ct)) throw OperationCanceledError();
     }
+}
+
+// The file the engine wrote the finished download to; it must be a file in the
+// download folder.
+std::filesystem::path Aria2RpcDownloader::ReportedOutput(const std::string& gid, std::int32_t id,
+                                                         const std::string& secret, std::stop_token ct) {
+    std::filesystem::path downloadDir;
+    {
+        std::lock_guard lock(_mutex);
+        downloadDir = _downloadDir;
+    }
+    const auto files = SendAsync<JsonRpcResponseGetFiles>(
+        Aria2RpcMessages::BuildGetFilesRequestBytes(id, secret, gid), ct,
+        [](const std::string& b) { return Aria2JsonContext::ReadGetFilesReply(b); });
+    if (files.Error) {
+        throw InvalidOperationError("aria2.getFiles error: " + files.Error->Message.value_or("") + " (" +
+                                    std::to_string(files.Error->Code) + ")");
+    }
+    std::optional<std::string> reported;
+    if (files.Result) {
+        for (const Aria2FileEntry& entry : *files.Result) {
+            if (entry.Selected && Lower(*entry.Selected) == "false") continue;
+            reported = entry.Path;
+            break;
+        }
+    }
+    if (!reported || reported->empty()) {
+        throw InvalidOperationError("Download complete (gid=" + gid + "), but the engine reports no output file.");
+    }
+    const auto output = PathFromUtf8(*reported);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(output, ec))) {
+        throw InvalidOperationError("Download complete (gid=" + gid + "), but its file is missing: " +
+                                    PathText(output.filename()) + ".");
+    }
+    if (!std::filesystem::equivalent(output.parent_path(), downloadDir, ec) || ec) {
+        throw InvalidOperationError("Download complete (gid=" + gid +
+                                    "), but the engine reports a file outside the download folder.");
+    }
+    return output;
 }
 
 void Aria2RpcDownloader::RemoveSecretFile() noexcept {

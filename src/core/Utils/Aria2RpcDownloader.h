@@ -30,6 +30,7 @@ class Process;
 
 namespace velquist::services {
 class HttpClient;
+struct HttpResponse;
 } // namespace velquist::services
 
 namespace velquist::utils {
@@ -40,6 +41,17 @@ class Aria2NotFoundError : public platform::FileNotFoundError {
 public:
     using platform::FileNotFoundError::FileNotFoundError;
     const char* what() const noexcept override { return "aria2c.exe not found"; }
+};
+
+// Something other than the engine this client started answers on its RPC
+// port (another user's aria2c, any other program). Nothing was added to it.
+class Aria2PortTakenError : public platform::InvalidOperationError {
+public:
+    explicit Aria2PortTakenError(int port);
+    int Port() const noexcept { return _port; }
+
+private:
+    int _port;
 };
 
 class Aria2RpcDownloader final {
@@ -66,14 +78,28 @@ public:
     void StartAria2c(const std::filesystem::path& downloadDir, const std::vector<std::string>& additionalArgs = {},
                      std::stop_token ct = {});
 
-    // Probes the engine every 200 ms until it answers. Throws TimeoutError
-    // "RPC not ready after hh:mm:ss (port=P).", InvalidOperationError
-    // "aria2c exited early with code N." or OperationCanceledError.
+    // Probes the engine every 200 ms until it answers, and accepts the answer
+    // only from the engine this client started: it must report the private
+    // configuration file of this start. Throws TimeoutError "RPC not ready
+    // after hh:mm:ss (port=P).", InvalidOperationError "aria2c exited early
+    // with code N.", Aria2PortTakenError when another program answers on the
+    // port, or OperationCanceledError.
     void WaitForRpcReadyAsync(std::chrono::milliseconds timeout, std::stop_token ct = {});
 
-    // Adds the URL and polls its status until it is complete (then the
-    // ".downloading" file is renamed to OutFileName) or fails. Progress is
-    // reported once per poll on the calling thread. Gives the engine's gid.
+    // Adds the URL and polls its status until it is complete or fails. Throws
+    // InvalidOperationError unless WaitForRpcReadyAsync has confirmed the
+    // engine of the current start.
+    // Progress is reported once per poll on the calling thread. Gives the
+    // engine's gid.
+    //
+    // With an OutFileName: a "<name>.downloading" without its ".aria2" control
+    // file holds bytes of unknown origin and is deleted before the URL is
+    // added (a partial with its control file is resumed). When the download is
+    // complete, the file the engine reports as its output is renamed to the
+    // name; a complete download without that file fails. When the engine
+    // gives up on a partial whose recorded size no longer matches the
+    // server's file, the partial and its control file are removed so that
+    // the next attempt starts afresh.
     std::string AddAndMonitorAsync(const DownloadRequest& request, const ProgressCallback& onProgress,
                                    std::chrono::milliseconds pollInterval = DefaultPollInterval,
                                    std::stop_token ct = {});
@@ -85,8 +111,14 @@ public:
     int RpcPort() const noexcept { return _rpcPort; }
 
 private:
+    enum class ProbeAnswer { None, OurEngine, Foreign };
+
+    services::HttpResponse Post(const std::vector<std::uint8_t>& body, std::stop_token ct);
     template <typename TReply, typename TRead>
     TReply SendAsync(const std::vector<std::uint8_t>& body, std::stop_token ct, TRead read);
+    ProbeAnswer Probe(std::int32_t& id, std::stop_token ct);
+    std::filesystem::path ReportedOutput(const std::string& gid, std::int32_t id, const std::string& secret,
+                                         std::stop_token ct);
     std::string RpcUri() const;
     std::shared_ptr<platform::Process> CurrentProcess();
     void RemoveSecretFile() noexcept;
@@ -104,6 +136,11 @@ private:
     // The configuration file that hands the secret to the engine; removed
     // once the engine has answered.
     std::filesystem::path _secretFile;
+    // Its path stays known: the engine reports it back as "conf-path".
+    std::filesystem::path _confPath;
+    // Set once the readiness wait has confirmed that the engine of the
+    // current start answers; nothing is added before.
+    bool _engineConfirmed = false;
     std::optional<Aria2PortGate::Lease> _portLease;
     std::stop_source _disposing;
     bool _disposed = false;

@@ -74,6 +74,9 @@ bool HasText(const std::optional<std::string>& value) {
 
 using Json = nlohmann::json;
 
+template <typename T>
+inline constexpr bool IsFileList = std::is_same_v<T, GetFilesResult>;
+
 template <typename TResult>
 class ReplyReader final : public nlohmann::json_sax<Json> {
 public:
@@ -110,6 +113,13 @@ public:
             _frames.push_back({Frame::Skip, {}});
             return true;
         }
+        if (frame.where == Frame::ResultList) {
+            if constexpr (IsFileList<TResult>) {
+                Reply->Result->emplace_back();
+                _frames.push_back({Frame::Result, {}});
+                return true;
+            }
+        }
         if (frame.where == Frame::Top && frame.key == "error") {
             Reply->Error.emplace();
             _frames.push_back({Frame::Error, {}});
@@ -118,6 +128,8 @@ public:
         if (frame.where == Frame::Top && frame.key == "result") {
             if constexpr (std::is_same_v<TResult, std::string>) {
                 return Fail("\"result\" must be a string");
+            } else if constexpr (IsFileList<TResult>) {
+                return Fail("\"result\" must be an array");
             } else {
                 Reply->Result.emplace();
                 _frames.push_back({Frame::Result, {}});
@@ -142,6 +154,14 @@ public:
     bool start_array(std::size_t) override {
         if (_frames.empty()) return Fail("the reply is not a JSON object");
         Frame& frame = _frames.back();
+        if constexpr (IsFileList<TResult>) {
+            if (frame.where == Frame::Top && frame.key == "result") {
+                Reply->Result.emplace();
+                _frames.push_back({Frame::ResultList, {}, true});
+                return true;
+            }
+        }
+        if (frame.where == Frame::ResultList) return Fail("the entries of \"result\" must be objects");
         if (frame.where != Frame::Skip && IsKnownMember(frame)) {
             return Fail("\"" + frame.key + "\" has the wrong type");
         }
@@ -164,7 +184,7 @@ public:
 private:
     enum class Kind { Null, Integer, String, Other };
     struct Frame {
-        enum Where { Top, Error, Result, Skip } where;
+        enum Where { Top, Error, Result, ResultList, Skip } where;
         std::string key;
         bool isArray = false;
     };
@@ -187,9 +207,14 @@ private:
                        k == "errorCode" || k == "errorMessage";
             } else if constexpr (std::is_same_v<TResult, GetVersionResult>) {
                 return k == "version";
+            } else if constexpr (std::is_same_v<TResult, GlobalOptionResult>) {
+                return k == "conf-path";
+            } else if constexpr (IsFileList<TResult>) {
+                return k == "path" || k == "length" || k == "completedLength" || k == "selected";
             } else {
                 return false;
             }
+        case Frame::ResultList:
         case Frame::Skip:
             return false;
         }
@@ -230,6 +255,19 @@ private:
         return true;
     }
 
+    bool ResultText(GlobalOptionResult& r, Kind kind, std::string& value, const std::string& k) {
+        if (k == "conf-path") return Text(r.ConfPath, kind, value, k);
+        return true;
+    }
+
+    bool ResultText(Aria2FileEntry& r, Kind kind, std::string& value, const std::string& k) {
+        if (k == "path") return Text(r.Path, kind, value, k);
+        if (k == "length") return Text(r.Length, kind, value, k);
+        if (k == "completedLength") return Text(r.CompletedLength, kind, value, k);
+        if (k == "selected") return Text(r.Selected, kind, value, k);
+        return true;
+    }
+
     bool Scalar(Kind kind, std::string value, std::int64_t number) {
         if (_frames.empty()) return Fail("the reply is not a JSON object");
         Frame& frame = _frames.back();
@@ -254,6 +292,8 @@ private:
                     if (kind != Kind::String) return Fail("\"result\" must be a string");
                     Reply->Result = std::move(value);
                     return true;
+                } else if constexpr (IsFileList<TResult>) {
+                    return Fail("\"result\" must be an array");
                 } else {
                     return Fail("\"result\" must be an object");
                 }
@@ -263,9 +303,13 @@ private:
             if (k == "code") return Int32(Reply->Error->Code, kind, number, k);
             if (k == "message") return Text(Reply->Error->Message, kind, value, k);
             return true;
+        case Frame::ResultList:
+            return Fail("the entries of \"result\" must be objects");
         case Frame::Result:
             if constexpr (std::is_same_v<TResult, std::string>) {
                 return true;
+            } else if constexpr (IsFileList<TResult>) {
+                return ResultText(Reply->Result->back(), kind, value, k);
             } else {
                 return ResultText(*Reply->Result, kind, value, k);
             }
@@ -301,6 +345,14 @@ std::optional<JsonRpcResponseTellStatus> Aria2JsonContext::ReadTellStatusReply(s
 
 std::optional<JsonRpcResponseGetVersion> Aria2JsonContext::ReadGetVersionReply(std::string_view body) {
     return ReadReply<GetVersionResult>(body);
+}
+
+std::optional<JsonRpcResponseGlobalOption> Aria2JsonContext::ReadGlobalOptionReply(std::string_view body) {
+    return ReadReply<GlobalOptionResult>(body);
+}
+
+std::optional<JsonRpcResponseGetFiles> Aria2JsonContext::ReadGetFilesReply(std::string_view body) {
+    return ReadReply<GetFilesResult>(body);
 }
 
 std::vector<std::uint8_t> Aria2RpcMessages::BuildAddUriRequestBytes(std::int32_t id, std::string_view secret,
@@ -371,6 +423,22 @@ std::vector<std::uint8_t> Aria2RpcMessages::BuildTellStatusRequestBytes(std::int
 std::vector<std::uint8_t> Aria2RpcMessages::BuildGetVersionRequestBytes(std::int32_t id, std::string_view secret) {
     RequestWriter w(128);
     w.BeginEnvelope(id, "aria2.getVersion", secret);
+    return w.Finish();
+}
+
+std::vector<std::uint8_t> Aria2RpcMessages::BuildGetGlobalOptionRequestBytes(std::int32_t id,
+                                                                             std::string_view secret) {
+    RequestWriter w(128);
+    w.BeginEnvelope(id, "aria2.getGlobalOption", secret);
+    return w.Finish();
+}
+
+std::vector<std::uint8_t> Aria2RpcMessages::BuildGetFilesRequestBytes(std::int32_t id, std::string_view secret,
+                                                                      std::string_view gid) {
+    RequestWriter w(128);
+    w.BeginEnvelope(id, "aria2.getFiles", secret);
+    w.Raw(",");
+    w.String(gid);
     return w.Finish();
 }
 

@@ -22,6 +22,21 @@ struct GetVersionResult {
     std::optional<std::string> Version;
 };
 
+// The one global option the client reads back: the configuration file the
+// engine was started with, which tells our own engine from any other.
+struct GlobalOptionResult {
+    std::optional<std::string> ConfPath;
+};
+
+// One file of a download ("aria2.getFiles").
+struct Aria2FileEntry {
+    std::optional<std::string> Path;
+    std::optional<std::string> Length;
+    std::optional<std::string> CompletedLength;
+    std::optional<std::string> Selected;
+};
+using GetFilesResult = std::vector<Aria2FileEntry>;
+
 struct TellStatusResult {
     std::optional<std::string> Status;
     std::optional<std::string> TotalLength;
@@ -43,6 +58,8 @@ struct JsonRpcResponse {
 using JsonRpcResponseString = JsonRpcResponse<std::string>;
 using JsonRpcResponseTellStatus = JsonRpcResponse<TellStatusResult>;
 using JsonRpcResponseGetVersion = JsonRpcResponse<GetVersionResult>;
+using JsonRpcResponseGlobalOption = JsonRpcResponse<GlobalOptionResult>;
+using JsonRpcResponseGetFiles = JsonRpcResponse<GetFilesResult>;
 
 // A reply body that does not have the form of the expected record.
 class JsonRpcParseError : public std::runtime_error {
@@ -59,6 +76,8 @@ public:
     static std::optional<JsonRpcResponseString> ReadAddUriReply(std::string_view body);
     static std::optional<JsonRpcResponseTellStatus> ReadTellStatusReply(std::string_view body);
     static std::optional<JsonRpcResponseGetVersion> ReadGetVersionReply(std::string_view body);
+    static std::optional<JsonRpcResponseGlobalOption> ReadGlobalOptionReply(std::string_view body);
+    static std::optional<JsonRpcResponseGetFiles> ReadGetFilesReply(std::string_view body);
 };
 
 class Aria2RpcMessages {
@@ -68,6 +87,12 @@ public:
     static std::vector<std::uint8_t> BuildTellStatusRequestBytes(std::int32_t id, std::string_view secret,
                                                                  std::string_view gid);
     static std::vector<std::uint8_t> BuildGetVersionRequestBytes(std::int32_t id, std::string_view secret);
+    // "aria2.getGlobalOption": confirms, through "conf-path", that the engine
+    // answering is the one this client started.
+    static std::vector<std::uint8_t> BuildGetGlobalOptionRequestBytes(std::int32_t id, std::string_view secret);
+    // "aria2.getFiles": the file the engine wrote a finished download to.
+    static std::vector<std::uint8_t> BuildGetFilesRequestBytes(std::int32_t id, std::string_view secret,
+                                                               std::string_view gid);
 
     // A decimal integer with optional surrounding white space and one sign;
     // anything else, and a value outside 64 bits, gives 0.
