@@ -1,5 +1,7 @@
 #include "Services/DeploymentSettings.h"
 
+#include "Utils/NetworkUtils.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -24,32 +26,16 @@ bool IsAsciiDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// A DNS host name: dot-separated labels of letters, digits and inner hyphens.
-bool IsHostName(std::string_view host) {
-    if (host.empty() || host.size() > 253) return false;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = host.find('.', start);
-        const std::string_view label = host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
-        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-        for (char c : label) {
-            if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '-') return false;
-        }
-        if (dot == std::string_view::npos) return true;
-        start = dot + 1;
-    }
-}
-
 // "host" or "host:port".
 bool IsAuthority(std::string_view authority) {
     const std::size_t colon = authority.find(':');
-    if (colon == std::string_view::npos) return IsHostName(authority);
+    if (colon == std::string_view::npos) return utils::NetworkUtils::IsHostName(authority);
     const std::string_view port = authority.substr(colon + 1);
     if (port.empty() || port.size() > 5) return false;
     for (char c : port) {
         if (!IsAsciiDigit(c)) return false;
     }
-    return IsHostName(authority.substr(0, colon));
+    return utils::NetworkUtils::IsHostName(authority.substr(0, colon));
 }
 
 bool IsUrlPathText(std::string_view path) {
@@ -124,7 +110,7 @@ bool IsToken(std::string_view text) {
 }
 
 bool IsEmailSuffix(std::string_view text) {
-    return text.size() > 1 && text.front() == '@' && IsHostName(text.substr(1));
+    return text.size() > 1 && text.front() == '@' && utils::NetworkUtils::IsHostName(text.substr(1));
 }
 
 std::string PathText(const std::filesystem::path& path) {
@@ -215,7 +201,7 @@ public:
             Text(*feeds, "updateFeeds.USEast", "USEast", _target._updateFeedUSEast, feed, feedForm, false);
             Text(*feeds, "updateFeeds.SouthEast", "SouthEast", _target._updateFeedSouthEast, feed, feedForm, false);
         }
-        Text(root, "storageEndpointDomain", "storageEndpointDomain", _target._storageEndpointDomain, IsHostName,
+        Text(root, "storageEndpointDomain", "storageEndpointDomain", _target._storageEndpointDomain, &utils::NetworkUtils::IsHostName,
              "a host name", false);
         Text(root, "driverDownloadSite", "driverDownloadSite", _target._driverDownloadSite,
              [](std::string_view v) { return IsHttpsUrl(v, UrlPath::None); }, "an HTTPS origin without a path",
@@ -295,7 +281,7 @@ private:
         std::vector<std::string> hosts;
         std::size_t index = 0;
         for (const Json& entry : *found) {
-            if (entry.is_string() && IsHostName(entry.get_ref<const std::string&>())) {
+            if (entry.is_string() && utils::NetworkUtils::IsHostName(entry.get_ref<const std::string&>())) {
                 hosts.push_back(entry.get<std::string>());
             } else {
                 _logger->Error("Deployment settings file {Path}: entry {Index} of \"allowedDownloadHosts\" is not a "

@@ -1,5 +1,7 @@
 #include "Utils/Aria2DownloadRunner.h"
 
+#include "Utils/NetworkUtils.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -21,24 +23,6 @@ std::string Lower(std::string_view text) {
 
 bool IsDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Dot-separated labels of letters, digits and inner hyphens (a numeric IPv4
-// address has this form too).
-bool IsHostName(std::string_view host) {
-    if (host.empty() || host.size() > 253) return false;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t dot = host.find('.', start);
-        const std::string_view label = host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
-        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
-        for (const char c : label) {
-            const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-            if (!alnum && c != '-') return false;
-        }
-        if (dot == std::string_view::npos) return true;
-        start = dot + 1;
-    }
 }
 
 bool IsLoopbackHost(std::string_view host) {
@@ -117,7 +101,7 @@ std::optional<std::string> Aria2DownloadRunner::RefusalReason(std::string_view u
         const std::size_t colon = authority.find(':');
         host = Lower(std::string_view(authority).substr(0, colon));
         if (colon != std::string::npos) port = std::string_view(authority).substr(colon + 1);
-        if (!IsHostName(host)) return "not a valid host";
+        if (!NetworkUtils::IsHostName(host)) return "not a valid host";
     }
     if (!port.empty() || authority.ends_with(':')) {
         if (!IsDigits(port) || port.size() > 5 || std::stoi(std::string(port)) > 65535) return "not a valid port";

@@ -25,6 +25,10 @@ public:
     static std::string GetDownloadUrl(const StorageSettings& settings, models::NetworkEnum network,
                                       std::string_view bucket, std::string_view objectKey,
                                       const S3Presign::Clock& clock = {});
+
+    // A DNS host name: dot-separated labels of ASCII letters, digits and inner
+    // hyphens (a numeric IPv4 address has this form too).
+    static bool IsHostName(std::string_view host);
 };
 
 } // namespace velquist::utils
