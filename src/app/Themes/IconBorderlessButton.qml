@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Velquist
 
 // A 32 x 32 borderless square button showing one icon in the text colour.
@@ -9,6 +10,8 @@ Button {
     property string glyph: ""
     property Component iconComponent: null
     property string toolTipText: ""
+    // The menu or card this button opens: its tooltip gives way while it is open.
+    property T.Popup menu: null
     // What is drawn; a toggle shows another glyph while checked.
     property string effectiveGlyph: glyph
 
@@ -16,6 +19,8 @@ Button {
     implicitHeight: Theme.extraLooseSpacing
     padding: Theme.tightThickness
     flat: true
+    // The tooltip and the hover shade need hover on every platform.
+    hoverEnabled: true
     focusPolicy: Qt.TabFocus
 
     readonly property color iconColor: enabled ? Theme.primaryText : Theme.disabledText
@@ -46,7 +51,7 @@ Button {
         border.color: Theme.accent
     }
 
-    ToolTip.visible: hovered && toolTipText.length > 0
+    ToolTip.visible: hovered && toolTipText.length > 0 && !(menu !== null && menu.visible)
     ToolTip.delay: 500
     ToolTip.text: toolTipText
 }

@@ -70,6 +70,7 @@ Item {
 
                     IconBorderlessButton {
                         id: languageButton
+                        menu: languageMenu
                         objectName: "LanguageButton"
                         glyph: Icons.language
                         toolTipText: qsTrId("MainView.Locale")
@@ -84,6 +85,7 @@ Item {
                     }
                     IconBorderlessButton {
                         id: networkButton
+                        menu: networkMenu
                         objectName: "NetworkButton"
                         glyph: Icons.globe
                         toolTipText: qsTrId("MainView.NetworkServerTips")
@@ -106,6 +108,7 @@ Item {
                     }
                     IconBorderlessButton {
                         id: signInButton
+                        menu: signInPopup
                         objectName: "SignInButton"
                         toolTipText: qsTrId("InnerLogin.Title")
                         iconComponent: InnerLoginIcon {
@@ -115,11 +118,16 @@ Item {
                         Popup {
                             id: signInPopup
                             objectName: "SignInPopup"
+                            // The card's own width, whatever its status line
+                            // says, so its right edge stays under the button.
+                            width: signInCard.width
                             y: signInButton.height + 4
                             x: signInButton.width - width
                             padding: 0
                             background: null
                             SignInCard {
+                                id: signInCard
+                                objectName: "SignInCard"
                                 viewModel: root.viewModel
                             }
                         }
@@ -133,6 +141,7 @@ Item {
                     }
                     IconBorderlessButton {
                         id: menuButton
+                        menu: mainMenu
                         objectName: "MenuButton"
                         glyph: Icons.menu
                         enabled: root.viewModel.MenuItems.count > 0
@@ -231,7 +240,8 @@ Item {
                             required property TabItemViewModel item
                             required property int index
                             width: ListView.view.width
-                            implicitHeight: entry.item.IsStatic ? groupHeader.implicitHeight + 8 + 6 : 36
+                            implicitHeight: entry.item.IsStatic ? groupHeader.implicitHeight + 8 + 6
+                                                                : Math.max(36, pageEntry.implicitHeight)
 
                             // A group header: bold, neither selectable nor greyed out.
                             Text {
@@ -258,10 +268,12 @@ Item {
                                 highlighted: tab.currentIndex === entry.index
                                 leftPadding: 14
                                 onClicked: tab.currentIndex = entry.index
+                                // Long names (and long translations) wrap, as
+                                // the group headers do.
                                 contentItem: Text {
                                     text: pageEntry.text
                                     color: Theme.primaryText
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.Wrap
                                     verticalAlignment: Text.AlignVCenter
                                     font.weight: pageEntry.highlighted ? Font.DemiBold : Font.Normal
                                 }
