@@ -4,11 +4,12 @@ import QtQuick.Templates as T
 import Velquist
 
 // A 32 x 32 borderless square button showing one icon in the text colour.
-// glyph: a character of the icon font; iconComponent: a drawn icon instead.
+// glyph: a character of the icon font; iconPath: SVG path data on a 24 x 24
+// grid, drawn instead.
 Button {
     id: control
     property string glyph: ""
-    property Component iconComponent: null
+    property string iconPath: ""
     property string toolTipText: ""
     // The menu or card this button opens: its tooltip gives way while it is open.
     property T.Popup menu: null
@@ -36,9 +37,11 @@ Button {
             font.pixelSize: 18
             color: control.iconColor
         }
-        Loader {
+        PathIcon {
             anchors.fill: parent
-            sourceComponent: control.iconComponent
+            visible: control.iconPath.length > 0
+            pathData: control.iconPath
+            color: control.iconColor
         }
     }
 

@@ -9,6 +9,8 @@ Item {
     id: root
     objectName: "MainView"
     required property MainViewModel viewModel
+    // A person's head and shoulders, the sign-in button's icon.
+    readonly property string innerLoginIcon: "M12 12C14.21 12 16 10.21 16 8C16 5.79 14.21 4 12 4C9.79 4 8 5.79 8 8C8 10.21 9.79 12 12 12ZM12 14C9.33 14 4 15.34 4 18V20H20V18C20 15.34 14.67 14 12 14Z"
 
     ColumnLayout {
         anchors.fill: parent
@@ -111,9 +113,7 @@ Item {
                         menu: signInPopup
                         objectName: "SignInButton"
                         toolTipText: qsTrId("InnerLogin.Title")
-                        iconComponent: InnerLoginIcon {
-                            color: signInButton.iconColor
-                        }
+                        iconPath: root.innerLoginIcon
                         onClicked: signInPopup.opened ? signInPopup.close() : signInPopup.open()
                         Popup {
                             id: signInPopup
@@ -225,7 +225,7 @@ Item {
                     Layout.preferredWidth: 232
                     padding: 8
 
-                    ListView {
+                    PageList {
                         id: pageList
                         objectName: "PageList"
                         anchors.fill: parent
@@ -233,13 +233,16 @@ Item {
                         spacing: 2
                         boundsBehavior: Flickable.StopAtBounds
                         model: root.viewModel.TabItems
+                        selectedIndex: tab.currentIndex
+                        onPicked: index => tab.currentIndex = index
                         ScrollBar.vertical: ScrollBar {}
 
                         delegate: Item {
                             id: entry
                             required property TabItemViewModel item
                             required property int index
-                            width: ListView.view.width
+                            readonly property PageList list: entry.ListView.view as PageList
+                            width: entry.list ? entry.list.width : 0
                             implicitHeight: entry.item.IsStatic ? groupHeader.implicitHeight + 8 + 6
                                                                 : Math.max(36, pageEntry.implicitHeight)
 
@@ -265,9 +268,9 @@ Item {
                                 visible: !entry.item.IsStatic
                                 anchors.fill: parent
                                 text: qsTrId(entry.item.Header)
-                                highlighted: tab.currentIndex === entry.index
+                                highlighted: entry.list !== null && entry.list.selectedIndex === entry.index
                                 leftPadding: 14
-                                onClicked: tab.currentIndex = entry.index
+                                onClicked: entry.list.picked(entry.index)
                                 // Long names (and long translations) wrap, as
                                 // the group headers do.
                                 contentItem: Text {
