@@ -120,6 +120,7 @@ TEST(SingleInstanceTest, SecondCreateInTheSameProcessFindsTheHolder) {
     ASSERT_TRUE(second);
     EXPECT_FALSE(createdNew);
     EXPECT_FALSE(second->Owned());
+    EXPECT_TRUE(second->Problem().empty()) << second->Problem();  // another holder is no problem
     second.reset();
 
     first->Release();
@@ -238,7 +239,7 @@ TEST(SingleInstanceTest, UnusableLockPathCountsAsAnotherInstanceAndSaysWhy) {
     EXPECT_EQ(vqtest::ReadText(target), "keep");
 }
 
-TEST(SingleInstanceTest, AnotherHolderIsNoProblemToReport) {
+TEST(SingleInstanceTest, LockFileGoesIntoTheFolderTestsName) {
     vqtest::TempDir dir;
     vqtest::ScopedEnv lockDir("VELQUIST_LOCK_DIR", vqtest::Utf8(dir.Path()));
     const std::string name = UniqueName("holder");
