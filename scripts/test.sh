@@ -12,6 +12,9 @@ cmake --preset linux
 cmake --build --preset linux -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --preset linux -j "$jobs" --timeout 300
 
+echo "== qmllint over the QML module (levels in .qmllint.ini; any warning fails)"
+cmake --build --preset linux --target all_qmllint
+
 echo "== Windows side (mingw-w64, Wine)"
 cmake --preset mingw
 cmake --build --preset mingw -j "$jobs"

@@ -91,9 +91,10 @@ App::~App() {
 std::string App::StartupCulture() {
     std::string culture = services::Preferences::GetLanguage(FallbackCulture);
     if (!services::Preferences::IsCultureName(culture)) {
-        culture = FallbackCulture;
+        return FallbackCulture;
     }
-    return culture;
+    // The file may spell it in any case ("PL", "zh-cn"); the tables go by the canonical name.
+    return i18n::CanonicalCultureName(culture);
 }
 
 void App::Initialize() {

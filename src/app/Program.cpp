@@ -57,19 +57,40 @@ private:
     velquist::platform::NamedMutex& _mutex;
 };
 
+// One Fatal line in the log (once it is set up) and one on standard error for
+// an exception that start-up or the run let through.
+void ReportFailure(std::exception_ptr failure) noexcept {
+    std::string text = "The program could not run";
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        text += ": " + velquist::services::DemangledTypeName(typeid(e).name()) + ": " + e.what();
+    } catch (...) {
+        text += ": an exception of an unknown type";
+    }
+    velquist::logging::WriteFatalAndFlush(text);
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::set_terminate(&OnTerminate);
 
-    bool createdNew = false;
-    std::unique_ptr<velquist::platform::NamedMutex> mutex =
-        velquist::platform::NamedMutex::Create(MutexName, createdNew);
-    if (!createdNew) {
-        return 0;
-    }
-
+    std::unique_ptr<velquist::platform::NamedMutex> mutex;
     try {
+        bool createdNew = false;
+        mutex = velquist::platform::NamedMutex::Create(MutexName, createdNew);
+        if (!createdNew) {
+            // Another instance runs, or the guard cannot be used, which counts
+            // the same; only the latter is worth a line.
+            if (!mutex->Problem().empty()) {
+                std::fprintf(stderr, "Velquist is not starting, as if another instance were running: %s\n",
+                             mutex->Problem().c_str());
+            }
+            return 0;
+        }
+
         velquist::App app(argc, argv);
         MutexReleaser releaseFirst(*mutex);
         app.Initialize();
@@ -82,8 +103,11 @@ int main(int argc, char** argv) {
             std::_Exit(0);
         }
     } catch (...) {
-        mutex->Release();
-        throw;
+        if (mutex) {
+            mutex->Release();
+        }
+        ReportFailure(std::current_exception());
+        return 1;
     }
     mutex.reset();
     return 0;

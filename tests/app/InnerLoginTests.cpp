@@ -684,4 +684,71 @@ TEST_F(InnerLoginViewTest, TheCardSignsInAndOut) {
     EXPECT_EQ(Find("SignInStatus")->property("text").toString(), QStringLiteral("Signed out of internal login."));
 }
 
+// The card stays 320 wide with its right edge under the button whatever its
+// status line says, and a toast is drawn and clicked above it.
+TEST_F(InnerLoginViewTest, TheCardKeepsItsWidthUnderItsButtonAndToastsShowAboveIt) {
+    Show();
+    notifications->Install(engine, *window->Window());
+    QQuickItem* button = Find("SignInButton");
+    Click(button);
+    auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    QQuickItem* card = Find("SignInCard");
+    QQuickItem* status = Find("SignInStatus");
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(status, nullptr);
+
+    auto expectInPlace = [&](const char* when) {
+        QCoreApplication::processEvents();
+        const QRectF buttonRect = button->mapRectToScene(button->boundingRect());
+        const QRectF cardRect = card->mapRectToScene(card->boundingRect());
+        EXPECT_DOUBLE_EQ(card->width(), 320.0) << when;
+        EXPECT_DOUBLE_EQ(popup->property("width").toReal(), 320.0) << when;
+        EXPECT_NEAR(cardRect.right(), buttonRect.right(), 0.5) << when;
+        EXPECT_NEAR(cardRect.top(), buttonRect.bottom() + 4, 0.5) << when;
+        // The status line wraps inside the card.
+        const QRectF statusRect = status->mapRectToScene(status->boundingRect());
+        EXPECT_LE(statusRect.right(), cardRect.right() + 0.5) << when;
+        EXPECT_LE(status->property("contentWidth").toReal(), status->width() + 0.5) << when;
+        EXPECT_LE(statusRect.bottom(), cardRect.bottom() + 0.5) << when;
+    };
+    expectInPlace("no status");
+
+    viewModel->SetInnerLoginEmail(QStringLiteral("pia"));
+    ASSERT_EQ(Find("SignInStatus")->property("text").toString(),
+              QStringLiteral("Enter your internal account to get a verification code."));
+    expectInPlace("account required");
+    EXPECT_GE(status->property("lineCount").toInt(), 2);
+
+    Click(Find("RequestCodeButton"));
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->InnerLoginCodeRequested(); }));
+    expectInPlace("code sent");
+
+    viewModel->SetInnerLoginCode(QStringLiteral("31"));
+    Click(Find("SignInCommandButton"));
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->IsInnerToolsSignedIn(); }));
+    expectInPlace("signed in");
+    ASSERT_TRUE(popup->property("opened").toBool());
+
+    // The toasts ("code sent", "tools unlocked") overlap the open card; a
+    // click where they overlap reaches the toast, not the card.
+    QList<QQuickItem*> toasts;
+    ASSERT_TRUE(WaitUntil([&] {
+        toasts = velquist::testsupport::FindItems(notifications->Overlay(), QStringLiteral("Toast"));
+        // Both laid out, one under the other.
+        return toasts.size() == 2 && toasts.first()->height() > 0 &&
+               !toasts[0]->mapRectToScene(toasts[0]->boundingRect())
+                    .intersects(toasts[1]->mapRectToScene(toasts[1]->boundingRect()));
+    }));
+    const QRectF overlap =
+        toasts.first()->mapRectToScene(toasts.first()->boundingRect()) & card->mapRectToScene(card->boundingRect());
+    ASSERT_FALSE(overlap.isEmpty());
+    const QString clicked = toasts.first()->property("message").toString();
+    QTest::mouseClick(window->Window(), Qt::LeftButton, Qt::NoModifier, overlap.center().toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return notifications->Items()->Count() == 1; }));
+    EXPECT_NE(ToastMessage(0), clicked);
+    EXPECT_TRUE(viewModel->IsInnerToolsSignedIn());
+}
+
 } // namespace

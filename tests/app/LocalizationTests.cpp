@@ -124,6 +124,11 @@ TEST_F(StartupCultureTest, SavedCultureIsTakenAndTextThatIsNoCultureFallsBackToE
         {"de-DE", "de-DE"},
         {"zh-TW", "zh-TW"},
         {"pl", "pl"},
+        // Any letter case, as a culture object reads it.
+        {"PL", "pl"},
+        {"zh-cn", "zh-CN"},
+        {"DE-DE", "de-DE"},
+        {"ZH-tw", "zh-TW"},
         {"not a culture!", "en-US"},
         {"../../etc", "en-US"},
     };

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -253,6 +256,46 @@ TEST_F(ShellViewTest, PickingALanguageChangesEveryBoundTextAtOnceAndIsSaved) {
     EXPECT_EQ(Preferences::GetLanguage("zh-CN"), "en-US");
 }
 
+// A table as it is built into the program, read apart from the look-up.
+QString TableText(const QString& culture, const char* key) {
+    QFile file(QStringLiteral(":/i18n/%1.json").arg(culture));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("<no table %1>").arg(culture);
+    }
+    const QByteArray json = file.readAll();
+    const auto table = velquist::i18n::ParseStringTable(std::string_view(json.constData(), json.size()));
+    return QString::fromStdString(table.at(key));
+}
+
+TEST_F(ShellViewTest, SavedLanguageInAnyLetterCaseGivesThatLanguageAndTicksItsEntry) {
+    struct Case {
+        const char* Saved;
+        const char* Table;
+        int MenuIndex;
+    };
+    const Case cases[] = {{"PL", "pl", 8}, {"zh-cn", "zh-CN", 12}, {"DE-DE", "de-DE", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Saved);
+        Preferences::Set("Language", c.Saved);
+        // As start-up does: the saved name, then the tables in that culture.
+        velquist::i18n::Localizer::Current()->SetCulture(velquist::App::StartupCulture());
+        Start();
+        ASSERT_EQ(MainViewModel::Languages()[static_cast<std::size_t>(c.MenuIndex)].first, QLatin1String(c.Table));
+        EXPECT_EQ(TextOf("AppTitle"), TableText(QLatin1String(c.Table), "MainView.Title"));
+        const QString group = TableText(QLatin1String(c.Table), "MainView.RuntimeEnvironmentAssistant");
+        EXPECT_EQ(RowText(SidebarRows()[1]), group);
+        EXPECT_NE(group, TableText(QStringLiteral("en-US"), "MainView.RuntimeEnvironmentAssistant"));
+        for (int i = 0; i < viewModel->LangItems()->rowCount(); ++i) {
+            EXPECT_EQ(viewModel->LangItems()->ItemAt<MenuItemViewModel>(i)->IsChecked(), i == c.MenuIndex) << i;
+        }
+        velquist::i18n::Localizer::Current()->SetCulture("en-US");
+        window.reset();
+        view.reset();
+        viewModel.reset();
+        provider.reset();
+    }
+}
+
 // Counts the region announcements it receives.
 class RegionListener : public QObject {
 public:
@@ -427,17 +470,51 @@ TEST_F(ShellViewTest, SidebarTextsStayInsideTheSidebarInEveryLanguage) {
             }
             ASSERT_NE(text, nullptr) << culture.toStdString() << " " << i;
             const auto* model = viewModel->TabItems()->ItemAt<TabItemViewModel>(static_cast<int>(i));
+            // A page entry's text is its delegate's content item.
             if (!model->IsStatic()) {
-                continue; // page entries elide and keep one line
+                text = text->property("contentItem").value<QQuickItem*>();
+                ASSERT_NE(text, nullptr);
             }
             const std::string where = culture.toStdString() + " " + model->Header().toStdString();
-            // A group header is shown whole: inside the list's width, not cut
-            // short, and the row is tall enough for all of its lines.
-            EXPECT_LE(rows[i]->mapToItem(list, QPointF(text->x() + text->width(), 0)).x(), list->width()) << where;
+            // Group headers and page names are shown whole: inside the list's
+            // width, not cut short, and the row is tall enough for all lines.
+            EXPECT_LE(text->mapToItem(list, QPointF(text->width(), 0)).x(), list->width()) << where;
             EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5) << where;
             EXPECT_FALSE(text->property("truncated").toBool()) << where;
-            EXPECT_LE(text->y() + text->property("contentHeight").toReal(), rows[i]->height() + 0.5) << where;
+            EXPECT_EQ(text->property("elide").toInt(), static_cast<int>(Qt::ElideNone)) << where;
+            EXPECT_LE(text->mapToItem(rows[i], QPointF(0, text->property("contentHeight").toReal())).y(),
+                      rows[i]->height() + 0.5)
+                << where;
+            if (culture == QStringLiteral("es-ES") && model->Header() == QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary")) {
+                // "Biblioteca en tiempo de ejecución" is too long for one line.
+                EXPECT_GE(text->property("lineCount").toInt(), 2) << where;
+                EXPECT_EQ(text->property("text").toString(), QStringLiteral("Biblioteca en tiempo de ejecución"));
+            }
         }
+    }
+}
+
+TEST_F(ShellViewTest, AButtonsTooltipClosesWhenItsMenuOpens) {
+    Start();
+    for (const char* name : {"LanguageButton", "NetworkButton", "SignInButton"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* button = Find(name);
+        ASSERT_NE(button, nullptr);
+        auto* menu = button->property("menu").value<QObject*>();
+        ASSERT_NE(menu, nullptr);
+        const QPoint center = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(window->Window(), center);
+        auto* toolTip = QQmlProperty::read(button, QStringLiteral("ToolTip.toolTip"), qmlContext(button)).value<QObject*>();
+        ASSERT_NE(toolTip, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return toolTip->property("opened").toBool(); }));
+        QTest::mouseClick(window->Window(), Qt::LeftButton, Qt::NoModifier, center);
+        ASSERT_TRUE(WaitUntil([&] { return menu->property("opened").toBool(); }));
+        EXPECT_TRUE(WaitUntil([&] { return !toolTip->property("visible").toBool(); }));
+        EXPECT_TRUE(button->property("hovered").toBool());
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
+        QTest::mouseMove(window->Window(), QPoint(5, window->Window()->height() - 5));
+        ASSERT_TRUE(WaitUntil([&] { return !toolTip->property("visible").toBool(); }));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
 
+using velquist::i18n::CanonicalCultureName;
 using velquist::i18n::ParentCulture;
 using velquist::i18n::ParseStringTable;
 using velquist::i18n::TextLookup;
@@ -112,6 +113,40 @@ TEST(TextLookupTest, TableCultureAndParent) {
     EXPECT_EQ(ParentCulture("pt-BR"), "pt");
     EXPECT_EQ(ParentCulture("zh-Hant-TW"), "zh-Hant");
     EXPECT_EQ(ParentCulture("el"), "");
+}
+
+TEST(TextLookupTest, CultureNamesAreSpelledAsACultureObjectSpellsThem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"PL", "pl"},           {"pl", "pl"},           {"zh-cn", "zh-CN"},     {"ZH-TW", "zh-TW"},
+        {"DE-DE", "de-DE"},     {"de-de", "de-DE"},     {"En-uS", "en-US"},     {"ru-rs", "ru-RS"},
+        {"TU", "tu"},           {"zh-hant-tw", "zh-Hant-TW"}, {"ES-419", "es-419"},
+        {"sr-LATN-rs", "sr-Latn-RS"}, {"", ""},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(CanonicalCultureName(name), expected) << name;
+    }
+}
+
+TEST(TextLookupTest, CultureNamesInAnyCaseReachTheirTables) {
+    TextLookup lookup;
+    Fill(lookup);
+    lookup.Register("ZH-cn");
+    EXPECT_EQ(lookup.StartCulture(), "zh-CN");
+    EXPECT_EQ(lookup.Find("MessageBox.OK"), "确认");
+    const std::pair<const char*, const char*> cases[] = {
+        {"PT", "Sobre"}, {"pt-br", "Sobre"}, {"DE-DE", "Info"}, {"zh-cn", "关于"}, {"RU-RS", "About"},
+    };
+    for (const auto& [culture, expected] : cases) {
+        lookup.SetCurrentCulture(culture);
+        EXPECT_EQ(lookup.Find("About.Title"), std::string(expected)) << culture;
+        EXPECT_EQ(lookup.CurrentCulture(), CanonicalCultureName(culture));
+    }
+    EXPECT_EQ(lookup.TableCultureFor("ZH-CN"), "zh-CN");
+    // The same culture in another spelling is no switch.
+    lookup.SetCurrentCulture("zh-CN");
+    const int merges = lookup.MergeCount();
+    EXPECT_FALSE(lookup.SetCurrentCulture("ZH-cn"));
+    EXPECT_EQ(lookup.MergeCount(), merges);
 }
 
 TEST(TextLookupTest, ParsesTablesAndRefusesOtherJson) {

@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #ifndef _WIN32
 #include <csignal>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 extern char** environ;
 #endif
@@ -118,6 +120,7 @@ TEST(SingleInstanceTest, SecondCreateInTheSameProcessFindsTheHolder) {
     ASSERT_TRUE(second);
     EXPECT_FALSE(createdNew);
     EXPECT_FALSE(second->Owned());
+    EXPECT_TRUE(second->Problem().empty()) << second->Problem();  // another holder is no problem
     second.reset();
 
     first->Release();
@@ -171,26 +174,84 @@ TEST(SingleInstanceTest, MutexOfAKilledHolderCanBeTakenAgain) {
 }
 
 #ifndef _WIN32
-TEST(SingleInstanceTest, LockFileIsMachineWideAndALinkIsNotFollowed) {
-    const std::string tag = "link_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+TEST(SingleInstanceTest, LockFileIsMachineWideInTmp) {
+    const std::string tag = "tmp_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string name = "Global\\Velquist_{" + tag + "}";
     const fs::path lockFile = "/tmp/Global_Velquist__" + tag + "_.lock";
+    vqtest::ScopedEnv unset("VELQUIST_LOCK_DIR", std::nullopt);
     {
         bool createdNew = false;
         auto held = NamedMutex::Create(name, createdNew);
         EXPECT_TRUE(createdNew);
+        EXPECT_TRUE(held->Problem().empty());
         EXPECT_TRUE(fs::is_regular_file(lockFile));
     }
     fs::remove(lockFile);
+}
 
+// Whatever stands at the lock path and is no lockable file counts as another
+// instance: nothing is thrown, nothing is followed or changed, and the reason
+// is told.
+TEST(SingleInstanceTest, UnusableLockPathCountsAsAnotherInstanceAndSaysWhy) {
     vqtest::TempDir dir;
+    const fs::path locks = dir.Path() / "locks";
+    fs::create_directories(locks);
+    vqtest::ScopedEnv lockDir("VELQUIST_LOCK_DIR", vqtest::Utf8(locks));
+    const std::string name = "Global\\Velquist_{planted}";
+    const fs::path lockFile = locks / "Global_Velquist__planted_.lock";
     const fs::path target = dir.Path() / "target";
     vqtest::WriteText(target, "keep");
-    fs::create_symlink(target, lockFile);
+
+    struct Case {
+        const char* What;
+        std::function<void()> Plant;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"link to a file", [&] { fs::create_symlink(target, lockFile); }, "symbolic link"},
+        {"dangling link", [&] { fs::create_symlink(dir.Path() / "nowhere", lockFile); }, "symbolic link"},
+        {"folder", [&] { fs::create_directory(lockFile); }, "folder"},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0666), 0); }, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Plant();
+        bool createdNew = true;
+        std::unique_ptr<NamedMutex> mutex;
+        ASSERT_NO_THROW(mutex = NamedMutex::Create(name, createdNew));
+        ASSERT_TRUE(mutex);
+        EXPECT_FALSE(createdNew);
+        EXPECT_FALSE(mutex->Owned());
+        EXPECT_NE(mutex->Problem().find(vqtest::Utf8(lockFile)), std::string::npos) << mutex->Problem();
+        EXPECT_NE(mutex->Problem().find(c.Reason), std::string::npos) << mutex->Problem();
+        EXPECT_EQ(mutex->Problem().find('\n'), std::string::npos);
+        EXPECT_EQ(vqtest::ReadText(target), "keep");
+        fs::remove(lockFile);
+    }
+
+    // A lock folder that is a file: the path cannot even be opened.
+    vqtest::ScopedEnv underFile("VELQUIST_LOCK_DIR", vqtest::Utf8(target));
     bool createdNew = true;
-    EXPECT_THROW(NamedMutex::Create(name, createdNew), NativeError);
+    std::unique_ptr<NamedMutex> mutex;
+    ASSERT_NO_THROW(mutex = NamedMutex::Create(name, createdNew));
+    EXPECT_FALSE(createdNew);
+    EXPECT_NE(mutex->Problem().find("Not a directory"), std::string::npos) << mutex->Problem();
     EXPECT_EQ(vqtest::ReadText(target), "keep");
-    fs::remove(lockFile);
+}
+
+TEST(SingleInstanceTest, LockFileGoesIntoTheFolderTestsName) {
+    vqtest::TempDir dir;
+    vqtest::ScopedEnv lockDir("VELQUIST_LOCK_DIR", vqtest::Utf8(dir.Path()));
+    const std::string name = UniqueName("holder");
+    bool createdNew = false;
+    auto held = NamedMutex::Create(name, createdNew);
+    ASSERT_TRUE(createdNew);
+    auto second = NamedMutex::Create(name, createdNew);
+    EXPECT_FALSE(createdNew);
+    EXPECT_TRUE(second->Problem().empty()) << second->Problem();
+    int lockFiles = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path())) ++lockFiles;
+    EXPECT_EQ(lockFiles, 1);
 }
 #endif
 

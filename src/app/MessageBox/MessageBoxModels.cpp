@@ -14,12 +14,12 @@ MessageBoxViewModel::MessageBoxViewModel(QString title, QString message, Message
     }
 }
 
-QList<QObject*> MessageBoxViewModel::ButtonObjects() const {
-    QList<QObject*> objects;
-    for (auto* button : _buttons) {
-        objects << button;
-    }
-    return objects;
+QQmlListProperty<MessageBoxButtonModel> MessageBoxViewModel::ButtonList() {
+    using List = QQmlListProperty<MessageBoxButtonModel>;
+    return List(
+        this, &_buttons,
+        [](List* list) { return static_cast<QList<MessageBoxButtonModel*>*>(list->data)->size(); },
+        [](List* list, qsizetype index) { return static_cast<QList<MessageBoxButtonModel*>*>(list->data)->at(index); });
 }
 
 void MessageBoxViewModel::Answer(int result) {

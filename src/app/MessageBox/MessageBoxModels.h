@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QQmlListProperty>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -44,7 +45,7 @@ class MessageBoxViewModel : public QObject {
     Q_PROPERTY(QString Title READ Title CONSTANT)
     Q_PROPERTY(QString Message READ Message CONSTANT)
     Q_PROPERTY(int Icon READ IconValue CONSTANT)
-    Q_PROPERTY(QList<QObject*> Buttons READ ButtonObjects CONSTANT)
+    Q_PROPERTY(QQmlListProperty<velquist::messagebox::MessageBoxButtonModel> Buttons READ ButtonList CONSTANT)
 public:
     MessageBoxViewModel(QString title, QString message, MessageBoxIcon icon, QList<MessageBoxButtonModel*> buttons,
                         QObject* parent = nullptr);
@@ -54,7 +55,8 @@ public:
     MessageBoxIcon Icon() const { return _icon; }
     int IconValue() const { return static_cast<int>(_icon); }
     const QList<MessageBoxButtonModel*>& Buttons() const { return _buttons; }
-    QList<QObject*> ButtonObjects() const;
+    // The buttons as the view reads them (read-only).
+    QQmlListProperty<MessageBoxButtonModel> ButtonList();
 
     // The window reports how it closed: a button's result, or None. Only the
     // first report counts.

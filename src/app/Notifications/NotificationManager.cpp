@@ -12,6 +12,11 @@
 
 namespace velquist::notifications {
 
+namespace {
+// The z of Qt Quick Controls' popup layer (QQuickOverlay) in a window's content item.
+constexpr qreal PopupLayerZ = 1000001;
+} // namespace
+
 int NotificationListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
 }
@@ -85,7 +90,9 @@ void NotificationManager::Install(QQmlEngine& engine, QQuickWindow& host) {
     }
     overlay->setParentItem(host.contentItem());
     QQmlProperty(overlay, QStringLiteral("anchors.fill")).write(QVariant::fromValue(host.contentItem()));
-    overlay->setZ(1000);
+    // Above the layer in which Qt Quick Controls shows popups (the menus, the
+    // sign-in card), a child of the content item at z 1000001.
+    overlay->setZ(PopupLayerZ + 1);
     _overlay = overlay;
 }
 

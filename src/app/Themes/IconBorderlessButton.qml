@@ -1,14 +1,18 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Velquist
 
 // A 32 x 32 borderless square button showing one icon in the text colour.
-// glyph: a character of the icon font; iconComponent: a drawn icon instead.
+// glyph: a character of the icon font; iconPath: SVG path data on a 24 x 24
+// grid, drawn instead.
 Button {
     id: control
     property string glyph: ""
-    property Component iconComponent: null
+    property string iconPath: ""
     property string toolTipText: ""
+    // The menu or card this button opens: its tooltip gives way while it is open.
+    property T.Popup menu: null
     // What is drawn; a toggle shows another glyph while checked.
     property string effectiveGlyph: glyph
 
@@ -16,6 +20,8 @@ Button {
     implicitHeight: Theme.extraLooseSpacing
     padding: Theme.tightThickness
     flat: true
+    // The tooltip and the hover shade need hover on every platform.
+    hoverEnabled: true
     focusPolicy: Qt.TabFocus
 
     readonly property color iconColor: enabled ? Theme.primaryText : Theme.disabledText
@@ -31,9 +37,11 @@ Button {
             font.pixelSize: 18
             color: control.iconColor
         }
-        Loader {
+        PathIcon {
             anchors.fill: parent
-            sourceComponent: control.iconComponent
+            visible: control.iconPath.length > 0
+            pathData: control.iconPath
+            color: control.iconColor
         }
     }
 
@@ -46,7 +54,7 @@ Button {
         border.color: Theme.accent
     }
 
-    ToolTip.visible: hovered && toolTipText.length > 0
+    ToolTip.visible: hovered && toolTipText.length > 0 && !(menu !== null && menu.visible)
     ToolTip.delay: 500
     ToolTip.text: toolTipText
 }

@@ -17,4 +17,24 @@ QtObject {
     // Message box glyphs.
     readonly property string uploadError: "\ue000"
     readonly property string helpCircle: "\ue887"
+
+    // The glyph of a key of this set ("helpCircle"); none for a key it lacks.
+    function glyph(key: string): string {
+        switch (key) {
+        case "sidebar": return sidebar;
+        case "language": return language;
+        case "globe": return globe;
+        case "moon": return moon;
+        case "sun": return sun;
+        case "menu": return menu;
+        case "uploadError": return uploadError;
+        case "helpCircle": return helpCircle;
+        case "infoCircle": return infoCircle;
+        case "information": return information;
+        case "success": return success;
+        case "warning": return warning;
+        case "error": return error;
+        default: return "";
+        }
+    }
 }

@@ -21,6 +21,7 @@
 #include "Views/VideoDriverView.h"
 #include "Views/YellowPointView.h"
 #include "i18n/Localizer.h"
+#include "i18n/TextLookup.h"
 
 namespace velquist::viewmodels {
 
@@ -181,7 +182,7 @@ void MainViewModel::SelectLocale(const QVariant& parameter) {
     if (QCoreApplication::instance() == nullptr || parameter.metaType().id() != QMetaType::QString) {
         return;
     }
-    const std::string culture = parameter.toString().toStdString();
+    const std::string culture = i18n::CanonicalCultureName(parameter.toString().toStdString());
     if (!services::Preferences::IsCultureName(culture)) {
         return;
     }

@@ -9,56 +9,43 @@ Item {
     id: page
     required property string titleKey
     required property DashboardViewModel viewModel
-    readonly property var snapshot: viewModel.Snapshot
+    readonly property HardwareInfoSnapshot snapshot: viewModel.Snapshot
     readonly property int revision: Localization.revision
 
-    // The cards keep the light look in every theme.
-    QtObject {
-        id: light
-        readonly property color surface: "#FFFFFFFF"
-        readonly property color border: "#1F000000"
-        readonly property color text: "#FF1B1B1B"
-        readonly property color secondaryText: "#FF5C5C5C"
-        readonly property color field: "#FFFFFFFF"
-        readonly property color fieldBorder: "#33000000"
-        readonly property color highlight: "#FFE5EEF8"
-    }
+    // The records the cards show.
+    readonly property OperatingSystemInfo os: snapshot ? snapshot.OS : null
+    readonly property MemoryInfo memory: snapshot ? snapshot.Memory : null
+    readonly property ComputerSystemInfo computerSystem: viewModel.SelectedComputerSystem
+    readonly property CpuInfo cpu: viewModel.SelectedCpu
+    readonly property GpuInfo gpu: viewModel.SelectedGpu
+    readonly property VolumeInfo volume: viewModel.SelectedVolume
+    readonly property NetworkAdapterInfo adapter: viewModel.SelectedNetWorkAdapter
+    readonly property BatteryInfo battery: viewModel.SelectedBattery
 
-    function value(record, name) {
-        if (!record)
-            return "-"
-        const v = record[name]
-        return v === undefined || v === null ? "-" : String(v)
-    }
-    function size(record, name) {
-        return record ? Converters.size(record[name], page.revision) : "-"
-    }
-    // A field line's runs: "L S · V" is labelled(), "L · S · V" labelledSpaced();
-    // pairs join with " " + " / " + " " (and a resolution's two values with " x ").
-    function labelled(key, text) {
-        return qsTrId(key) + ": " + " " + text
-    }
-    function labelledSpaced(key, text) {
-        return qsTrId(key) + " " + ": " + " " + text
-    }
-    function pair(first, second) {
-        return first + " " + " / " + " " + second
-    }
-    function indexIn(list, record) {
-        if (!list || !record)
-            return -1
-        for (let i = 0; i < list.count; ++i)
-            if (list.at(i) === record)
-                return i
-        return -1
-    }
-
+    // A field line of one or two runs. A run is "L: " + " " + V, or with
+    // spaced "L " + ": " + " " + V; a second run follows after " " + " / " + " ".
     component FieldLine: Text {
+        id: line
         objectName: "DashboardField"
+        property string label
+        property string value: "-"
+        property bool spaced: false
+        property string secondLabel: ""
+        property string secondValue: "-"
+        property bool secondSpaced: true
+
+        function run(key: string, text: string, withSpace: bool): string {
+            return (withSpace ? qsTrId(key) + " " + ": " : qsTrId(key) + ": ") + " " + text
+        }
+
+        text: line.secondLabel.length === 0
+              ? line.run(line.label, line.value, line.spaced)
+              : line.run(line.label, line.value, line.spaced) + " " + " / " + " "
+                + line.run(line.secondLabel, line.secondValue, line.secondSpaced)
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         font.pixelSize: 13
-        color: light.text
+        color: LightCard.text
     }
 
     component StatusCard: Rectangle {
@@ -71,15 +58,16 @@ Item {
         property bool minimumWidth: true
         property int spacing: 10
         default property alias content: body.data
-        readonly property string tip: !rated ? "" : (hasData ? Converters.statusTip(status, tipParameter, page.revision)
-                                                            : qsTrId("Dashboard.Empty"))
+        readonly property string tip: !card.rated ? ""
+                                    : (card.hasData ? Converters.statusTip(card.status, card.tipParameter, Localization.revision)
+                                                    : qsTrId("Dashboard.Empty"))
         // Never wider than the row it stands in: long texts wrap inside the card.
         readonly property real available: parent ? parent.width : 400
         width: Math.min(available, minimumWidth ? Math.max(400, body.implicitWidth + 32) : body.implicitWidth + 32)
         implicitHeight: body.implicitHeight + 32
         radius: 8
-        color: !rated ? "#FFE3F6C5" : (hasData ? Converters.statusColor(status) : light.surface)
-        border.color: light.border
+        color: !card.rated ? "#FFE3F6C5" : (card.hasData ? Converters.statusColor(card.status) : LightCard.surface)
+        border.color: LightCard.border
         border.width: 1
 
         HoverHandler { id: hover }
@@ -99,50 +87,63 @@ Item {
                 text: qsTrId(card.headerKey)
                 font.pixelSize: 16
                 font.bold: true
-                color: light.text
+                color: LightCard.text
             }
         }
     }
 
+    // A drop-down of a snapshot's records. Each use says what the chosen
+    // record shows (selectedText) and what a record shows in the list (its
+    // delegate, a ChooserEntry).
     component Chooser: ComboBox {
         id: chooser
         objectName: "DashboardChooser"
-        property var list
-        property var selected
-        property string itemText: "Name"
-        signal chosen(var record)
+        property ObjectListModel list: null
+        property QtObject selected: null
+        property string selectedText: ""
+        signal chosen(QtObject record)
+
+        function indexOf(record: QtObject): int {
+            if (chooser.list === null || record === null)
+                return -1
+            for (let i = 0; i < chooser.list.count; ++i)
+                if (chooser.list.at(i) === record)
+                    return i
+            return -1
+        }
+
         Layout.fillWidth: true
         implicitHeight: 32
-        model: list
+        model: chooser.list
         // The placeholder also stands for a chosen record with nothing to show
         // (a PC whose firmware names no computer system).
-        readonly property string chosenText: currentIndex < 0 || !list || !list.at(currentIndex)
-                                             ? "" : String(list.at(currentIndex)[itemText])
-        displayText: chosenText.length > 0 ? chosenText : qsTrId("Dashboard.Common.Select")
+        displayText: chooser.currentIndex >= 0 && chooser.selectedText.length > 0 ? chooser.selectedText
+                                                                                 : qsTrId("Dashboard.Common.Select")
         Binding on currentIndex {
-            value: chooser.list ? (chooser.list.count, page.indexIn(chooser.list, chooser.selected)) : -1
+            value: chooser.list ? (chooser.list.count, chooser.indexOf(chooser.selected)) : -1
         }
         onActivated: index => chooser.chosen(chooser.list.at(index))
-        delegate: ItemDelegate {
-            required property var item
-            required property int index
-            width: chooser.width
-            text: String(item[chooser.itemText])
-            highlighted: chooser.highlightedIndex === index
-        }
         contentItem: Text {
             leftPadding: 10
             text: chooser.displayText
-            color: light.text
+            color: LightCard.text
             verticalAlignment: Text.AlignVCenter
             elide: Text.ElideRight
             font.pixelSize: 13
         }
         background: Rectangle {
-            color: light.field
-            border.color: light.fieldBorder
+            color: LightCard.field
+            border.color: LightCard.fieldBorder
             radius: 4
         }
+    }
+
+    // One record in a chooser's list.
+    component ChooserEntry: ItemDelegate {
+        id: entry
+        required property int index
+        width: entry.ListView.view ? entry.ListView.view.width : implicitWidth
+        highlighted: entry.ListView.isCurrentItem
     }
 
     ScrollView {
@@ -185,8 +186,16 @@ Item {
                     status: page.viewModel.OsRequirementsStatus
                     hasData: page.viewModel.OsHasData
                     spacing: 8
-                    FieldLine { text: page.labelledSpaced("Dashboard.Category.OperatingSystemName", page.value(page.snapshot ? page.snapshot.OS : null, "Name")) }
-                    FieldLine { text: page.labelledSpaced("Dashboard.Category.OperatingSystemVersion", page.value(page.snapshot ? page.snapshot.OS : null, "Version")) }
+                    FieldLine {
+                        label: "Dashboard.Category.OperatingSystemName"
+                        spaced: true
+                        value: page.os ? page.os.Name : "-"
+                    }
+                    FieldLine {
+                        label: "Dashboard.Category.OperatingSystemVersion"
+                        spaced: true
+                        value: page.os ? page.os.Version : "-"
+                    }
                 }
                 StatusCard {
                     objectName: "CardComputerSystem"
@@ -194,16 +203,33 @@ Item {
                     rated: false
                     Chooser {
                         list: page.snapshot ? page.snapshot.ComputerSystems : null
-                        selected: page.viewModel.SelectedComputerSystem
-                        onChosen: record => page.viewModel.SelectedComputerSystem = record
+                        selected: page.computerSystem
+                        selectedText: page.computerSystem ? page.computerSystem.Name : ""
+                        onChosen: record => page.viewModel.SelectedComputerSystem = record as ComputerSystemInfo
+                        delegate: ChooserEntry {
+                            required property ComputerSystemInfo item
+                            text: item.Name
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        FieldLine { text: page.labelled("Dashboard.Field.ComputerSystem.Vendor", page.value(page.viewModel.SelectedComputerSystem, "Vendor")) }
-                        FieldLine { text: page.labelled("Dashboard.Name", page.value(page.viewModel.SelectedComputerSystem, "Name")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.ComputerSystem.SKU", page.value(page.viewModel.SelectedComputerSystem, "SKUNumber")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.ComputerSystem.UUID", page.value(page.viewModel.SelectedComputerSystem, "UUID")) }
+                        FieldLine {
+                            label: "Dashboard.Field.ComputerSystem.Vendor"
+                            value: page.computerSystem ? page.computerSystem.Vendor : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Name"
+                            value: page.computerSystem ? page.computerSystem.Name : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.ComputerSystem.SKU"
+                            value: page.computerSystem ? page.computerSystem.SKUNumber : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.ComputerSystem.UUID"
+                            value: page.computerSystem ? page.computerSystem.UUID : "-"
+                        }
                     }
                 }
                 StatusCard {
@@ -212,8 +238,16 @@ Item {
                     status: page.viewModel.MemoryRequirementsStatus
                     hasData: page.viewModel.MemoryHasData
                     spacing: 8
-                    FieldLine { text: page.labelledSpaced("Dashboard.Field.Memory.TotalPhysical", page.size(page.snapshot ? page.snapshot.Memory : null, "TotalPhysical")) }
-                    FieldLine { text: page.labelledSpaced("Dashboard.Field.Memory.AvailablePhysical", page.size(page.snapshot ? page.snapshot.Memory : null, "AvailablePhysical")) }
+                    FieldLine {
+                        label: "Dashboard.Field.Memory.TotalPhysical"
+                        spaced: true
+                        value: page.memory ? Converters.size(page.memory.TotalPhysical, page.revision) : "-"
+                    }
+                    FieldLine {
+                        label: "Dashboard.Field.Memory.AvailablePhysical"
+                        spaced: true
+                        value: page.memory ? Converters.size(page.memory.AvailablePhysical, page.revision) : "-"
+                    }
                 }
                 StatusCard {
                     objectName: "CardCpu"
@@ -222,18 +256,41 @@ Item {
                     hasData: page.viewModel.CpuHasData
                     Chooser {
                         list: page.snapshot ? page.snapshot.Cpus : null
-                        selected: page.viewModel.SelectedCpu
-                        onChosen: record => page.viewModel.SelectedCpu = record
+                        selected: page.cpu
+                        selectedText: page.cpu ? page.cpu.Name : ""
+                        onChosen: record => page.viewModel.SelectedCpu = record as CpuInfo
+                        delegate: ChooserEntry {
+                            required property CpuInfo item
+                            text: item.Name
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        readonly property var cpu: page.viewModel.SelectedCpu
-                        FieldLine { text: page.labelled("Dashboard.Name", page.value(parent.cpu, "Name")) }
-                        FieldLine { text: page.labelled("Dashboard.Manufacturer", page.value(parent.cpu, "Manufacturer")) }
-                        FieldLine { text: page.pair(page.labelled("Dashboard.Field.Cpu.Cores", page.value(parent.cpu, "NumberOfCores")), page.labelledSpaced("Dashboard.Field.Cpu.LogicalProcessors", page.value(parent.cpu, "NumberOfLogicalProcessors"))) }
-                        FieldLine { text: page.pair(page.labelled("Dashboard.Field.Cpu.ClockMHz", page.value(parent.cpu, "CurrentClockSpeed")), page.labelledSpaced("Dashboard.Field.Cpu.MaxClockMHz", page.value(parent.cpu, "MaxClockSpeed"))) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Cpu.ProcessorTime", page.value(parent.cpu, "PercentProcessorTime")) }
+                        FieldLine {
+                            label: "Dashboard.Name"
+                            value: page.cpu ? page.cpu.Name : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Manufacturer"
+                            value: page.cpu ? page.cpu.Manufacturer : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Cpu.Cores"
+                            value: page.cpu ? String(page.cpu.NumberOfCores) : "-"
+                            secondLabel: "Dashboard.Field.Cpu.LogicalProcessors"
+                            secondValue: page.cpu ? String(page.cpu.NumberOfLogicalProcessors) : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Cpu.ClockMHz"
+                            value: page.cpu ? String(page.cpu.CurrentClockSpeed) : "-"
+                            secondLabel: "Dashboard.Field.Cpu.MaxClockMHz"
+                            secondValue: page.cpu ? String(page.cpu.MaxClockSpeed) : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Cpu.ProcessorTime"
+                            value: page.cpu ? String(page.cpu.PercentProcessorTime) : "-"
+                        }
                     }
                 }
                 StatusCard {
@@ -243,19 +300,44 @@ Item {
                     hasData: page.viewModel.GpuHasData
                     Chooser {
                         list: page.snapshot ? page.snapshot.Gpus : null
-                        selected: page.viewModel.SelectedGpu
-                        onChosen: record => page.viewModel.SelectedGpu = record
+                        selected: page.gpu
+                        selectedText: page.gpu ? page.gpu.Name : ""
+                        onChosen: record => page.viewModel.SelectedGpu = record as GpuInfo
+                        delegate: ChooserEntry {
+                            required property GpuInfo item
+                            text: item.Name
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        readonly property var gpu: page.viewModel.SelectedGpu
-                        FieldLine { text: page.labelled("Dashboard.Name", page.value(parent.gpu, "Name")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Gpu.AdapterRAM", page.size(parent.gpu, "AdapterRAM")) }
-                        FieldLine { text: page.labelled("Dashboard.Manufacturer", page.value(parent.gpu, "Manufacturer")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Gpu.DriverVersion", page.value(parent.gpu, "DriverVersion")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Gpu.DriverDate", page.value(parent.gpu, "DriverDate")) }
-                        FieldLine { text: page.pair(page.labelled("Dashboard.Field.Gpu.Resolution", page.value(parent.gpu, "CurrentHorizontalResolution")) + " " + " x " + " " + page.value(parent.gpu, "CurrentVerticalResolution"), page.labelledSpaced("Dashboard.Field.Gpu.RefreshRate", page.value(parent.gpu, "CurrentRefreshRate"))) }
+                        FieldLine {
+                            label: "Dashboard.Name"
+                            value: page.gpu ? page.gpu.Name : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Gpu.AdapterRAM"
+                            value: page.gpu ? Converters.size(page.gpu.AdapterRAM, page.revision) : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Manufacturer"
+                            value: page.gpu ? page.gpu.Manufacturer : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Gpu.DriverVersion"
+                            value: page.gpu ? page.gpu.DriverVersion : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Gpu.DriverDate"
+                            value: page.gpu ? page.gpu.DriverDate : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Gpu.Resolution"
+                            value: (page.gpu ? String(page.gpu.CurrentHorizontalResolution) : "-") + " " + " x " + " "
+                                   + (page.gpu ? String(page.gpu.CurrentVerticalResolution) : "-")
+                            secondLabel: "Dashboard.Field.Gpu.RefreshRate"
+                            secondValue: page.gpu ? String(page.gpu.CurrentRefreshRate) : "-"
+                        }
                     }
                 }
                 StatusCard {
@@ -265,18 +347,37 @@ Item {
                     hasData: page.viewModel.DiskHasData
                     Chooser {
                         list: page.snapshot ? page.snapshot.Volumes : null
-                        selected: page.viewModel.SelectedVolume
-                        onChosen: record => page.viewModel.SelectedVolume = record
+                        selected: page.volume
+                        selectedText: page.volume ? page.volume.Name : ""
+                        onChosen: record => page.viewModel.SelectedVolume = record as VolumeInfo
+                        delegate: ChooserEntry {
+                            required property VolumeInfo item
+                            text: item.Name
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        readonly property var volume: page.viewModel.SelectedVolume
-                        FieldLine { text: page.labelled("Dashboard.Field.Drive.DriveLetter", page.value(parent.volume, "Name")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Drive.Label", page.value(parent.volume, "VolumeName")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Drive.FileSystem", page.value(parent.volume, "FileSystem")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Drive.FreeBytes", page.size(parent.volume, "FreeSpace")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Drive.TotalBytes", page.size(parent.volume, "Size")) }
+                        FieldLine {
+                            label: "Dashboard.Field.Drive.DriveLetter"
+                            value: page.volume ? page.volume.Name : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Drive.Label"
+                            value: page.volume ? page.volume.VolumeName : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Drive.FileSystem"
+                            value: page.volume ? page.volume.FileSystem : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Drive.FreeBytes"
+                            value: page.volume ? Converters.size(page.volume.FreeSpace, page.revision) : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Drive.TotalBytes"
+                            value: page.volume ? Converters.size(page.volume.Size, page.revision) : "-"
+                        }
                     }
                 }
                 StatusCard {
@@ -288,8 +389,9 @@ Item {
                     Repeater {
                         model: page.snapshot ? page.snapshot.AntivirusProducts : null
                         delegate: FieldLine {
-                            required property var item
-                            text: page.labelled("Dashboard.Name", page.value(item, "DisplayName"))
+                            required property AntivirusProductInfo item
+                            label: "Dashboard.Name"
+                            value: item.DisplayName
                         }
                     }
                 }
@@ -299,16 +401,29 @@ Item {
                     rated: false
                     Chooser {
                         list: page.snapshot ? page.snapshot.NetworkAdapterInfos : null
-                        selected: page.viewModel.SelectedNetWorkAdapter
-                        onChosen: record => page.viewModel.SelectedNetWorkAdapter = record
+                        selected: page.adapter
+                        selectedText: page.adapter ? page.adapter.Name : ""
+                        onChosen: record => page.viewModel.SelectedNetWorkAdapter = record as NetworkAdapterInfo
+                        delegate: ChooserEntry {
+                            required property NetworkAdapterInfo item
+                            text: item.Name
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        readonly property var adapter: page.viewModel.SelectedNetWorkAdapter
-                        FieldLine { text: page.labelled("Dashboard.Name", page.value(parent.adapter, "Name")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Gpu.DriverVersion", page.value(parent.adapter, "DriverVersion")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Gpu.DriverDate", page.value(parent.adapter, "DriverDate")) }
+                        FieldLine {
+                            label: "Dashboard.Name"
+                            value: page.adapter ? page.adapter.Name : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Gpu.DriverVersion"
+                            value: page.adapter ? page.adapter.DriverVersion : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Gpu.DriverDate"
+                            value: page.adapter ? page.adapter.DriverDate : "-"
+                        }
                     }
                 }
                 StatusCard {
@@ -319,18 +434,33 @@ Item {
                     minimumWidth: false
                     Chooser {
                         list: page.snapshot ? page.snapshot.Batterys : null
-                        selected: page.viewModel.SelectedBattery
-                        itemText: "EstimatedChargeRemaining"
-                        onChosen: record => page.viewModel.SelectedBattery = record
+                        selected: page.battery
+                        selectedText: page.battery ? String(page.battery.EstimatedChargeRemaining) : ""
+                        onChosen: record => page.viewModel.SelectedBattery = record as BatteryInfo
+                        delegate: ChooserEntry {
+                            required property BatteryInfo item
+                            text: String(item.EstimatedChargeRemaining)
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 6
-                        readonly property var battery: page.viewModel.SelectedBattery
-                        FieldLine { text: page.labelled("Dashboard.Field.Battery.Status", parent.battery ? Converters.batteryStatusText(parent.battery.BatteryStatus, page.revision) : "-") }
-                        FieldLine { text: page.labelled("Dashboard.Field.Battery.ChargeRemaining", page.value(parent.battery, "EstimatedChargeRemaining")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Battery.DesignCapacity", page.value(parent.battery, "DesignCapacity")) }
-                        FieldLine { text: page.labelled("Dashboard.Field.Battery.FullChargeCapacity", page.value(parent.battery, "FullChargeCapacity")) }
+                        FieldLine {
+                            label: "Dashboard.Field.Battery.Status"
+                            value: page.battery ? Converters.batteryStatusText(page.battery.BatteryStatus, page.revision) : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Battery.ChargeRemaining"
+                            value: page.battery ? String(page.battery.EstimatedChargeRemaining) : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Battery.DesignCapacity"
+                            value: page.battery ? String(page.battery.DesignCapacity) : "-"
+                        }
+                        FieldLine {
+                            label: "Dashboard.Field.Battery.FullChargeCapacity"
+                            value: page.battery ? String(page.battery.FullChargeCapacity) : "-"
+                        }
                     }
                 }
             }
@@ -348,6 +478,7 @@ Item {
     }
 
     Rectangle {
+        id: loadingLayer
         objectName: "DashboardLoading"
         anchors.fill: parent
         z: 999
@@ -362,7 +493,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 100
                 Layout.preferredHeight: 100
-                running: parent.parent.visible
+                running: loadingLayer.visible
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter

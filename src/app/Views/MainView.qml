@@ -9,6 +9,8 @@ Item {
     id: root
     objectName: "MainView"
     required property MainViewModel viewModel
+    // A person's head and shoulders, the sign-in button's icon.
+    readonly property string innerLoginIcon: "M12 12C14.21 12 16 10.21 16 8C16 5.79 14.21 4 12 4C9.79 4 8 5.79 8 8C8 10.21 9.79 12 12 12ZM12 14C9.33 14 4 15.34 4 18V20H20V18C20 15.34 14.67 14 12 14Z"
 
     ColumnLayout {
         anchors.fill: parent
@@ -70,6 +72,7 @@ Item {
 
                     IconBorderlessButton {
                         id: languageButton
+                        menu: languageMenu
                         objectName: "LanguageButton"
                         glyph: Icons.language
                         toolTipText: qsTrId("MainView.Locale")
@@ -84,6 +87,7 @@ Item {
                     }
                     IconBorderlessButton {
                         id: networkButton
+                        menu: networkMenu
                         objectName: "NetworkButton"
                         glyph: Icons.globe
                         toolTipText: qsTrId("MainView.NetworkServerTips")
@@ -106,20 +110,24 @@ Item {
                     }
                     IconBorderlessButton {
                         id: signInButton
+                        menu: signInPopup
                         objectName: "SignInButton"
                         toolTipText: qsTrId("InnerLogin.Title")
-                        iconComponent: InnerLoginIcon {
-                            color: signInButton.iconColor
-                        }
+                        iconPath: root.innerLoginIcon
                         onClicked: signInPopup.opened ? signInPopup.close() : signInPopup.open()
                         Popup {
                             id: signInPopup
                             objectName: "SignInPopup"
+                            // The card's own width, whatever its status line
+                            // says, so its right edge stays under the button.
+                            width: signInCard.width
                             y: signInButton.height + 4
                             x: signInButton.width - width
                             padding: 0
                             background: null
                             SignInCard {
+                                id: signInCard
+                                objectName: "SignInCard"
                                 viewModel: root.viewModel
                             }
                         }
@@ -133,6 +141,7 @@ Item {
                     }
                     IconBorderlessButton {
                         id: menuButton
+                        menu: mainMenu
                         objectName: "MenuButton"
                         glyph: Icons.menu
                         enabled: root.viewModel.MenuItems.count > 0
@@ -216,7 +225,7 @@ Item {
                     Layout.preferredWidth: 232
                     padding: 8
 
-                    ListView {
+                    PageList {
                         id: pageList
                         objectName: "PageList"
                         anchors.fill: parent
@@ -224,14 +233,18 @@ Item {
                         spacing: 2
                         boundsBehavior: Flickable.StopAtBounds
                         model: root.viewModel.TabItems
+                        selectedIndex: tab.currentIndex
+                        onPicked: index => tab.currentIndex = index
                         ScrollBar.vertical: ScrollBar {}
 
                         delegate: Item {
                             id: entry
                             required property TabItemViewModel item
                             required property int index
-                            width: ListView.view.width
-                            implicitHeight: entry.item.IsStatic ? groupHeader.implicitHeight + 8 + 6 : 36
+                            readonly property PageList list: entry.ListView.view as PageList
+                            width: entry.list ? entry.list.width : 0
+                            implicitHeight: entry.item.IsStatic ? groupHeader.implicitHeight + 8 + 6
+                                                                : Math.max(36, pageEntry.implicitHeight)
 
                             // A group header: bold, neither selectable nor greyed out.
                             Text {
@@ -255,13 +268,15 @@ Item {
                                 visible: !entry.item.IsStatic
                                 anchors.fill: parent
                                 text: qsTrId(entry.item.Header)
-                                highlighted: tab.currentIndex === entry.index
+                                highlighted: entry.list !== null && entry.list.selectedIndex === entry.index
                                 leftPadding: 14
-                                onClicked: tab.currentIndex = entry.index
+                                onClicked: entry.list.picked(entry.index)
+                                // Long names (and long translations) wrap, as
+                                // the group headers do.
                                 contentItem: Text {
                                     text: pageEntry.text
                                     color: Theme.primaryText
-                                    elide: Text.ElideRight
+                                    wrapMode: Text.Wrap
                                     verticalAlignment: Text.AlignVCenter
                                     font.weight: pageEntry.highlighted ? Font.DemiBold : Font.Normal
                                 }

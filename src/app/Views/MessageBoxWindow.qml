@@ -23,18 +23,19 @@ Window {
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: Theme.background
 
-    function buttonWhere(test) {
+    // The button that answers Enter (wantDefault) or Escape, or null.
+    function buttonFor(wantDefault: bool): MessageBoxButtonModel {
         const buttons = box.viewModel.Buttons;
         for (let i = 0; i < buttons.length; ++i) {
-            const button = buttons[i] as MessageBoxButtonModel;
-            if (test(button))
+            const button = buttons[i];
+            if (wantDefault ? button.IsDefault : button.IsCancel)
                 return button;
         }
         return null;
     }
 
     // Closes with the clicked button's result.
-    function onButtonClick(result) {
+    function onButtonClick(result: int) {
         box.viewModel.Answer(result);
         box.close();
     }
@@ -49,9 +50,9 @@ Window {
         Keys.onPressed: event => {
             let button = null;
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                button = box.buttonWhere(b => b.IsDefault);
+                button = box.buttonFor(true);
             else if (event.key === Qt.Key_Escape)
-                button = box.buttonWhere(b => b.IsCancel);
+                button = box.buttonFor(false);
             if (button !== null) {
                 event.accepted = true;
                 box.onButtonClick(button.Result);
@@ -85,10 +86,7 @@ Window {
                     objectName: "IconGlyph"
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.verticalCenter: parent.verticalCenter
-                    text: {
-                        const glyph = Icons[box.iconConverter.convert(box.viewModel.Icon)];
-                        return typeof glyph === "string" ? glyph : "";
-                    }
+                    text: Icons.glyph(box.iconConverter.convert(box.viewModel.Icon))
                     font.family: Theme.iconFontFamily
                     font.pixelSize: 28
                     color: Theme.primaryText
@@ -111,14 +109,19 @@ Window {
 
             Repeater {
                 model: box.viewModel.Buttons
+                // Each button closes the box with its result.
+                onItemAdded: (index, item) => {
+                    const result = box.viewModel.Buttons[index].Result;
+                    (item as Button).clicked.connect(() => box.onButtonClick(result));
+                }
                 delegate: Button {
+                    id: button
                     required property MessageBoxButtonModel modelData
                     objectName: "MessageBoxButton"
-                    text: modelData.Text
-                    property int tag: modelData.Result
-                    highlighted: modelData.IsDefault
+                    text: button.modelData.Text
+                    property int tag: button.modelData.Result
+                    highlighted: button.modelData.IsDefault
                     implicitWidth: Math.max(88, implicitContentWidth + leftPadding + rightPadding)
-                    onClicked: box.onButtonClick(tag)
                 }
             }
         }

@@ -19,48 +19,30 @@ Menu {
 
     Instantiator {
         model: modelMenu.source
-        delegate: MenuItem {
-            id: entry
-            required property MenuItemViewModel item
-            property Menu childMenu: null
-            readonly property bool hasChildren: entry.item.Items !== null && entry.item.Items.count > 0
-
-            text: qsTrId(entry.item.Header)
-            checkable: modelMenu.radio
-            checked: entry.item.IsChecked
-            ButtonGroup.group: modelMenu.radio ? radioGroup : null
-            enabled: entry.item.Command !== null && entry.item.Command.CanExecute
-            // Every tick change goes back, also the one the group takes
-            // from the entry that was ticked before.
-            onCheckedChanged: {
-                if (entry.item.IsChecked !== entry.checked)
-                    entry.item.IsChecked = entry.checked;
-            }
-            onTriggered: {
-                if (entry.item.Command !== null)
-                    entry.item.Command.Execute(entry.item.CommandParameter);
-            }
-        }
+        delegate: ModelMenuEntry {}
         onObjectAdded: (index, object) => {
-            const entry = object as MenuItem;
-            if (object.hasChildren) {
+            const entry = object as ModelMenuEntry;
+            entry.checkable = Qt.binding(() => modelMenu.radio);
+            entry.group = Qt.binding(() => modelMenu.radio ? radioGroup : null);
+            if (entry.hasChildren) {
                 const component = Qt.createComponent("ModelMenu.qml");
-                const header = object.item.Header;
-                object.childMenu = component.createObject(modelMenu, {
+                const header = entry.item.Header;
+                entry.childMenu = component.createObject(modelMenu, {
                     title: Qt.binding(() => qsTrId(header)),
-                    source: object.item.Items
-                });
-                modelMenu.insertMenu(index, object.childMenu);
+                    source: entry.item.Items
+                }) as Menu;
+                modelMenu.insertMenu(index, entry.childMenu);
             } else {
                 modelMenu.insertItem(index, entry);
             }
         }
         onObjectRemoved: (index, object) => {
-            if (object.childMenu !== null) {
-                modelMenu.removeMenu(object.childMenu);
-                object.childMenu.destroy();
+            const entry = object as ModelMenuEntry;
+            if (entry.childMenu !== null) {
+                modelMenu.removeMenu(entry.childMenu);
+                entry.childMenu.destroy();
             } else {
-                modelMenu.removeItem(object as MenuItem);
+                modelMenu.removeItem(entry);
             }
         }
     }

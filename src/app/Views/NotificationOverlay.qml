@@ -9,7 +9,8 @@ Item {
     objectName: "NotificationOverlay"
     required property NotificationManager manager
 
-    Column {
+    ToastColumn {
+        manager: overlay.manager
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.topMargin: 64
@@ -21,7 +22,7 @@ Item {
             model: overlay.manager.Items
             delegate: Rectangle {
                 id: toast
-                required property var notificationId
+                required property real notificationId
                 required property string title
                 required property string message
                 required property int type
@@ -88,7 +89,8 @@ Item {
 
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: overlay.manager.Close(toast.notificationId)
+                    // A toast's parent is the column the repeater fills.
+                    onClicked: (toast.parent as ToastColumn).manager.Close(toast.notificationId)
                 }
             }
         }

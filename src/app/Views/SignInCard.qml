@@ -8,7 +8,9 @@ import Velquist
 Card {
     id: card
     required property MainViewModel viewModel
+    // A fixed width: a long status line wraps instead of widening the card.
     width: 320
+    implicitWidth: 320
     padding: 16
 
     ColumnLayout {

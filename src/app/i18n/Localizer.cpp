@@ -79,7 +79,8 @@ void Localizer::AttachEngine(QQmlEngine& engine) {
     _engines.emplace_back(&engine);
 }
 
-bool Localizer::SetCulture(const std::string& culture) {
+bool Localizer::SetCulture(const std::string& name) {
+    const std::string culture = CanonicalCultureName(name);
     if (!_lookup.SetCurrentCulture(culture)) {
         return false;
     }

@@ -43,8 +43,9 @@ public:
     void AttachEngine(QQmlEngine& engine);
 
     // Switches the look-up and the formatting culture and re-evaluates every
-    // bound text; the culture already current changes nothing (false).
-    bool SetCulture(const std::string& culture);
+    // bound text; the culture already current changes nothing (false). The
+    // name may come in any letter case ("zh-cn").
+    bool SetCulture(const std::string& name);
 
     TextLookup& Lookup() const { return _lookup; }
 

@@ -47,6 +47,30 @@ StringTable ParseStringTable(std::string_view json) {
     return table;
 }
 
+std::string CanonicalCultureName(std::string_view name) {
+    std::string canonical;
+    canonical.reserve(name.size());
+    std::size_t start = 0;
+    for (int part = 0;; ++part) {
+        const std::size_t dash = name.find('-', start);
+        const std::string_view subtag = name.substr(start, dash == std::string_view::npos ? name.npos : dash - start);
+        const bool letters = std::all_of(subtag.begin(), subtag.end(),
+                                         [](unsigned char c) { return std::isalpha(c) != 0; });
+        const bool region = part > 0 && subtag.size() == 2 && letters;
+        const bool script = part > 0 && subtag.size() == 4 && letters;
+        for (std::size_t i = 0; i < subtag.size(); ++i) {
+            const auto c = static_cast<unsigned char>(subtag[i]);
+            const bool upper = region || (script && i == 0);
+            canonical += static_cast<char>(upper ? std::toupper(c) : std::tolower(c));
+        }
+        if (dash == std::string_view::npos) {
+            return canonical;
+        }
+        canonical += '-';
+        start = dash + 1;
+    }
+}
+
 std::string ParentCulture(std::string_view culture) {
     const auto dash = culture.rfind('-');
     return dash == std::string_view::npos ? std::string() : std::string(culture.substr(0, dash));
@@ -59,26 +83,26 @@ TextLookup& TextLookup::Default() {
 
 void TextLookup::RegisterTable(std::string culture, StringTable table) {
     std::unique_lock lock(_mutex);
-    _tables.insert_or_assign(std::move(culture), std::move(table));
+    _tables.insert_or_assign(CanonicalCultureName(culture), std::move(table));
     _merged.clear();
 }
 
 void TextLookup::CarryTable(std::string culture, StringTable table) {
     std::unique_lock lock(_mutex);
-    _carried.insert_or_assign(std::move(culture), std::move(table));
+    _carried.insert_or_assign(CanonicalCultureName(culture), std::move(table));
 }
 
 const StringTable* TextLookup::CarriedTable(std::string_view culture) const {
     std::shared_lock lock(_mutex);
-    auto it = _carried.find(culture);
+    auto it = _carried.find(CanonicalCultureName(culture));
     return it == _carried.end() ? nullptr : &it->second;
 }
 
 void TextLookup::Register(std::string startCulture) {
     std::unique_lock lock(_mutex);
     _registered = true;
-    _startCulture = startCulture;
-    _currentCulture = std::move(startCulture);
+    _startCulture = CanonicalCultureName(startCulture);
+    _currentCulture = _startCulture;
     MergedLocked(_currentCulture, true);
 }
 
@@ -98,6 +122,7 @@ std::string TextLookup::StartCulture() const {
 }
 
 bool TextLookup::SetCurrentCulture(std::string culture) {
+    culture = CanonicalCultureName(culture);
     std::unique_lock lock(_mutex);
     if (culture == _currentCulture) {
         return false;
@@ -118,8 +143,9 @@ int TextLookup::MergeCount() const {
 }
 
 std::string TextLookup::TableCultureFor(std::string_view culture) const {
+    const std::string canonical = CanonicalCultureName(culture);
     std::shared_lock lock(_mutex);
-    return TableCultureForLocked(culture);
+    return TableCultureForLocked(canonical);
 }
 
 std::string TextLookup::TableCultureForLocked(std::string_view culture) const {

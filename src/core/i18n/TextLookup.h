@@ -16,6 +16,13 @@ using StringTable = std::map<std::string, std::string, std::less<>>;
 // pairs. Throws platform::ArgumentError when the text is not such an object.
 StringTable ParseStringTable(std::string_view json);
 
+// A culture name spelled as a culture object spells it, whatever the case it
+// came in: the language in lower case, a four-letter script in title case, a
+// two-letter region in upper case ("PL" -> "pl", "zh-cn" -> "zh-CN",
+// "ZH-HANT-tw" -> "zh-Hant-TW"). Other subtags are lower-cased; the text is
+// not checked to be a culture name.
+std::string CanonicalCultureName(std::string_view name);
+
 // The culture that a regional culture falls back to ("pt-BR" -> "pt"); empty
 // for a culture without a parent ("pt").
 std::string ParentCulture(std::string_view culture);
@@ -46,6 +53,8 @@ public:
     // Whether any look-up table is in; before that every look-up gives nothing.
     bool HasTables() const;
     std::string StartCulture() const;
+
+    // Culture names are taken in any letter case (see CanonicalCultureName).
 
     // Switches the current culture and makes its merged table anew. Setting
     // the culture that is already current does nothing and returns false.

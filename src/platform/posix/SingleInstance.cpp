@@ -5,6 +5,7 @@
 #include "velquist/platform/Errors.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,6 +16,13 @@ namespace velquist::platform {
 
 namespace {
 
+// $VELQUIST_LOCK_DIR when it names an absolute folder (tests keep their
+// instances apart with it), else /tmp.
+std::string LockFolder() {
+    if (const char* folder = std::getenv("VELQUIST_LOCK_DIR"); folder && folder[0] == '/') return folder;
+    return "/tmp";
+}
+
 std::string LockFilePath(const std::string& name) {
     std::string file;
     for (char c : name) {
@@ -22,7 +30,7 @@ std::string LockFilePath(const std::string& name) {
                           c == '-' || c == '_' || c == '.';
         file += safe ? c : '_';
     }
-    return "/tmp/" + file + ".lock";
+    return LockFolder() + "/" + file + ".lock";
 }
 
 // Opens the lock file without following links and without O_CREAT on a file
@@ -44,10 +52,21 @@ int OpenLockFile(const std::string& path) {
     return -1;
 }
 
+std::string Unusable(const std::string& path, const std::string& why) {
+    return "the single-instance lock file '" + path + "' cannot be used: " + why;
+}
+
+std::string OpenProblem(const std::string& path, int err) {
+    if (err == ELOOP) return Unusable(path, "it is a symbolic link");
+    if (err == ENXIO) return Unusable(path, "it is a socket or a device");
+    return Unusable(path, std::strerror(err));
+}
+
 } // namespace
 
 struct NamedMutex::Impl {
     int Fd = -1;
+    std::string Problem;
 };
 
 NamedMutex::NamedMutex(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
@@ -59,29 +78,30 @@ std::unique_ptr<NamedMutex> NamedMutex::Create(const std::string& name, bool& cr
     createdNew = false;
     const std::string path = LockFilePath(name);
     auto impl = std::make_unique<Impl>();
+    // A lock file we cannot use counts as another instance, as a kernel mutex
+    // whose access is refused does on Windows; Problem() says why.
+    auto unusable = [&impl](std::string problem) {
+        impl->Problem = std::move(problem);
+        return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(impl)));
+    };
     const int fd = OpenLockFile(path);
-    if (fd < 0) {
-        const int err = errno;
-        // As with a kernel mutex whose access is refused: another user holds it.
-        if (err == EACCES || err == EPERM) return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(impl)));
-        throw NativeError("Cannot open the lock file '" + path + "': " + std::strerror(err), err);
-    }
+    if (fd < 0) return unusable(OpenProblem(path, errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);
-        throw NativeError("Cannot inspect the lock file '" + path + "': " + std::strerror(err), err);
+        return unusable(Unusable(path, std::strerror(err)));
     }
     if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw NativeError("The lock file '" + path + "' is not a regular file.", EINVAL);
+        return unusable(Unusable(path, S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file"));
     }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         if (err == EINTR) continue;
         ::close(fd);
         if (err == EWOULDBLOCK) return std::unique_ptr<NamedMutex>(new NamedMutex(std::move(impl)));
-        throw NativeError("Cannot lock '" + path + "': " + std::strerror(err), err);
+        return unusable(Unusable(path, std::strerror(err)));
     }
     impl->Fd = fd;
     createdNew = true;
@@ -98,5 +118,7 @@ void NamedMutex::Release() {
 }
 
 bool NamedMutex::Owned() const noexcept { return _impl && _impl->Fd >= 0; }
+
+const std::string& NamedMutex::Problem() const noexcept { return _impl->Problem; }
 
 } // namespace velquist::platform

@@ -6,6 +6,8 @@ namespace velquist::platform {
 
 struct NamedMutex::Impl {
     HANDLE Handle = nullptr;
+    // Access denied is another user's instance, not a problem to report.
+    std::string Problem;
 };
 
 NamedMutex::NamedMutex(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
@@ -44,5 +46,7 @@ void NamedMutex::Release() {
 }
 
 bool NamedMutex::Owned() const noexcept { return _impl && _impl->Handle; }
+
+const std::string& NamedMutex::Problem() const noexcept { return _impl->Problem; }
 
 } // namespace velquist::platform

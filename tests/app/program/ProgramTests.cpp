@@ -2,6 +2,7 @@
 // program folder, so its log files land there.
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -14,6 +15,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -49,7 +52,13 @@ protected:
         _environment.insert("HOME", QString::fromStdString((_folder / "home").string()));
         _environment.insert("XDG_CONFIG_HOME", QString::fromStdString((_folder / "home" / ".config").string()));
         _environment.insert("VELQUIST_STANDIN_DIR", QString::fromStdString((_folder / "standin").string()));
+        // The single-instance lock file goes into this test's folder, so no other
+        // run of the program on this machine meets it.
+        fs::create_directories(_folder / "locks");
+        _environment.insert("VELQUIST_LOCK_DIR", QString::fromStdString((_folder / "locks").string()));
     }
+
+    fs::path LockFile() const { return _folder / "locks" / "Global_Velquist__A1F2C7C4-3B7E-4F6C-9B56-1C5D0B4B2D1A_.lock"; }
 
     void TearDown() override {
         for (QProcess* process : {&_first, &_third}) {
@@ -142,6 +151,46 @@ TEST_F(ProgramTest, AfterTheFirstInstanceDiedTheNextOneRunsAndLogs) {
     // Qt's own output never reaches the file.
     EXPECT_EQ(text.find("QStandardPaths"), std::string::npos);
     EXPECT_EQ(text.find("qml"), std::string::npos);
+}
+
+// Whatever someone put at the lock path, the start ends as a second instance
+// does, with one line on standard error that says why, and the next start after
+// it was removed runs.
+TEST_F(ProgramTest, UnusableLockPathEndsTheStartWithOneLineAndCodeZero) {
+    const fs::path target = _folder / "target";
+    std::ofstream(target) << "keep";
+    struct Case {
+        const char* What;
+        std::function<void()> Plant;
+        const char* Reason;
+    };
+    const Case cases[] = {
+        {"folder", [&] { fs::create_directory(LockFile()); }, "it is a folder"},
+        {"link", [&] { fs::create_symlink(target, LockFile()); }, "it is a symbolic link"},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(LockFile().c_str(), 0666), 0); }, "it is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Plant();
+        QProcess start;
+        Start(start);
+        ASSERT_TRUE(start.waitForFinished(15000));
+        EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start.exitCode(), 0);
+        const std::string error = start.readAllStandardError().toStdString();
+        EXPECT_EQ(CountOf(error, "\n"), 1) << error;
+        EXPECT_NE(error.find(LockFile().string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(_folder / "logs"));
+        EXPECT_EQ(ReadAll(target), "keep");
+        fs::remove(LockFile());
+    }
+
+    // A plain file that nobody holds is a usable lock file.
+    std::ofstream(LockFile()) << "left behind";
+    Start(_first);
+    ASSERT_FALSE(WaitForStarts(_first, 1).empty());
+    EXPECT_EQ(_first.state(), QProcess::Running);
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 // Takes pictures of the shell for a person to look at: the main window in a
-// culture, optionally with a question box open over it.
+// culture, optionally with a question box open over it, or with the pointer on
+// a header button (its tooltip), or with the language menu or the sign-in card
+// open (with a long status line and a toast).
 //   app_shell_shots <culture> <out.png> [--message-box] [--theme <variant>] [--size <W>x<H>]
+//                   [--hover language|signin] [--popup language|signin]
 // Settings and the registry stand-in go to a temporary folder.
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +15,9 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QQuickItem>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
@@ -20,6 +25,7 @@
 
 #include "App.h"
 #include "MessageBox/IMessageBoxService.h"
+#include "Notifications/NotificationManager.h"
 #include "Services/ServiceProvider.h"
 #include "Themes/Fonts.h"
 #include "Themes/Theme.h"
@@ -50,6 +56,19 @@ QQuickWindow* OpenBox() {
     return nullptr;
 }
 
+// Moves the pointer onto the header button of that name, as a mouse would.
+QQuickItem* HoverButton(QQuickWindow* window, QQuickItem* view, const QString& which) {
+    const QString name = which == QStringLiteral("signin") ? QStringLiteral("SignInButton") : QStringLiteral("LanguageButton");
+    auto* button = view->findChild<QQuickItem*>(name);
+    if (button == nullptr) {
+        return nullptr;
+    }
+    const QPointF at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, at, at, window->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    return button;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,12 +80,16 @@ int main(int argc, char** argv) {
     const std::string culture = argv[1];
     const QString out = QString::fromLocal8Bit(argv[2]);
     bool withBox = false;
+    QString hover;
+    QString popup;
     QString theme;
     QSize size;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
             withBox = true;
+        } else if ((option == "--hover" || option == "--popup") && i + 1 < argc) {
+            (option == "--hover" ? hover : popup) = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--theme" && i + 1 < argc) {
             theme = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--size" && i + 1 < argc) {
@@ -112,6 +135,24 @@ int main(int argc, char** argv) {
         }
         window->Show();
         Wait(3000);  // the dashboard's inventory measures the processor for half a second
+
+        if (!hover.isEmpty() || !popup.isEmpty()) {
+            QQuickItem* button = HoverButton(window->Window(), view->Item(), popup.isEmpty() ? hover : popup);
+            Wait(900);  // the tooltip's delay
+            if (button != nullptr && !popup.isEmpty()) {
+                QMetaObject::invokeMethod(button, "clicked");
+                if (popup == QStringLiteral("signin")) {
+                    auto viewModel = provider->GetRequiredService<velquist::viewmodels::MainViewModel>();
+                    viewModel->SetInnerLoginEmail(QStringLiteral("someone"));  // a long status line
+                    auto toasts = provider->GetRequiredService<velquist::notifications::NotificationManager>();
+                    toasts->Show({QString(),
+                                  QString::fromStdString(velquist::i18n::TextLookup::Default().Get(
+                                      "InnerLogin.ToolsUnlocked", "InnerLogin.ToolsUnlocked")),
+                                  velquist::notifications::NotificationType::Success, std::nullopt});
+                }
+                Wait(900);
+            }
+        }
 
         QImage image = window->Window()->grabWindow();
         if (withBox) {

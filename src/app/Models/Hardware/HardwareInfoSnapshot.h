@@ -18,7 +18,7 @@ namespace velquist::models::hardware {
 // pointer HardwareInfoMapper hands out) and poll its three readiness flags;
 // once a flag is set, they read the members it covers on the UI thread, or
 // take the plain-data copy of its stage (GpuData, NetworkData, HardwareData).
-class HardwareInfoSnapshot : public ObservableObject {
+class HardwareInfoSnapshot : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Snapshots come from the inventory.")

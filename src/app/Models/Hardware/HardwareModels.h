@@ -2,7 +2,10 @@
 // The observable records of one inventory, as the pages bind them. Every
 // member is a writable property whose setter announces a change only when the
 // value really changes. Lists are owned by their record; a record is owned by
-// the list or snapshot that holds it.
+// the list or snapshot that holds it. Unsigned and 64-bit members keep their
+// exact types in C++ and show to QML as double (a JavaScript number, exact to
+// 2^53): Qt 6.4's QML tooling knows no unsigned or 64-bit integer type, so
+// bindings over them could be neither checked nor compiled.
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,7 +18,7 @@
 namespace velquist::models::hardware {
 
 // The operating system.
-class OperatingSystemInfo : public ObservableObject {
+class OperatingSystemInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
@@ -44,17 +47,17 @@ private:
 };
 
 // The global memory status, in bytes.
-class MemoryInfo : public ObservableObject {
+class MemoryInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(quint64 TotalPhysical READ TotalPhysical WRITE SetTotalPhysical NOTIFY TotalPhysicalChanged)
-    Q_PROPERTY(quint64 AvailablePhysical READ AvailablePhysical WRITE SetAvailablePhysical NOTIFY AvailablePhysicalChanged)
-    Q_PROPERTY(quint64 TotalPageFile READ TotalPageFile WRITE SetTotalPageFile NOTIFY TotalPageFileChanged)
-    Q_PROPERTY(quint64 AvailablePageFile READ AvailablePageFile WRITE SetAvailablePageFile NOTIFY AvailablePageFileChanged)
-    Q_PROPERTY(quint64 TotalVirtual READ TotalVirtual WRITE SetTotalVirtual NOTIFY TotalVirtualChanged)
-    Q_PROPERTY(quint64 AvailableVirtual READ AvailableVirtual WRITE SetAvailableVirtual NOTIFY AvailableVirtualChanged)
-    Q_PROPERTY(quint64 AvailableExtendedVirtual READ AvailableExtendedVirtual WRITE SetAvailableExtendedVirtual NOTIFY AvailableExtendedVirtualChanged)
+    Q_PROPERTY(double TotalPhysical READ TotalPhysical WRITE SetTotalPhysical NOTIFY TotalPhysicalChanged)
+    Q_PROPERTY(double AvailablePhysical READ AvailablePhysical WRITE SetAvailablePhysical NOTIFY AvailablePhysicalChanged)
+    Q_PROPERTY(double TotalPageFile READ TotalPageFile WRITE SetTotalPageFile NOTIFY TotalPageFileChanged)
+    Q_PROPERTY(double AvailablePageFile READ AvailablePageFile WRITE SetAvailablePageFile NOTIFY AvailablePageFileChanged)
+    Q_PROPERTY(double TotalVirtual READ TotalVirtual WRITE SetTotalVirtual NOTIFY TotalVirtualChanged)
+    Q_PROPERTY(double AvailableVirtual READ AvailableVirtual WRITE SetAvailableVirtual NOTIFY AvailableVirtualChanged)
+    Q_PROPERTY(double AvailableExtendedVirtual READ AvailableExtendedVirtual WRITE SetAvailableExtendedVirtual NOTIFY AvailableExtendedVirtualChanged)
 public:
     using ObservableObject::ObservableObject;
 
@@ -93,12 +96,12 @@ private:
 };
 
 // One logical processor and its load in percent.
-class CpuCoreInfo : public ObservableObject {
+class CpuCoreInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(quint64 PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY PercentProcessorTimeChanged)
+    Q_PROPERTY(double PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY PercentProcessorTimeChanged)
 public:
     using ObservableObject::ObservableObject;
 
@@ -117,30 +120,30 @@ private:
 };
 
 // One processor package. MultithreadRating is set by the dashboard from its rating table.
-class CpuInfo : public ObservableObject {
+class CpuInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(quint32 CurrentClockSpeed READ CurrentClockSpeed WRITE SetCurrentClockSpeed NOTIFY CurrentClockSpeedChanged)
+    Q_PROPERTY(double CurrentClockSpeed READ CurrentClockSpeed WRITE SetCurrentClockSpeed NOTIFY CurrentClockSpeedChanged)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(quint32 L1InstructionCacheSize READ L1InstructionCacheSize WRITE SetL1InstructionCacheSize NOTIFY L1InstructionCacheSizeChanged)
-    Q_PROPERTY(quint32 L1DataCacheSize READ L1DataCacheSize WRITE SetL1DataCacheSize NOTIFY L1DataCacheSizeChanged)
-    Q_PROPERTY(quint32 L2CacheSize READ L2CacheSize WRITE SetL2CacheSize NOTIFY L2CacheSizeChanged)
-    Q_PROPERTY(quint32 L3CacheSize READ L3CacheSize WRITE SetL3CacheSize NOTIFY L3CacheSizeChanged)
+    Q_PROPERTY(double L1InstructionCacheSize READ L1InstructionCacheSize WRITE SetL1InstructionCacheSize NOTIFY L1InstructionCacheSizeChanged)
+    Q_PROPERTY(double L1DataCacheSize READ L1DataCacheSize WRITE SetL1DataCacheSize NOTIFY L1DataCacheSizeChanged)
+    Q_PROPERTY(double L2CacheSize READ L2CacheSize WRITE SetL2CacheSize NOTIFY L2CacheSizeChanged)
+    Q_PROPERTY(double L3CacheSize READ L3CacheSize WRITE SetL3CacheSize NOTIFY L3CacheSizeChanged)
     Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged)
-    Q_PROPERTY(quint32 MaxClockSpeed READ MaxClockSpeed WRITE SetMaxClockSpeed NOTIFY MaxClockSpeedChanged)
+    Q_PROPERTY(double MaxClockSpeed READ MaxClockSpeed WRITE SetMaxClockSpeed NOTIFY MaxClockSpeedChanged)
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(quint32 NumberOfCores READ NumberOfCores WRITE SetNumberOfCores NOTIFY NumberOfCoresChanged)
-    Q_PROPERTY(quint32 NumberOfLogicalProcessors READ NumberOfLogicalProcessors WRITE SetNumberOfLogicalProcessors NOTIFY NumberOfLogicalProcessorsChanged)
+    Q_PROPERTY(double NumberOfCores READ NumberOfCores WRITE SetNumberOfCores NOTIFY NumberOfCoresChanged)
+    Q_PROPERTY(double NumberOfLogicalProcessors READ NumberOfLogicalProcessors WRITE SetNumberOfLogicalProcessors NOTIFY NumberOfLogicalProcessorsChanged)
     Q_PROPERTY(QString ProcessorId READ ProcessorId WRITE SetProcessorId NOTIFY ProcessorIdChanged)
     Q_PROPERTY(bool SecondLevelAddressTranslationExtensions READ SecondLevelAddressTranslationExtensions WRITE SetSecondLevelAddressTranslationExtensions NOTIFY SecondLevelAddressTranslationExtensionsChanged)
     Q_PROPERTY(QString SocketDesignation READ SocketDesignation WRITE SetSocketDesignation NOTIFY SocketDesignationChanged)
     Q_PROPERTY(bool VirtualizationFirmwareEnabled READ VirtualizationFirmwareEnabled WRITE SetVirtualizationFirmwareEnabled NOTIFY VirtualizationFirmwareEnabledChanged)
     Q_PROPERTY(bool VMMonitorModeExtensions READ VMMonitorModeExtensions WRITE SetVMMonitorModeExtensions NOTIFY VMMonitorModeExtensionsChanged)
-    Q_PROPERTY(quint64 PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY PercentProcessorTimeChanged)
+    Q_PROPERTY(double PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY PercentProcessorTimeChanged)
     Q_PROPERTY(velquist::models::ObjectListModel* CpuCoreList READ CpuCoreList WRITE SetCpuCoreList NOTIFY CpuCoreListChanged)
-    Q_PROPERTY(qint32 MultithreadRating READ MultithreadRating WRITE SetMultithreadRating NOTIFY MultithreadRatingChanged)
+    Q_PROPERTY(int MultithreadRating READ MultithreadRating WRITE SetMultithreadRating NOTIFY MultithreadRatingChanged)
 public:
     explicit CpuInfo(QObject* parent = nullptr);
 
@@ -232,23 +235,23 @@ private:
 };
 
 // One graphics adapter; AdapterRAM in bytes (may exceed 4 GB).
-class GpuInfo : public ObservableObject {
+class GpuInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(quint64 AdapterRAM READ AdapterRAM WRITE SetAdapterRAM NOTIFY AdapterRAMChanged)
+    Q_PROPERTY(double AdapterRAM READ AdapterRAM WRITE SetAdapterRAM NOTIFY AdapterRAMChanged)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(quint32 CurrentBitsPerPixel READ CurrentBitsPerPixel WRITE SetCurrentBitsPerPixel NOTIFY CurrentBitsPerPixelChanged)
-    Q_PROPERTY(quint32 CurrentHorizontalResolution READ CurrentHorizontalResolution WRITE SetCurrentHorizontalResolution NOTIFY CurrentHorizontalResolutionChanged)
-    Q_PROPERTY(quint64 CurrentNumberOfColors READ CurrentNumberOfColors WRITE SetCurrentNumberOfColors NOTIFY CurrentNumberOfColorsChanged)
-    Q_PROPERTY(quint32 CurrentRefreshRate READ CurrentRefreshRate WRITE SetCurrentRefreshRate NOTIFY CurrentRefreshRateChanged)
-    Q_PROPERTY(quint32 CurrentVerticalResolution READ CurrentVerticalResolution WRITE SetCurrentVerticalResolution NOTIFY CurrentVerticalResolutionChanged)
+    Q_PROPERTY(double CurrentBitsPerPixel READ CurrentBitsPerPixel WRITE SetCurrentBitsPerPixel NOTIFY CurrentBitsPerPixelChanged)
+    Q_PROPERTY(double CurrentHorizontalResolution READ CurrentHorizontalResolution WRITE SetCurrentHorizontalResolution NOTIFY CurrentHorizontalResolutionChanged)
+    Q_PROPERTY(double CurrentNumberOfColors READ CurrentNumberOfColors WRITE SetCurrentNumberOfColors NOTIFY CurrentNumberOfColorsChanged)
+    Q_PROPERTY(double CurrentRefreshRate READ CurrentRefreshRate WRITE SetCurrentRefreshRate NOTIFY CurrentRefreshRateChanged)
+    Q_PROPERTY(double CurrentVerticalResolution READ CurrentVerticalResolution WRITE SetCurrentVerticalResolution NOTIFY CurrentVerticalResolutionChanged)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
     Q_PROPERTY(QString DriverDate READ DriverDate WRITE SetDriverDate NOTIFY DriverDateChanged)
     Q_PROPERTY(QString DriverVersion READ DriverVersion WRITE SetDriverVersion NOTIFY DriverVersionChanged)
     Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged)
-    Q_PROPERTY(quint32 MaxRefreshRate READ MaxRefreshRate WRITE SetMaxRefreshRate NOTIFY MaxRefreshRateChanged)
-    Q_PROPERTY(quint32 MinRefreshRate READ MinRefreshRate WRITE SetMinRefreshRate NOTIFY MinRefreshRateChanged)
+    Q_PROPERTY(double MaxRefreshRate READ MaxRefreshRate WRITE SetMaxRefreshRate NOTIFY MaxRefreshRateChanged)
+    Q_PROPERTY(double MinRefreshRate READ MinRefreshRate WRITE SetMinRefreshRate NOTIFY MinRefreshRateChanged)
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
     Q_PROPERTY(QString VideoModeDescription READ VideoModeDescription WRITE SetVideoModeDescription NOTIFY VideoModeDescriptionChanged)
     Q_PROPERTY(QString VideoProcessor READ VideoProcessor WRITE SetVideoProcessor NOTIFY VideoProcessorChanged)
@@ -337,7 +340,7 @@ private:
 };
 
 // One volume (a drive letter); sizes in bytes.
-class VolumeInfo : public ObservableObject {
+class VolumeInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
@@ -345,9 +348,9 @@ class VolumeInfo : public ObservableObject {
     Q_PROPERTY(bool Compressed READ Compressed WRITE SetCompressed NOTIFY CompressedChanged)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
     Q_PROPERTY(QString FileSystem READ FileSystem WRITE SetFileSystem NOTIFY FileSystemChanged)
-    Q_PROPERTY(quint64 FreeSpace READ FreeSpace WRITE SetFreeSpace NOTIFY FreeSpaceChanged)
+    Q_PROPERTY(double FreeSpace READ FreeSpace WRITE SetFreeSpace NOTIFY FreeSpaceChanged)
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(quint64 Size READ Size WRITE SetSize NOTIFY SizeChanged)
+    Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged)
     Q_PROPERTY(QString VolumeName READ VolumeName WRITE SetVolumeName NOTIFY VolumeNameChanged)
     Q_PROPERTY(QString VolumeSerialNumber READ VolumeSerialNumber WRITE SetVolumeSerialNumber NOTIFY VolumeSerialNumberChanged)
 public:
@@ -396,7 +399,7 @@ private:
 };
 
 // One partition; sizes in bytes.
-class PartitionInfo : public ObservableObject {
+class PartitionInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
@@ -405,12 +408,12 @@ class PartitionInfo : public ObservableObject {
     Q_PROPERTY(bool BootPartition READ BootPartition WRITE SetBootPartition NOTIFY BootPartitionChanged)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(quint32 DiskIndex READ DiskIndex WRITE SetDiskIndex NOTIFY DiskIndexChanged)
-    Q_PROPERTY(quint32 Index READ Index WRITE SetIndex NOTIFY IndexChanged)
+    Q_PROPERTY(double DiskIndex READ DiskIndex WRITE SetDiskIndex NOTIFY DiskIndexChanged)
+    Q_PROPERTY(double Index READ Index WRITE SetIndex NOTIFY IndexChanged)
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
     Q_PROPERTY(bool PrimaryPartition READ PrimaryPartition WRITE SetPrimaryPartition NOTIFY PrimaryPartitionChanged)
-    Q_PROPERTY(quint64 Size READ Size WRITE SetSize NOTIFY SizeChanged)
-    Q_PROPERTY(quint64 StartingOffset READ StartingOffset WRITE SetStartingOffset NOTIFY StartingOffsetChanged)
+    Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged)
+    Q_PROPERTY(double StartingOffset READ StartingOffset WRITE SetStartingOffset NOTIFY StartingOffsetChanged)
 public:
     explicit PartitionInfo(QObject* parent = nullptr);
 
@@ -466,7 +469,7 @@ private:
 };
 
 // One physical disk; Size in bytes.
-class DiskInfo : public ObservableObject {
+class DiskInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
@@ -474,14 +477,14 @@ class DiskInfo : public ObservableObject {
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
     Q_PROPERTY(QString FirmwareRevision READ FirmwareRevision WRITE SetFirmwareRevision NOTIFY FirmwareRevisionChanged)
-    Q_PROPERTY(quint32 Index READ Index WRITE SetIndex NOTIFY IndexChanged)
+    Q_PROPERTY(double Index READ Index WRITE SetIndex NOTIFY IndexChanged)
     Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged)
     Q_PROPERTY(QString MediaType READ MediaType WRITE SetMediaType NOTIFY MediaTypeChanged)
     Q_PROPERTY(QString Model READ Model WRITE SetModel NOTIFY ModelChanged)
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(quint32 Partitions READ Partitions WRITE SetPartitions NOTIFY PartitionsChanged)
+    Q_PROPERTY(double Partitions READ Partitions WRITE SetPartitions NOTIFY PartitionsChanged)
     Q_PROPERTY(QString SerialNumber READ SerialNumber WRITE SetSerialNumber NOTIFY SerialNumberChanged)
-    Q_PROPERTY(quint64 Size READ Size WRITE SetSize NOTIFY SizeChanged)
+    Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged)
 public:
     explicit DiskInfo(QObject* parent = nullptr);
 
@@ -541,19 +544,19 @@ private:
 };
 
 // One battery, in the units of the Win32_Battery property of the same name.
-class BatteryInfo : public ObservableObject {
+class BatteryInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(quint32 FullChargeCapacity READ FullChargeCapacity WRITE SetFullChargeCapacity NOTIFY FullChargeCapacityChanged)
-    Q_PROPERTY(quint32 DesignCapacity READ DesignCapacity WRITE SetDesignCapacity NOTIFY DesignCapacityChanged)
-    Q_PROPERTY(quint16 BatteryStatus READ BatteryStatus WRITE SetBatteryStatus NOTIFY BatteryStatusChanged)
-    Q_PROPERTY(quint16 EstimatedChargeRemaining READ EstimatedChargeRemaining WRITE SetEstimatedChargeRemaining NOTIFY EstimatedChargeRemainingChanged)
-    Q_PROPERTY(quint32 EstimatedRunTime READ EstimatedRunTime WRITE SetEstimatedRunTime NOTIFY EstimatedRunTimeChanged)
-    Q_PROPERTY(quint32 ExpectedLife READ ExpectedLife WRITE SetExpectedLife NOTIFY ExpectedLifeChanged)
-    Q_PROPERTY(quint32 MaxRechargeTime READ MaxRechargeTime WRITE SetMaxRechargeTime NOTIFY MaxRechargeTimeChanged)
-    Q_PROPERTY(quint32 TimeOnBattery READ TimeOnBattery WRITE SetTimeOnBattery NOTIFY TimeOnBatteryChanged)
-    Q_PROPERTY(quint32 TimeToFullCharge READ TimeToFullCharge WRITE SetTimeToFullCharge NOTIFY TimeToFullChargeChanged)
+    Q_PROPERTY(double FullChargeCapacity READ FullChargeCapacity WRITE SetFullChargeCapacity NOTIFY FullChargeCapacityChanged)
+    Q_PROPERTY(double DesignCapacity READ DesignCapacity WRITE SetDesignCapacity NOTIFY DesignCapacityChanged)
+    Q_PROPERTY(double BatteryStatus READ BatteryStatus WRITE SetBatteryStatus NOTIFY BatteryStatusChanged)
+    Q_PROPERTY(double EstimatedChargeRemaining READ EstimatedChargeRemaining WRITE SetEstimatedChargeRemaining NOTIFY EstimatedChargeRemainingChanged)
+    Q_PROPERTY(double EstimatedRunTime READ EstimatedRunTime WRITE SetEstimatedRunTime NOTIFY EstimatedRunTimeChanged)
+    Q_PROPERTY(double ExpectedLife READ ExpectedLife WRITE SetExpectedLife NOTIFY ExpectedLifeChanged)
+    Q_PROPERTY(double MaxRechargeTime READ MaxRechargeTime WRITE SetMaxRechargeTime NOTIFY MaxRechargeTimeChanged)
+    Q_PROPERTY(double TimeOnBattery READ TimeOnBattery WRITE SetTimeOnBattery NOTIFY TimeOnBatteryChanged)
+    Q_PROPERTY(double TimeToFullCharge READ TimeToFullCharge WRITE SetTimeToFullCharge NOTIFY TimeToFullChargeChanged)
     Q_PROPERTY(QString BatteryStatusDescription READ BatteryStatusDescription WRITE SetBatteryStatusDescription NOTIFY BatteryStatusDescriptionChanged)
 public:
     using ObservableObject::ObservableObject;
@@ -605,7 +608,7 @@ private:
 };
 
 // The computer-system product identity.
-class ComputerSystemInfo : public ObservableObject {
+class ComputerSystemInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
@@ -659,13 +662,13 @@ private:
 };
 
 // One antivirus product registered with the security centre.
-class AntivirusProductInfo : public ObservableObject {
+class AntivirusProductInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(QString DisplayName READ DisplayName WRITE SetDisplayName NOTIFY DisplayNameChanged)
     Q_PROPERTY(QString PathToSignedProductExe READ PathToSignedProductExe WRITE SetPathToSignedProductExe NOTIFY PathToSignedProductExeChanged)
-    Q_PROPERTY(quint32 ProductState READ ProductState WRITE SetProductState NOTIFY ProductStateChanged)
+    Q_PROPERTY(double ProductState READ ProductState WRITE SetProductState NOTIFY ProductStateChanged)
 public:
     using ObservableObject::ObservableObject;
 
@@ -688,7 +691,7 @@ private:
 };
 
 // One physical network adapter; Speed in bits per second. The IP lists and the DHCP server are not part of ToString; a DHCP server of 255.255.255.255 stands for none.
-class NetworkAdapterInfo : public ObservableObject {
+class NetworkAdapterInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
@@ -700,9 +703,9 @@ class NetworkAdapterInfo : public ObservableObject {
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
     Q_PROPERTY(QString NetConnectionID READ NetConnectionID WRITE SetNetConnectionID NOTIFY NetConnectionIDChanged)
     Q_PROPERTY(QString ProductName READ ProductName WRITE SetProductName NOTIFY ProductNameChanged)
-    Q_PROPERTY(quint64 Speed READ Speed WRITE SetSpeed NOTIFY SpeedChanged)
-    Q_PROPERTY(quint64 BytesSentPersec READ BytesSentPersec WRITE SetBytesSentPersec NOTIFY BytesSentPersecChanged)
-    Q_PROPERTY(quint64 BytesReceivedPersec READ BytesReceivedPersec WRITE SetBytesReceivedPersec NOTIFY BytesReceivedPersecChanged)
+    Q_PROPERTY(double Speed READ Speed WRITE SetSpeed NOTIFY SpeedChanged)
+    Q_PROPERTY(double BytesSentPersec READ BytesSentPersec WRITE SetBytesSentPersec NOTIFY BytesSentPersecChanged)
+    Q_PROPERTY(double BytesReceivedPersec READ BytesReceivedPersec WRITE SetBytesReceivedPersec NOTIFY BytesReceivedPersecChanged)
     Q_PROPERTY(QList<velquist::hardware::IPAddress> DefaultIPGatewayList READ DefaultIPGatewayList WRITE SetDefaultIPGatewayList NOTIFY DefaultIPGatewayListChanged)
     Q_PROPERTY(velquist::hardware::IPAddress DHCPServer READ DHCPServer WRITE SetDHCPServer NOTIFY DHCPServerChanged)
     Q_PROPERTY(QList<velquist::hardware::IPAddress> DNSServerSearchOrderList READ DNSServerSearchOrderList WRITE SetDNSServerSearchOrderList NOTIFY DNSServerSearchOrderListChanged)

@@ -1,14 +1,15 @@
 import QtQuick
 import Velquist
 
-// A person's head and shoulders, drawn from path data on a 24 x 24 grid.
+// An icon drawn from SVG path data on a 24 x 24 grid, in one colour.
 Canvas {
     id: icon
     property color color: Theme.primaryText
-    readonly property string pathData: "M12 12C14.21 12 16 10.21 16 8C16 5.79 14.21 4 12 4C9.79 4 8 5.79 8 8C8 10.21 9.79 12 12 12ZM12 14C9.33 14 4 15.34 4 18V20H20V18C20 15.34 14.67 14 12 14Z"
+    property string pathData: ""
     implicitWidth: 16
     implicitHeight: 16
     onColorChanged: requestPaint()
+    onPathDataChanged: requestPaint()
     onWidthChanged: requestPaint()
     onHeightChanged: requestPaint()
     onPaint: {
