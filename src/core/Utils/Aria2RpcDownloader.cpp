@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <condition_variable>
 #include <fstream>
 #include <limits>
 
 #include <openssl/rand.h>
 
+#include <velquist/platform/AtomicFile.h>
 #include <velquist/platform/Errors.h>
 #include <velquist/platform/KnownFolders.h>
 #include <velquist/platform/Process.h>
@@ -16,10 +16,6 @@
 #include "Services/HttpClient.h"
 #include "Utils/TextEncoding.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace velquist::utils {
 
@@ -50,36 +46,15 @@ std::filesystem::path WriteSecretFile(const std::string& secret) {
     const std::string content = "rpc-secret=" + secret + "\n";
     for (int attempt = 0; attempt < 8; ++attempt) {
         const auto path = platform::TempFolder() / ("velquist-aria2c-" + RandomHex(8) + ".conf");
-#ifdef _WIN32
-        // The temporary folder is the user's own.
-        if (std::filesystem::exists(path)) continue;
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << content;
-        file.close();
-        if (!file) throw platform::NativeError("Could not write the engine's configuration file.", 0);
-        return path;
-#else
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            throw platform::NativeError("Could not write the engine's configuration file.", errno);
+        std::error_code ignored;
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) continue;
+        try {
+            // Written beside, then renamed into place: a name planted meanwhile is replaced, never written through.
+            platform::WriteFileAtomically(path, content, {0600});
+        } catch (const platform::NativeError& e) {
+            throw platform::NativeError("Could not write the engine's configuration file.", e.NativeErrorCode());
         }
-        std::size_t written = 0;
-        while (written < content.size()) {
-            const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                const int error = errno;
-                ::close(fd);
-                std::error_code ignored;
-                std::filesystem::remove(path, ignored);
-                throw platform::NativeError("Could not write the engine's configuration file.", error);
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
         return path;
-#endif
     }
     throw InvalidOperationError("Could not create the engine's configuration file.");
 }

@@ -1,6 +1,7 @@
 #include "velquist/platform/AtomicFile.h"
 
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -43,10 +44,17 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
     const std::filesystem::path temporary = TemporaryBeside(path);
     // O_EXCL and O_NOFOLLOW: never write through something planted at that name.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          static_cast<mode_t>(options.PosixMode));
+                          static_cast<mode_t>(options.PosixMode.value_or(0666)));
     if (fd < 0) Fail("Could not create a file beside", path, errno);
-    // The mode asked for, whatever the process's umask.
-    bool ok = ::fchmod(fd, static_cast<mode_t>(options.PosixMode)) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    // The mode asked for whatever the umask, else the replaced file's.
+    std::optional<mode_t> mode;
+    struct stat existing {};
+    if (options.PosixMode) {
+        mode = static_cast<mode_t>(*options.PosixMode);
+    } else if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        mode = existing.st_mode & 07777;
+    }
+    bool ok = (!mode || ::fchmod(fd, *mode) == 0) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -1,5 +1,6 @@
 #include "StandIn.h"
 
+#include "velquist/platform/AtomicFile.h"
 #include "velquist/platform/Errors.h"
 
 #include <atomic>
@@ -64,7 +65,6 @@ bool ReadFileIfExists(const fs::path& file, std::string& content) {
 }
 
 void WriteFileAtomically(const fs::path& file, const std::string& content, bool createFolder) {
-    static std::atomic<unsigned> counter{0};
     std::error_code ec;
     const fs::path folder = file.parent_path();
     if (!folder.empty()) {
@@ -77,36 +77,7 @@ void WriteFileAtomically(const fs::path& file, const std::string& content, bool 
             if (!S_ISDIR(fst.st_mode)) ThrowErrno("Cannot find the folder of", file, ENOTDIR);
         }
     }
-    fs::path temp = file;
-    temp += ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) ThrowErrno("Cannot create", temp, errno);
-    // Keep the permissions of the file being replaced.
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            ThrowErrno("Cannot write", temp, err);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    int err = ::fsync(fd) == 0 ? 0 : errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        ThrowErrno("Cannot write", temp, err);
-    }
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        ThrowErrno("Cannot replace", file, err);
-    }
+    platform::WriteFileAtomically(file, content);
 }
 
 } // namespace velquist::platform::standin

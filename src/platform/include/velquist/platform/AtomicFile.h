@@ -3,14 +3,16 @@
 // written: the bytes go to a new file in the same folder, reach the disk, and
 // then take the target's name in one step.
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace velquist::platform {
 
 struct AtomicWriteOptions {
     // Permission bits of the new file on POSIX (0600 for a file only the user
-    // may read); Windows gives it the folder's inherited access list.
-    unsigned PosixMode = 0644;
+    // may read). None: those of the file it replaces, or 0666 less the umask
+    // for a new one. Windows gives the file the folder's inherited access list.
+    std::optional<unsigned> PosixMode;
 };
 
 // Writes bytes as the whole content of path, replacing any file there. On a
