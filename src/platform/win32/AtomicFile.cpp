@@ -13,7 +13,7 @@ namespace velquist::platform {
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path, DWORD error) {
-    ThrowWin32(what + " '" + PathToUtf8(path) + "'", error);
+    win32::ThrowWin32(what + " '" + win32::PathToUtf8(path) + "'", error);
 }
 
 } // namespace
