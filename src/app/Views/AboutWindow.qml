@@ -118,7 +118,6 @@ ApplicationWindow {
                 Layout.preferredHeight: 100
                 thickness: 16
                 value: window.viewModel.Progress
-                textColor: "white"
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter

@@ -1,6 +1,8 @@
 // Takes pictures of the shell for a person to look at: the main window in a
-// culture, optionally with a question box open over it.
-//   app_shell_shots <culture> <out.png> [--message-box] [--theme <variant>] [--size <W>x<H>]
+// culture, optionally with a question box or the About window open over it
+// (--about-busy shows its busy layer with the ring at that percentage).
+//   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
+//                   [--theme <variant>] [--size <W>x<H>]
 // Settings and the registry stand-in go to a temporary folder.
 #include <cstdio>
 #include <cstdlib>
@@ -14,11 +16,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "App.h"
+#include "Events/Messenger.h"
 #include "MessageBox/IMessageBoxService.h"
 #include "Services/ServiceProvider.h"
 #include "Themes/Fonts.h"
@@ -54,19 +58,28 @@ QQuickWindow* OpenBox() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <culture> <out.png> [--message-box] [--theme <variant>] [--size <W>x<H>]\n",
+        std::fprintf(stderr,
+                     "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
+                     "[--theme <variant>] [--size <W>x<H>]\n",
                      argv[0]);
         return 2;
     }
     const std::string culture = argv[1];
     const QString out = QString::fromLocal8Bit(argv[2]);
     bool withBox = false;
+    bool withAbout = false;
+    double aboutBusy = -1;
     QString theme;
     QSize size;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
             withBox = true;
+        } else if (option == "--about") {
+            withAbout = true;
+        } else if (option == "--about-busy" && i + 1 < argc) {
+            withAbout = true;
+            aboutBusy = std::atof(argv[++i]);
         } else if (option == "--theme" && i + 1 < argc) {
             theme = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--size" && i + 1 < argc) {
@@ -135,6 +148,39 @@ int main(int argc, char** argv) {
                 shown->close();
             } else {
                 std::fprintf(stderr, "the message box did not open\n");
+                result = 1;
+            }
+        }
+        if (withAbout) {
+            velquist::events::Messenger::Default().Send(QString(), QStringLiteral("AboutWindow"));
+            Wait(600);
+            QQuickWindow* about = nullptr;
+            for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
+                if (candidate->objectName() == QStringLiteral("AboutWindow") && candidate->isVisible()) {
+                    about = qobject_cast<QQuickWindow*>(candidate);
+                }
+            }
+            if (about != nullptr) {
+                if (aboutBusy >= 0) {
+                    // The busy layer as a download shows it (a picture only: the bindings are replaced).
+                    if (auto* overlay = about->findChild<QQuickItem*>(QStringLiteral("AboutBusyOverlay"))) {
+                        overlay->setVisible(true);
+                    }
+                    if (auto* ring = about->findChild<QQuickItem*>(QStringLiteral("AboutProgressRing"))) {
+                        ring->setProperty("value", aboutBusy);
+                    }
+                    Wait(300);
+                }
+                const QImage aboutImage = about->grabWindow();
+                QPainter painter(&image);
+                painter.fillRect(image.rect(), QColor(0, 0, 0, 60));
+                const QPoint at = about->position() - window->Window()->position();
+                painter.drawImage(at, aboutImage);
+                painter.setPen(QColor(0, 0, 0, 90));
+                painter.drawRect(QRect(at, aboutImage.size()).adjusted(-1, -1, 0, 0));
+                about->close();
+            } else {
+                std::fprintf(stderr, "the About window did not open\n");
                 result = 1;
             }
         }
