@@ -205,6 +205,10 @@ TEST(PrivateFolderTests, OnlyAdministratorsAndSystemMayEnter) {
         const fs::path target = folder.Path() / (existing ? "existing" : "new") / "Updates";
         if (existing) fs::create_directories(target);
         CreatePrivateFolder(target);
+        EXPECT_TRUE(fs::is_directory(target));
+        // Wine answers every file with a made-up list and keeps none it is
+        // given; the list itself is checked on Windows only.
+        if (velquist::tests::RunningUnderWine()) continue;
         bool isProtected = false;
         EXPECT_EQ(AccessEntries(target, isProtected), expected) << existing;
         EXPECT_TRUE(isProtected) << existing;
