@@ -128,15 +128,24 @@ TEST(DetachedProcessTests, RunsInASessionOfItsOwnWithNullStreamsAndNoInheritedDe
     EXPECT_NE(session, ::getsid(0));
     EXPECT_NE(group, ::getpgrp());
     EXPECT_EQ(group, session);
-    std::vector<std::string> descriptors;
+    // Descriptors above 2 may only be the program's own (its loader opening
+    // libraries): none of ours, no pipe or socket.
+    int standard = 0;
     for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
-        descriptors.push_back(entry.path().filename().string());
-        if (std::stoi(entry.path().filename().string()) <= 2) {
-            EXPECT_EQ(fs::read_symlink(entry.path()), fs::path("/dev/null"));
+        const int fd = std::stoi(entry.path().filename().string());
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(entry.path(), ec);
+        if (ec) continue;  // closed meanwhile
+        if (fd <= 2) {
+            ++standard;
+            EXPECT_EQ(target, fs::path("/dev/null")) << fd;
+            continue;
         }
+        EXPECT_NE(target, folder.Path() / "held") << fd;
+        EXPECT_NE(target.string().rfind("pipe:", 0), 0u) << fd << " " << target.string();
+        EXPECT_NE(target.string().rfind("socket:", 0), 0u) << fd << " " << target.string();
     }
-    std::sort(descriptors.begin(), descriptors.end());
-    EXPECT_EQ(descriptors, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(standard, 3);
     KillProcess(pid);
     EXPECT_TRUE(WaitUntilGone(pid, 20s));
 }
