@@ -16,6 +16,7 @@
 #include "Services/NavigationService.h"
 #include "Services/Preferences.h"
 #include "Services/ServiceProvider.h"
+#include "Services/UpdateService.h"
 #include "Themes/Fonts.h"
 #include "Themes/Theme.h"
 #include "ViewModels/AboutWindowViewModel.h"
@@ -155,8 +156,11 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
 
     // 13: AboutWindowViewModel.
     services.AddSingleton<viewmodels::AboutWindowViewModel>([](ServiceProvider& provider) {
-        return std::make_shared<viewmodels::AboutWindowViewModel>(
+        auto viewModel = std::make_shared<viewmodels::AboutWindowViewModel>(
             provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("AboutWindowViewModel"));
+        // Boxes due after every About window has closed sit over the main window.
+        viewModel->SetFallbackMessageBox(provider.GetRequiredService<messagebox::IMessageBoxService>());
+        return viewModel;
     });
 
     // 19: MainView.
@@ -200,6 +204,11 @@ void App::OnFrameworkInitializationCompleted() {
     ConfigureServices(collection, *_engine, platform::ProgramFolder());
     _services = std::make_unique<services::ServiceProvider>(std::move(collection));
     s_services = _services.get();
+
+    // The self-update service reads the deployment's feeds and key once.
+    services::UpdateService::Configure(services::UpdateServiceOptions::FromDeployment(
+        *_services->GetRequiredService<services::DeploymentSettings>(),
+        _services->GetRequiredService<services::HttpClient>()));
 
     auto mainWindow = _services->GetRequiredService<views::MainWindow>();
     auto mainWindowViewModel = _services->GetRequiredService<viewmodels::MainWindowViewModel>();

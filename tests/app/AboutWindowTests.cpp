@@ -88,7 +88,7 @@ TEST_F(AboutWindowTest, ShowsNameAndVersionAndBlocksTheMainWindowUntilClosed) {
     ASSERT_NE(name, nullptr);
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(name->property("text").toString(), QStringLiteral("RU Virazozivuv Ivurevo"));
-    EXPECT_EQ(version->property("text").toString(), QStringLiteral("Current version 1.4.17.0"));
+    EXPECT_EQ(version->property("text").toString(), QStringLiteral("Current version: 1.4.17.0"));
 
     EXPECT_EQ(QGuiApplication::modalWindow(), about->Window());
     // While it is open a click on the main window's About button opens nothing.

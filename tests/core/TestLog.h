@@ -16,18 +16,24 @@
 namespace velquist::testing {
 
 inline const std::filesystem::path& TestProgramFolder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("velquist-core-tests-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path);
-        logging::Configure(path);
+    // Never destroyed: the exit handler below runs after the destructors of
+    // statics made before it was registered, and still needs the path.
+    static const std::filesystem::path* folder = [] {
+        auto* path = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                               ("velquist-core-tests-" + std::to_string(::getpid())));
+        // A folder left by an earlier process with the same id must not lend
+        // its log lines to this run.
+        std::error_code stale;
+        std::filesystem::remove_all(*path, stale);
+        std::filesystem::create_directories(*path);
+        logging::Configure(*path);
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(TestProgramFolder(), ignored);
         });
         return path;
     }();
-    return folder;
+    return *folder;
 }
 
 inline std::string ReadBytes(const std::filesystem::path& file) {

@@ -27,7 +27,9 @@ AboutWindow::AboutWindow(QQmlEngine& engine, std::shared_ptr<viewmodels::AboutWi
     _window->setIcon(QIcon(QStringLiteral(":/Assets/Tools.png")));
     _window->setTransientParent(owner);
     _window->setModality(Qt::ApplicationModal);
-    _messageBox = std::make_unique<messagebox::MessageBoxService>(_window, owner);
+    _messageBox = std::make_shared<messagebox::MessageBoxService>(_window, owner);
+    // The shared view model runs the update flow and shows its boxes over this window.
+    _viewModel->AttachMessageBox(_messageBox);
     connect(_window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible) {
             deleteLater();

@@ -34,7 +34,7 @@ public:
 private:
     std::shared_ptr<viewmodels::AboutWindowViewModel> _viewModel;
     QPointer<QQuickWindow> _window;
-    std::unique_ptr<messagebox::MessageBoxService> _messageBox;
+    std::shared_ptr<messagebox::MessageBoxService> _messageBox;
 };
 
 } // namespace velquist::views

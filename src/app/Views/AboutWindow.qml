@@ -3,21 +3,21 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velquist
 
-// The About dialog: the program's name and version.
+// The About dialog: the program's name and version, and the update check.
 ApplicationWindow {
     id: window
     objectName: "AboutWindow"
     required property AboutWindowViewModel viewModel
     required property string version
 
-    title: qsTrId("MainView.About")
+    title: qsTrId("About.Title")
     flags: Qt.Dialog
-    width: 420
-    height: 240
-    minimumWidth: 420
-    minimumHeight: 240
-    maximumWidth: 420
-    maximumHeight: 240
+    width: 520
+    height: 320
+    minimumWidth: 520
+    minimumHeight: 320
+    maximumWidth: 520
+    maximumHeight: 320
     color: Theme.background
 
     palette.window: Theme.background
@@ -31,33 +31,100 @@ ApplicationWindow {
     palette.toolTipBase: Theme.surface
     palette.toolTipText: Theme.primaryText
 
-    Card {
+    GridLayout {
         anchors.fill: parent
-        anchors.margins: 12
-        padding: 24
+        anchors.margins: 16
+        columns: 1
+        rowSpacing: 0
 
         ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 10
+            Layout.row: 0
+            Layout.fillWidth: true
+            spacing: 6
 
-            Image {
-                Layout.alignment: Qt.AlignHCenter
-                source: "qrc:/Assets/Tools.png"
-                sourceSize.width: 72
-                sourceSize.height: 72
-                smooth: true
-            }
-            HeadingText {
+            Text {
                 objectName: "AboutAppName"
-                Layout.alignment: Qt.AlignHCenter
-                font.pixelSize: 18
                 text: qsTrId("MainView.AppName")
+                color: Theme.primaryText
+                font.pixelSize: 22
+                font.weight: Font.DemiBold
             }
             SelectableText {
                 objectName: "AboutVersion"
+                text: qsTrId("About.CurrentVersion") + ": " + window.version
+            }
+        }
+
+        Card {
+            objectName: "AboutUpdateCard"
+            Layout.row: 1
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.topMargin: 16
+            padding: 16
+            background: Rectangle {
+                color: Theme.surface
+                border.color: Theme.border
+                border.width: 1
+                radius: 12
+            }
+
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 10
+
+                HeadingText {
+                    text: qsTrId("About.Update")
+                }
+                RowLayout {
+                    spacing: 10
+
+                    Button {
+                        objectName: "CheckUpdateButton"
+                        text: qsTrId("About.CheckUpdate")
+                        enabled: !window.viewModel.IsUpdating
+                        onClicked: window.viewModel.CheckUpdate()
+                    }
+                }
+            }
+        }
+    }
+
+    // The busy layer: over everything while the installer downloads and is
+    // handed over; it takes the pointer so nothing below can be used.
+    Rectangle {
+        objectName: "AboutBusyOverlay"
+        anchors.fill: parent
+        z: 999
+        visible: window.viewModel.IsBusy
+        color: "#32000000"
+
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: (wheel) => wheel.accepted = true
+        }
+
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 12
+
+            ProgressRing {
+                objectName: "AboutProgressRing"
                 Layout.alignment: Qt.AlignHCenter
-                textStyle: "secondary"
-                text: qsTrId("About.CurrentVersion") + " " + window.version
+                Layout.preferredWidth: 100
+                Layout.preferredHeight: 100
+                thickness: 16
+                value: window.viewModel.Progress
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTrId("About.Updating")
+                color: "white"
+                font.pixelSize: 24
+                horizontalAlignment: Text.AlignHCenter
             }
         }
     }

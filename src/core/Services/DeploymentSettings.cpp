@@ -347,6 +347,10 @@ DeploymentSettings DeploymentSettings::LoadFromProgramFolder() {
     return Load(folder / FileName);
 }
 
+const char* DeploymentSettings::PlaceholderUpdatePublicKey() {
+    return PlaceholderPublicKey;
+}
+
 const std::string& DeploymentSettings::ApiServer(models::NetworkEnum region) const {
     switch (region) {
     case models::NetworkEnum::USEast: return _apiServerUSEast;

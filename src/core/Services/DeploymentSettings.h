@@ -59,6 +59,8 @@ public:
 
     // The update signatures' Ed25519 public key, base64 of 44 characters.
     const std::string& UpdatePublicKey() const { return _updatePublicKey; }
+    // The shipped stand-in for that key: it stands for "no key configured".
+    static const char* PlaceholderUpdatePublicKey();
 
     // The download engine's RPC token: an ASCII word without blanks or quotes.
     const std::string& DownloadEngineToken() const { return _downloadEngineToken; }

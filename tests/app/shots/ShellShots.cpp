@@ -1,9 +1,10 @@
 // Takes pictures of the shell for a person to look at: the main window in a
-// culture, optionally with a question box open over it, or with the pointer on
-// a header button (its tooltip), or with the language menu or the sign-in card
-// open (with a long status line and a toast).
-//   app_shell_shots <culture> <out.png> [--message-box] [--theme <variant>] [--size <W>x<H>]
-//                   [--hover language|signin] [--popup language|signin]
+// culture, optionally with a question box or the About window open over it
+// (--about-busy shows its busy layer with the ring at that percentage), or with
+// the pointer on a header button (its tooltip), or with the language menu or
+// the sign-in card open (with a long status line and a toast).
+//   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
+//                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
 // Settings and the registry stand-in go to a temporary folder.
 #include <cstdio>
 #include <cstdlib>
@@ -19,11 +20,13 @@
 #include <QPainter>
 #include <QQuickItem>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "App.h"
+#include "Events/Messenger.h"
 #include "MessageBox/IMessageBoxService.h"
 #include "Notifications/NotificationManager.h"
 #include "Services/ServiceProvider.h"
@@ -73,7 +76,9 @@ QQuickItem* HoverButton(QQuickWindow* window, QQuickItem* view, const QString& w
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <culture> <out.png> [--message-box] [--theme <variant>] [--size <W>x<H>]\n",
+        std::fprintf(stderr,
+                     "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
+                     "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]\n",
                      argv[0]);
         return 2;
     }
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
     bool withBox = false;
     QString hover;
     QString popup;
+    bool withAbout = false;
+    double aboutBusy = -1;
     QString theme;
     QSize size;
     for (int i = 3; i < argc; ++i) {
@@ -90,6 +97,11 @@ int main(int argc, char** argv) {
             withBox = true;
         } else if ((option == "--hover" || option == "--popup") && i + 1 < argc) {
             (option == "--hover" ? hover : popup) = QString::fromLocal8Bit(argv[++i]);
+        } else if (option == "--about") {
+            withAbout = true;
+        } else if (option == "--about-busy" && i + 1 < argc) {
+            withAbout = true;
+            aboutBusy = std::atof(argv[++i]);
         } else if (option == "--theme" && i + 1 < argc) {
             theme = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--size" && i + 1 < argc) {
@@ -176,6 +188,39 @@ int main(int argc, char** argv) {
                 shown->close();
             } else {
                 std::fprintf(stderr, "the message box did not open\n");
+                result = 1;
+            }
+        }
+        if (withAbout) {
+            velquist::events::Messenger::Default().Send(QString(), QStringLiteral("AboutWindow"));
+            Wait(600);
+            QQuickWindow* about = nullptr;
+            for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
+                if (candidate->objectName() == QStringLiteral("AboutWindow") && candidate->isVisible()) {
+                    about = qobject_cast<QQuickWindow*>(candidate);
+                }
+            }
+            if (about != nullptr) {
+                if (aboutBusy >= 0) {
+                    // The busy layer as a download shows it (a picture only: the bindings are replaced).
+                    if (auto* overlay = about->findChild<QQuickItem*>(QStringLiteral("AboutBusyOverlay"))) {
+                        overlay->setVisible(true);
+                    }
+                    if (auto* ring = about->findChild<QQuickItem*>(QStringLiteral("AboutProgressRing"))) {
+                        ring->setProperty("value", aboutBusy);
+                    }
+                    Wait(300);
+                }
+                const QImage aboutImage = about->grabWindow();
+                QPainter painter(&image);
+                painter.fillRect(image.rect(), QColor(0, 0, 0, 60));
+                const QPoint at = about->position() - window->Window()->position();
+                painter.drawImage(at, aboutImage);
+                painter.setPen(QColor(0, 0, 0, 90));
+                painter.drawRect(QRect(at, aboutImage.size()).adjusted(-1, -1, 0, 0));
+                about->close();
+            } else {
+                std::fprintf(stderr, "the About window did not open\n");
                 result = 1;
             }
         }
