@@ -15,6 +15,13 @@ QT_QPA_PLATFORM=offscreen ctest --preset linux -j "$jobs" --timeout 300
 echo "== qmllint over the QML module (levels in .qmllint.ini; any warning fails)"
 cmake --build --preset linux --target all_qmllint
 
+echo "== Qt-free layers under AddressSanitizer and UndefinedBehaviorSanitizer"
+# Only the platform, hardware and core tests (the preset's build targets); an
+# undefined-behaviour finding ends the test that meets it.
+cmake --preset linux-asan
+cmake --build --preset linux-asan -j "$jobs"
+ctest --preset linux-asan -j "$jobs" --timeout 600
+
 echo "== Windows side (mingw-w64, Wine)"
 cmake --preset mingw
 cmake --build --preset mingw -j "$jobs"

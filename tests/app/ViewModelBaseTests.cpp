@@ -1,3 +1,4 @@
+#include <atomic>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,14 +17,23 @@ public:
     bool SetCount(int value) { return SetProperty(_count, value, "Count", &SampleViewModel::CountChanged); }
     QString Name() const { return _name; }
     bool SetName(const QString& value) { return SetProperty(_name, value, "Name", &SampleViewModel::NameChanged); }
+    // The hook records what it sees.
+    bool SetLevel(int value, std::vector<QString>& events) {
+        return SetProperty(_count, value, "Count", &SampleViewModel::CountChanged,
+                           [&] { events.push_back("hook sees " + QString::number(_count)); });
+    }
+    bool Ready() const { return _ready.load(std::memory_order_acquire); }
+    bool SetReady(bool value) { return SetProperty(_ready, value, "Ready", &SampleViewModel::ReadyChanged); }
 
 signals:
     void CountChanged();
     void NameChanged();
+    void ReadyChanged();
 
 private:
     int _count = 0;
     QString _name;
+    std::atomic<bool> _ready{false};
 };
 
 TEST(ViewModelBaseTest, ChangeIsAnnouncedBeforeAndAfterThenByItsOwnSignal) {
@@ -41,6 +51,39 @@ TEST(ViewModelBaseTest, ChangeIsAnnouncedBeforeAndAfterThenByItsOwnSignal) {
     const std::vector<QString> expected{QStringLiteral("changing Count from 0"), QStringLiteral("changed Count to 3"),
                                         QStringLiteral("CountChanged")};
     EXPECT_EQ(events, expected);
+}
+
+TEST(ViewModelBaseTest, HookRunsAfterTheValueIsStoredAndBeforeTheChangedNotice) {
+    SampleViewModel vm;
+    std::vector<QString> events;
+    QObject::connect(&vm, &SampleViewModel::propertyChanging,
+                     [&](const QString& name) { events.push_back("changing " + name); });
+    QObject::connect(&vm, &SampleViewModel::propertyChanged,
+                     [&](const QString& name) { events.push_back("changed " + name); });
+    QObject::connect(&vm, &SampleViewModel::CountChanged, [&] { events.push_back(QStringLiteral("CountChanged")); });
+
+    EXPECT_TRUE(vm.SetLevel(5, events));
+    const std::vector<QString> expected{QStringLiteral("changing Count"), QStringLiteral("hook sees 5"),
+                                        QStringLiteral("changed Count"), QStringLiteral("CountChanged")};
+    EXPECT_EQ(events, expected);
+
+    // No change, no hook.
+    events.clear();
+    EXPECT_FALSE(vm.SetLevel(5, events));
+    EXPECT_TRUE(events.empty());
+}
+
+TEST(ViewModelBaseTest, AtomicFlagIsAnnouncedLikeAnyOtherProperty) {
+    SampleViewModel vm;
+    QSignalSpy changed(&vm, &SampleViewModel::propertyChanged);
+    QSignalSpy own(&vm, &SampleViewModel::ReadyChanged);
+
+    EXPECT_TRUE(vm.SetReady(true));
+    EXPECT_TRUE(vm.Ready());
+    EXPECT_FALSE(vm.SetReady(true));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toString(), QStringLiteral("Ready"));
+    EXPECT_EQ(own.count(), 1);
 }
 
 TEST(ViewModelBaseTest, SameValueAnnouncesNothing) {

@@ -71,4 +71,5 @@ TEST(TextEncodingTests, IsBlank) {
     EXPECT_TRUE(text::IsBlank("\xC2\xA0\xE3\x80\x80"));  // no-break space, ideographic space
     EXPECT_FALSE(text::IsBlank(" x "));
     EXPECT_FALSE(text::IsBlank("\xFF"));
+    EXPECT_FALSE(text::IsBlank("\xC0\xA0"));  // an overlong space is no space
 }

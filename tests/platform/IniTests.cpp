@@ -118,7 +118,7 @@ TEST_F(IniTest, InputThatWouldBreakTheFileIsRefusedAndTheFileStays) {
     const std::vector<Case> cases = {
         {"S", "K", "line\r\n[Injected]"}, {"S", "K\nX", "v"}, {"S]", "K", "v"}, {"S\n", "K", "v"},
         {"S", "a=b", "v"},  {"", "K", "v"}, {"S", "", "v"},   {"S", "[K", "v"},
-        {std::nullopt, "K", "v"},
+        {std::nullopt, "K", "v"}, {"S", "K", "\xC0\xAF"}, {"S", "\xED\xA0\x80", "v"}, {"S\xE0\x80\xAF", "K", "v"},
     };
     for (const auto& c : cases) {
         long error = 0;

@@ -100,6 +100,8 @@ TEST_F(RegistryTest, DataThatDoesNotFitTheKindIsRefusedAndNothingIsWritten) {
         {RegistryValueKind::Binary, std::string("00ff")},
         {RegistryValueKind::String, std::string("a\0b", 3)},
         {RegistryValueKind::String, std::string("\xC3\x28")},
+        {RegistryValueKind::String, std::string("\xC0\xAF")},       // overlong "/"
+        {RegistryValueKind::ExpandString, std::string("\xED\xA0\x80")},  // a surrogate
         {RegistryValueKind::Unknown, std::vector<std::uint8_t>{1}},
         {RegistryValueKind::String, std::monostate{}},
     };

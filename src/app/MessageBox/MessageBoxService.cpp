@@ -89,25 +89,17 @@ QFuture<MessageBoxResult> MessageBoxService::ShowAsync(const QString& title, con
     }
 
     auto* viewModel = new MessageBoxViewModel(title, message, icon, BuildButtons(buttons));
-    QObject* created = nullptr;
+    QQuickWindow* window = nullptr;
     try {
-        created = views::CreateView(*engine, QStringLiteral("MessageBoxWindow.qml"),
-                                    {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
+        window = views::CreateViewAs<QQuickWindow>(*engine, QStringLiteral("MessageBoxWindow.qml"),
+                                                   {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}});
     } catch (...) {
         delete viewModel;
         promise->setException(std::current_exception());
         promise->finish();
         return future;
     }
-    auto* window = qobject_cast<QQuickWindow*>(created);
-    viewModel->setParent(created);
-    if (window == nullptr) {
-        delete created;
-        promise->setException(std::make_exception_ptr(
-            platform::InvalidOperationError("MessageBoxWindow.qml is not a window.")));
-        promise->finish();
-        return future;
-    }
+    viewModel->setParent(window);
 
     QObject::connect(viewModel, &MessageBoxViewModel::Answered, window, [promise, window](MessageBoxResult result) {
         promise->addResult(result);

@@ -1,4 +1,6 @@
 #pragma once
+#include <atomic>
+#include <type_traits>
 #include <utility>
 
 #include <QObject>
@@ -6,6 +8,13 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace velquist::models {
+
+namespace detail {
+template <class T>
+struct IsAtomic : std::false_type {};
+template <class T>
+struct IsAtomic<std::atomic<T>> : std::true_type {};
+} // namespace detail
 
 // The observable base of models and view models: a setter announces a change
 // before and after it (propertyChanging / propertyChanged with the property's
@@ -23,14 +32,32 @@ signals:
     void propertyChanged(const QString& name);
 
 protected:
-    template <class TOwner, class T, class U>
-    bool SetProperty(T& field, U&& value, const char* name, void (TOwner::*notify)()) {
-        if (field == value) {
+    // No hook: nothing runs between storing the value and the changed notice.
+    struct NoHook {
+        void operator()() const {}
+    };
+
+    // onStored runs after the value is stored and before the changed notice,
+    // for state that follows the property and must be current when the notice
+    // goes out. A std::atomic field (a flag other threads read) is stored with
+    // release order.
+    template <class TOwner, class T, class U, class Hook = NoHook>
+    bool SetProperty(T& field, U&& value, const char* name, void (TOwner::*notify)(), Hook&& onStored = {}) {
+        if constexpr (detail::IsAtomic<T>::value) {
+            if (field.load(std::memory_order_relaxed) == value) {
+                return false;
+            }
+        } else if (field == value) {
             return false;
         }
         const QString propertyName = QString::fromLatin1(name);
         emit propertyChanging(propertyName);
-        field = std::forward<U>(value);
+        if constexpr (detail::IsAtomic<T>::value) {
+            field.store(std::forward<U>(value), std::memory_order_release);
+        } else {
+            field = std::forward<U>(value);
+        }
+        std::forward<Hook>(onStored)();
         emit propertyChanged(propertyName);
         if (notify != nullptr) {
             (static_cast<TOwner*>(this)->*notify)();

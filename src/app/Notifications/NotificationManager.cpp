@@ -1,6 +1,5 @@
 #include "Notifications/NotificationManager.h"
 
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -8,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "Views/QmlLoading.h"
 #include "velquist/platform/Errors.h"
 
 namespace velquist::notifications {
@@ -80,14 +80,8 @@ void NotificationManager::Install(QQmlEngine& engine, QQuickWindow& host) {
     if (_overlay) {
         throw platform::InvalidOperationError("The notification area is already installed.");
     }
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Velquist/NotificationOverlay.qml")));
-    QObject* created = component.createWithInitialProperties({{QStringLiteral("manager"), QVariant::fromValue(this)}});
-    auto* overlay = qobject_cast<QQuickItem*>(created);
-    if (overlay == nullptr) {
-        delete created;
-        throw platform::InvalidOperationError("Cannot load the notification area: " +
-                                              component.errorString().toStdString());
-    }
+    auto* overlay = views::CreateViewAs<QQuickItem>(engine, QStringLiteral("NotificationOverlay.qml"),
+                                                    {{QStringLiteral("manager"), QVariant::fromValue(this)}});
     overlay->setParentItem(host.contentItem());
     QQmlProperty(overlay, QStringLiteral("anchors.fill")).write(QVariant::fromValue(host.contentItem()));
     // Above the layer in which Qt Quick Controls shows popups (the menus, the

@@ -125,11 +125,7 @@ void DashboardViewModel::OnLoaded(const SnapshotPtr& snapshot) {
             disconnect(_snapshot.get(), nullptr, this, nullptr);
             disconnect(_snapshot->Gpus(), nullptr, this, nullptr);
         }
-        const QString name = QStringLiteral("Snapshot");
-        emit propertyChanging(name);
-        _snapshot = snapshot;
-        emit propertyChanged(name);
-        emit SnapshotChanged();
+        SetProperty(_snapshot, snapshot, "Snapshot", &DashboardViewModel::SnapshotChanged);
         emit HasDataChanged();
         // A refill of the graphics adapters marks them read again.
         connect(snapshot.get(), &Snapshot_t::ReadPartsChanged, this, &DashboardViewModel::HasDataChanged);
@@ -238,38 +234,24 @@ void DashboardViewModel::OnSelectedCpuChanged(hwm::CpuInfo* value) {
                                                        : std::nullopt));
 }
 
-template <class T>
-void DashboardViewModel::Select(QPointer<T>& field, T* value, const char* name, void (DashboardViewModel::*notify)()) {
-    if (field.data() == value) {
-        return;
-    }
-    const QString propertyName = QString::fromLatin1(name);
-    emit propertyChanging(propertyName);
-    field = value;
-    if constexpr (std::is_same_v<T, hwm::CpuInfo>) {
-        OnSelectedCpuChanged(value);
-    }
-    emit propertyChanged(propertyName);
-    (this->*notify)();
-}
-
 void DashboardViewModel::SetSelectedCpu(hwm::CpuInfo* value) {
-    Select(_selectedCpu, value, "SelectedCpu", &DashboardViewModel::SelectedCpuChanged);
+    SetProperty(_selectedCpu, value, "SelectedCpu", &DashboardViewModel::SelectedCpuChanged,
+                [this, value] { OnSelectedCpuChanged(value); });
 }
 void DashboardViewModel::SetSelectedGpu(hwm::GpuInfo* value) {
-    Select(_selectedGpu, value, "SelectedGpu", &DashboardViewModel::SelectedGpuChanged);
+    SetProperty(_selectedGpu, value, "SelectedGpu", &DashboardViewModel::SelectedGpuChanged);
 }
 void DashboardViewModel::SetSelectedBattery(hwm::BatteryInfo* value) {
-    Select(_selectedBattery, value, "SelectedBattery", &DashboardViewModel::SelectedBatteryChanged);
+    SetProperty(_selectedBattery, value, "SelectedBattery", &DashboardViewModel::SelectedBatteryChanged);
 }
 void DashboardViewModel::SetSelectedComputerSystem(hwm::ComputerSystemInfo* value) {
-    Select(_selectedComputerSystem, value, "SelectedComputerSystem", &DashboardViewModel::SelectedComputerSystemChanged);
+    SetProperty(_selectedComputerSystem, value, "SelectedComputerSystem", &DashboardViewModel::SelectedComputerSystemChanged);
 }
 void DashboardViewModel::SetSelectedVolume(hwm::VolumeInfo* value) {
-    Select(_selectedVolume, value, "SelectedVolume", &DashboardViewModel::SelectedVolumeChanged);
+    SetProperty(_selectedVolume, value, "SelectedVolume", &DashboardViewModel::SelectedVolumeChanged);
 }
 void DashboardViewModel::SetSelectedNetWorkAdapter(hwm::NetworkAdapterInfo* value) {
-    Select(_selectedNetWorkAdapter, value, "SelectedNetWorkAdapter", &DashboardViewModel::SelectedNetWorkAdapterChanged);
+    SetProperty(_selectedNetWorkAdapter, value, "SelectedNetWorkAdapter", &DashboardViewModel::SelectedNetWorkAdapterChanged);
 }
 
 } // namespace velquist::viewmodels

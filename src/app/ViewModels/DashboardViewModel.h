@@ -136,8 +136,6 @@ private:
     void OnSelectedCpuChanged(models::hardware::CpuInfo* value);
     void SetStatus(int& field, services::RequirementsStatus value);
     bool Read(Snapshot_t::Part part) const { return _snapshot != nullptr && _snapshot->WasRead(part); }
-    template <class T>
-    void Select(QPointer<T>& field, T* value, const char* name, void (DashboardViewModel::*notify)());
 
     std::shared_ptr<logging::Logger> _logger;
     Environment _environment;

@@ -194,9 +194,6 @@ private:
     template <class TView>
     void AddPage(const QString& header, bool requiresInnerLogin = false);
     void AddHeader(const QString& header, bool requiresInnerLogin = false);
-    // Sets a field with the change notices around its hook.
-    template <class V, class Hook>
-    void SetInnerLoginField(V& field, const V& value, const char* name, void (MainViewModel::*notify)(), Hook hook);
     void SetInnerLoginStatus(const QString& value);
     void SetInnerLoginCodeRequested(bool value);
     void SetIsInnerToolsSignedIn(bool value);

@@ -145,22 +145,8 @@ QFuture<services::HttpResponse> MainViewModel::PostInnerLoginJsonAsync(const QSt
     });
 }
 
-template <class V, class Hook>
-void MainViewModel::SetInnerLoginField(V& field, const V& value, const char* name, void (MainViewModel::*notify)(),
-                                       Hook hook) {
-    if (field == value) {
-        return;
-    }
-    const QString propertyName = QString::fromLatin1(name);
-    emit propertyChanging(propertyName);
-    field = value;
-    hook();
-    emit propertyChanged(propertyName);
-    (this->*notify)();
-}
-
 void MainViewModel::SetInnerLoginEmail(const QString& value) {
-    SetInnerLoginField(_innerLoginEmail, value, "InnerLoginEmail", &MainViewModel::InnerLoginEmailChanged, [this] {
+    SetProperty(_innerLoginEmail, value, "InnerLoginEmail", &MainViewModel::InnerLoginEmailChanged, [this] {
         const qsizetype at = _innerLoginEmail.indexOf(QLatin1Char('@'));
         if (at >= 0) {
             SetInnerLoginEmail(_innerLoginEmail.left(at));
@@ -174,36 +160,36 @@ void MainViewModel::SetInnerLoginEmail(const QString& value) {
 }
 
 void MainViewModel::SetInnerLoginCode(const QString& value) {
-    SetInnerLoginField(_innerLoginCode, value, "InnerLoginCode", &MainViewModel::InnerLoginCodeChanged,
-                       [this] { RefreshInnerLoginState(); });
+    SetProperty(_innerLoginCode, value, "InnerLoginCode", &MainViewModel::InnerLoginCodeChanged,
+                [this] { RefreshInnerLoginState(); });
 }
 
 void MainViewModel::SetInnerLoginStatus(const QString& value) {
-    SetInnerLoginField(_innerLoginStatus, value, "InnerLoginStatus", &MainViewModel::InnerLoginStatusChanged, [] {});
+    SetProperty(_innerLoginStatus, value, "InnerLoginStatus", &MainViewModel::InnerLoginStatusChanged);
 }
 
 void MainViewModel::SetInnerLoginCodeRequested(bool value) {
-    SetInnerLoginField(_innerLoginCodeRequested, value, "InnerLoginCodeRequested",
-                       &MainViewModel::InnerLoginCodeRequestedChanged, [this] { RefreshInnerLoginState(); });
+    SetProperty(_innerLoginCodeRequested, value, "InnerLoginCodeRequested",
+                &MainViewModel::InnerLoginCodeRequestedChanged, [this] { RefreshInnerLoginState(); });
 }
 
 void MainViewModel::SetIsInnerToolsSignedIn(bool value) {
-    SetInnerLoginField(_isInnerToolsSignedIn, value, "IsInnerToolsSignedIn",
-                       &MainViewModel::IsInnerToolsSignedInChanged, [this] { RefreshInnerLoginState(); });
+    SetProperty(_isInnerToolsSignedIn, value, "IsInnerToolsSignedIn",
+                &MainViewModel::IsInnerToolsSignedInChanged, [this] { RefreshInnerLoginState(); });
 }
 
 void MainViewModel::SetIsInnerLoginBusy(bool value) {
-    SetInnerLoginField(_isInnerLoginBusy, value, "IsInnerLoginBusy", &MainViewModel::IsInnerLoginBusyChanged,
-                       [this] { RefreshInnerLoginState(); });
+    SetProperty(_isInnerLoginBusy, value, "IsInnerLoginBusy", &MainViewModel::IsInnerLoginBusyChanged,
+                [this] { RefreshInnerLoginState(); });
 }
 
 void MainViewModel::SetInnerLoginCodeCooldownSeconds(int value) {
-    SetInnerLoginField(_innerLoginCodeCooldownSeconds, value, "InnerLoginCodeCooldownSeconds",
-                       &MainViewModel::InnerLoginCodeCooldownSecondsChanged, [this] {
-                           RaiseComputed("RequestInnerLoginCodeButtonText",
-                                         &MainViewModel::RequestInnerLoginCodeButtonTextChanged);
-                           RefreshInnerLoginState();
-                       });
+    SetProperty(_innerLoginCodeCooldownSeconds, value, "InnerLoginCodeCooldownSeconds",
+                &MainViewModel::InnerLoginCodeCooldownSecondsChanged, [this] {
+                    RaiseComputed("RequestInnerLoginCodeButtonText",
+                                  &MainViewModel::RequestInnerLoginCodeButtonTextChanged);
+                    RefreshInnerLoginState();
+                });
 }
 
 void MainViewModel::RaiseComputed(const char* name, void (MainViewModel::*notify)()) {

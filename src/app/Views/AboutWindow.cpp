@@ -16,14 +16,9 @@ AboutWindow::AboutWindow(QQmlEngine& engine, std::shared_ptr<viewmodels::AboutWi
     if (!_viewModel) {
         throw platform::ArgumentError("viewModel");
     }
-    QObject* created = CreateView(engine, QStringLiteral("AboutWindow.qml"),
-                                  {{QStringLiteral("viewModel"), QVariant::fromValue(_viewModel.get())},
-                                   {QStringLiteral("version"), QString::fromLatin1(BuildInfo::Version)}});
-    _window = qobject_cast<QQuickWindow*>(created);
-    if (!_window) {
-        delete created;
-        throw platform::InvalidOperationError("AboutWindow.qml is not a window.");
-    }
+    _window = CreateViewAs<QQuickWindow>(engine, QStringLiteral("AboutWindow.qml"),
+                                         {{QStringLiteral("viewModel"), QVariant::fromValue(_viewModel.get())},
+                                          {QStringLiteral("version"), QString::fromLatin1(BuildInfo::Version)}});
     _window->setIcon(QIcon(QStringLiteral(":/Assets/Tools.png")));
     _window->setTransientParent(owner);
     _window->setModality(Qt::ApplicationModal);

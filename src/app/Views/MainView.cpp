@@ -21,9 +21,8 @@ void MainView::SetDataContext(std::shared_ptr<viewmodels::MainViewModel> viewMod
     if (_item) {
         throw platform::InvalidOperationError("The main view already has its data context.");
     }
-    QObject* created = CreateView(_engine, QStringLiteral("MainView.qml"),
-                                  {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}});
-    _item = qobject_cast<QQuickItem*>(created);
+    _item = CreateViewAs<QQuickItem>(_engine, QStringLiteral("MainView.qml"),
+                                     {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}});
     _viewModel = std::move(viewModel);
 }
 

@@ -20,12 +20,7 @@ namespace velquist::views {
 
 MainWindow::MainWindow(QQmlEngine& engine, QObject* parent)
     : QObject(parent), _engine(engine), _logger(logging::GetLogger("MainWindow")) {
-    QObject* created = CreateView(engine, QStringLiteral("MainWindow.qml"));
-    _window = qobject_cast<QQuickWindow*>(created);
-    if (!_window) {
-        delete created;
-        throw platform::InvalidOperationError("MainWindow.qml is not a window.");
-    }
+    _window = CreateViewAs<QQuickWindow>(engine, QStringLiteral("MainWindow.qml"));
     _window->setIcon(QIcon(QStringLiteral(":/Assets/Tools.png")));
 
     events::Messenger::Default().Register<QString, MainWindow>(

@@ -2,6 +2,8 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QUrl>
 
 #include "velquist/platform/Errors.h"
@@ -26,6 +28,13 @@ QObject* CreateView(QQmlEngine& engine, const QString& fileName, const QVariantM
     }
     QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
     return object;
+}
+
+void ThrowWrongRootType(const QString& fileName, const QMetaObject& expected) {
+    const std::string kind = expected.inherits(&QQuickWindow::staticMetaObject) ? "a window"
+                             : expected.inherits(&QQuickItem::staticMetaObject) ? "an item"
+                                                                                 : std::string("a ") + expected.className();
+    throw platform::InvalidOperationError(fileName.toStdString() + " is not " + kind + ".");
 }
 
 } // namespace velquist::views

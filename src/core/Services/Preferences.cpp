@@ -24,6 +24,7 @@
 #include <velquist/platform/Culture.h>
 #include <velquist/platform/Errors.h>
 #include <velquist/platform/KnownFolders.h>
+#include <velquist/platform/Utf8.h>
 
 namespace velquist::services {
 
@@ -43,75 +44,18 @@ constexpr std::array<std::string_view, 16> AcceptedCultureCodes = {
 
 
 
-constexpr char32_t Replacement = 0xFFFD;
-
-// UTF-8 bytes with every ill-formed sequence replaced by U+FFFD, so that what
-// Set writes back is always valid UTF-8.
-std::string SanitizeUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b0 = static_cast<unsigned char>(bytes[i]);
-        if (b0 < 0x80) {
-            out += static_cast<char>(b0);
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t cp = 0;
-        char32_t minimum = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2, cp = b0 & 0x1F, minimum = 0x80;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3, cp = b0 & 0x0F, minimum = 0x800;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4, cp = b0 & 0x07, minimum = 0x10000;
-        }
-        bool valid = length > 0 && i + static_cast<std::size_t>(length) <= bytes.size();
-        for (int k = 1; valid && k < length; ++k) {
-            const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                cp = (cp << 6) | (b & 0x3F);
-            }
-        }
-        if (valid && (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) valid = false;
-        if (valid) {
-            out.append(bytes.substr(i, static_cast<std::size_t>(length)));
-            i += static_cast<std::size_t>(length);
-        } else {
-            utils::text::AppendUtf8(out, Replacement);
-            ++i;
-        }
-    }
-    return out;
-}
+using platform::utf8::ReplacementCharacter;
 
 std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size());
-    auto unit = [&](std::size_t at) {
-        const auto a = static_cast<unsigned char>(bytes[at]);
-        const auto b = static_cast<unsigned char>(bytes[at + 1]);
-        return static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
-    };
-    std::size_t i = 0;
-    while (i + 1 < bytes.size()) {
-        const char16_t u = unit(i);
-        i += 2;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < bytes.size()) {
-            const char16_t low = unit(i);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                i += 2;
-                utils::text::AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00));
-                continue;
-            }
-        }
-        utils::text::AppendUtf8(out, (u >= 0xD800 && u <= 0xDFFF) ? Replacement : static_cast<char32_t>(u));
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]);
+        const auto b = static_cast<unsigned char>(bytes[i + 1]);
+        units += static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
     }
-    if (i < bytes.size()) utils::text::AppendUtf8(out, Replacement);
+    std::string out = platform::utf8::FromUtf16(units);
+    if (bytes.size() % 2 != 0) platform::utf8::Append(out, ReplacementCharacter);
     return out;
 }
 
@@ -124,9 +68,9 @@ std::string DecodeUtf32(std::string_view bytes, bool bigEndian) {
             const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(bigEndian ? k : 3 - k)]);
             cp = (cp << 8) | b;
         }
-        utils::text::AppendUtf8(out, (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ? Replacement : cp);
+        platform::utf8::Append(out, cp);  // a surrogate or a value beyond U+10FFFF gives U+FFFD
     }
-    if (i < bytes.size()) utils::text::AppendUtf8(out, Replacement);
+    if (i < bytes.size()) platform::utf8::Append(out, ReplacementCharacter);
     return out;
 }
 
@@ -142,12 +86,12 @@ std::string DecodeText(std::string_view bytes) {
         }
         return true;
     };
-    if (startsWith({0xEF, 0xBB, 0xBF})) return SanitizeUtf8(bytes.substr(3));
+    if (startsWith({0xEF, 0xBB, 0xBF})) return platform::utf8::Sanitize(bytes.substr(3));
     if (startsWith({0xFF, 0xFE, 0x00, 0x00})) return DecodeUtf32(bytes.substr(4), false);
     if (startsWith({0x00, 0x00, 0xFE, 0xFF})) return DecodeUtf32(bytes.substr(4), true);
     if (startsWith({0xFF, 0xFE})) return DecodeUtf16(bytes.substr(2), false);
     if (startsWith({0xFE, 0xFF})) return DecodeUtf16(bytes.substr(2), true);
-    return SanitizeUtf8(bytes);
+    return platform::utf8::Sanitize(bytes);
 }
 
 // Lines ended by CR LF, LF or CR; a last line without an ending counts.
@@ -429,7 +373,7 @@ void Preferences::Set(std::string_view key, std::string_view value) {
             if (const auto entry = ParseEntry(line)) put(entry->key, entry->value);
         }
     }
-    put(key, SanitizeUtf8(value));
+    put(key, platform::utf8::Sanitize(value));
 
     std::string content;
     for (const auto& [k, v] : entries) {

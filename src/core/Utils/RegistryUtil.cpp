@@ -1,9 +1,10 @@
 #include "Utils/RegistryUtil.h"
 
+#include "Utils/TextEncoding.h"
+
 #include "velquist/platform/Errors.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <string_view>
 
 namespace velquist::utils {
@@ -13,35 +14,8 @@ namespace {
 using platform::ArgumentError;
 using platform::RegistryKey;
 
-// Decodes one UTF-8 character at i (advancing i); U+FFFD for a broken sequence.
-std::uint32_t NextCodePoint(std::string_view s, std::size_t& i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += len;
-    return cp;
-}
-
-// Unicode white space, as the platform's own "null or white space" test sees it.
-bool IsWhiteSpace(std::uint32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
-}
-
-bool IsBlank(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();)
-        if (!IsWhiteSpace(NextCodePoint(s, i))) return false;
-    return true;
-}
-
 void CheckArguments(const std::string& subKeyPath, const std::string& valueName) {
-    if (IsBlank(subKeyPath)) throw ArgumentError("subKeyPath");
+    if (text::IsBlank(subKeyPath)) throw ArgumentError("subKeyPath");
     if (valueName.empty()) throw ArgumentError("valueName");
 }
 

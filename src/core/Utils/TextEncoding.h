@@ -3,19 +3,18 @@
 #include <string>
 #include <string_view>
 
+#include "velquist/platform/Utf8.h"
+
 namespace velquist::utils::text {
 
-// Decodes UTF-8; every invalid or truncated sequence becomes U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view utf8);
+// Decodes UTF-8; every ill-formed part becomes U+FFFD.
+inline std::u16string Utf8ToUtf16(std::string_view utf8) { return platform::utf8::ToUtf16(utf8); }
 
 // Encodes UTF-16; a lone surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view utf16);
+inline std::string Utf16ToUtf8(std::u16string_view utf16) { return platform::utf8::FromUtf16(utf16); }
 
 // True for an empty text or one made only of Unicode white space.
 bool IsBlank(std::string_view utf8);
-
-// Appends one code point as UTF-8; the caller passes only valid scalar values.
-void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Ordinal comparison that ignores the case of ASCII letters only.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);

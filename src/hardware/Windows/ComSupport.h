@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "Utf16.h"
+#include "velquist/platform/Utf8.h"
 
 namespace velquist::hardware::Windows::com {
 
@@ -49,7 +49,7 @@ private:
 
 class Bstr {
 public:
-    explicit Bstr(const std::string& text) : _b(SysAllocString(ToWide(text).c_str())) {}
+    explicit Bstr(const std::string& text) : _b(SysAllocString(platform::utf8::ToWide(text).c_str())) {}
     ~Bstr() { SysFreeString(_b); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "../TextUtil.h"
-#include "Utf16.h"
+#include "velquist/platform/Utf8.h"
 
 namespace velquist::hardware::Windows {
 
@@ -97,7 +97,7 @@ std::string PlatformHardwareInfo::GetStringFromUInt16Array(const std::vector<std
     if (array.empty()) return "";
     try {
         std::u16string units(array.begin(), array.end());
-        return text::TrimChars(Utf16ToUtf8(units), std::string_view("\0", 1));
+        return text::TrimChars(platform::utf8::FromUtf16(units), std::string_view("\0", 1));
     } catch (...) {
         return "";
     }

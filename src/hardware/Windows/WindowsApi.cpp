@@ -9,7 +9,7 @@
 #include <pdhmsg.h>
 #endif
 
-#include "Utf16.h"
+#include "velquist/platform/Utf8.h"
 
 namespace velquist::hardware::Windows {
 
@@ -22,7 +22,7 @@ static_assert(sizeof(OsVersionInfoEx) == sizeof(::OSVERSIONINFOEXW));
 class PdhCounter : public IPerformanceCounter {
 public:
     PdhCounter(const std::string& category, const std::string& counter, const std::string& instance) {
-        const std::wstring path = ToWide("\\" + category + "(" + instance + ")\\" + counter);
+        const std::wstring path = platform::utf8::ToWide("\\" + category + "(" + instance + ")\\" + counter);
         PDH_STATUS status = PdhOpenQueryW(nullptr, 0, &_query);
         if (status != ERROR_SUCCESS)
             throw platform::NativeError("Cannot open a performance query.", static_cast<long>(status));

@@ -3,7 +3,6 @@
 target_sources(velquist_hardware PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/BackEndFactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlatformHardwareInfo.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Utf16.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowsApi.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WmiErrors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WmiValue.cpp

@@ -8,7 +8,7 @@ namespace {
 
 std::string FromBstr(BSTR b) {
     if (!b) return "";
-    return ToUtf8(std::wstring_view(b, SysStringLen(b)));
+    return platform::utf8::FromWide(std::wstring_view(b, SysStringLen(b)));
 }
 
 WmiObject FromUnknown(IUnknown* unknown) {
@@ -97,7 +97,7 @@ WmiValue WmiObjectAdapter::Item(const std::string& propertyName) const {
     VARIANT value;
     VariantInit(&value);
     CIMTYPE type = CIM_EMPTY;
-    const HRESULT hr = _inner->Get(ToWide(propertyName).c_str(), 0, &value, &type, nullptr);
+    const HRESULT hr = _inner->Get(platform::utf8::ToWide(propertyName).c_str(), 0, &value, &type, nullptr);
     if (FAILED(hr)) ThrowWmiError(static_cast<std::uint32_t>(hr));
     struct Clear {
         VARIANT& v;

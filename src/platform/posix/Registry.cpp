@@ -8,6 +8,7 @@
 #include "../shared/Text.h"
 #include "StandIn.h"
 #include "velquist/platform/Errors.h"
+#include "velquist/platform/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -54,7 +55,7 @@ std::vector<std::string> SplitPath(RegistryHive hive, RegistryView view, const s
     }
     if (!current.empty()) parts.push_back(std::move(current));
     for (const auto& p : parts)
-        if (!detail::IsValidUtf8(p)) throw ArgumentError("subKey: the name is not valid UTF-8");
+        if (!utf8::IsValid(p)) throw ArgumentError("subKey: the name is not valid UTF-8");
     // A 32-bit process on 64-bit Windows sees HKLM\SOFTWARE\WOW6432Node as HKLM\SOFTWARE.
     if (view == RegistryView::Registry32 && hive == RegistryHive::LocalMachine && !parts.empty() &&
         detail::NamesEqual(parts[0], "SOFTWARE") &&
@@ -321,7 +322,7 @@ std::optional<RegistryValue> RegistryKey::GetValue(const std::string& name) cons
 }
 
 void RegistryKey::SetValue(const std::string& name, const RegistryValue& value) {
-    if (!detail::IsValidUtf8(name)) throw ArgumentError("name: the value name is not valid UTF-8");
+    if (!utf8::IsValid(name)) throw ArgumentError("name: the value name is not valid UTF-8");
     detail::ValidateRegistryValue(value);
     if (!_impl->Writable) throw NativeError("The registry key was opened for reading only.", EACCES);
     std::lock_guard lock(g_hiveMutex);

@@ -1,6 +1,7 @@
 #pragma once
 // Rules of the profile functions that both sides apply themselves.
 #include "Text.h"
+#include "velquist/platform/Utf8.h"
 
 #include <optional>
 #include <string>
@@ -8,18 +9,19 @@
 
 namespace velquist::platform::detail {
 
-// Cuts text to at most maxUnits UTF-16 code units without splitting a character.
+// Cuts text to at most maxUnits UTF-16 code units without splitting a character
+// (an ill-formed part counts as the one U+FFFD it reads as).
 inline std::string CutToUtf16Units(std::string_view text, std::size_t maxUnits) {
     std::size_t units = 0, i = 0;
     while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        const std::size_t need = len == 4 ? 2 : 1;
+        std::size_t next = i;
+        const auto c = utf8::Next(text, next);
+        const std::size_t need = c && *c >= 0x10000 ? 2 : 1;
         if (units + need > maxUnits) break;
         units += need;
-        i += len;
+        i = next;
     }
-    return std::string(text.substr(0, std::min(i, text.size())));
+    return std::string(text.substr(0, i));
 }
 
 // The default as the read gives it back: trailing blanks dropped, then cut.
@@ -39,15 +41,15 @@ inline bool ProfileWriteArgumentsValid(const std::string& section, const std::op
                                        const std::optional<std::string>& value) {
     const std::string_view sectionName = TrimBlanks(section);
     if (sectionName.empty() || HasLineBreak(sectionName) || sectionName.find(']') != std::string_view::npos ||
-        !IsValidUtf8(section))
+        !utf8::IsValid(section))
         return false;
     if (key) {
         const std::string_view keyName = TrimBlanks(*key);
         if (keyName.empty() || HasLineBreak(keyName) || keyName.find('=') != std::string_view::npos ||
-            keyName.front() == '[' || keyName.front() == ';' || !IsValidUtf8(*key))
+            keyName.front() == '[' || keyName.front() == ';' || !utf8::IsValid(*key))
             return false;
     }
-    return !value || (!HasLineBreak(*value) && IsValidUtf8(*value));
+    return !value || (!HasLineBreak(*value) && utf8::IsValid(*value));
 }
 
 } // namespace velquist::platform::detail

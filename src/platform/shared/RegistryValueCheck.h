@@ -2,6 +2,7 @@
 #include "Text.h"
 #include "velquist/platform/Errors.h"
 #include "velquist/platform/Registry.h"
+#include "velquist/platform/Utf8.h"
 
 #include <limits>
 
@@ -14,7 +15,7 @@ inline void ValidateRegistryValue(const RegistryValue& value) {
     auto checkText = [](const std::string& s) {
         if (s.find('\0') != std::string::npos)
             throw ArgumentError("value: a registry string cannot hold a NUL character");
-        if (!IsValidUtf8(s)) throw ArgumentError("value: the text is not valid UTF-8");
+        if (!utf8::IsValid(s)) throw ArgumentError("value: the text is not valid UTF-8");
     };
     switch (value.Kind) {
     case RegistryValueKind::String:

@@ -3,6 +3,7 @@
 #include "velquist/platform/Network.h"
 
 #include "velquist/platform/Errors.h"
+#include "velquist/platform/Utf8.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -24,13 +25,7 @@ void EnsureWinsock() {
     });
 }
 
-std::string Narrow(const wchar_t* text) {
-    if (!text || !*text) return {};
-    int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string result(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
-    if (length > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), length, nullptr, nullptr);
-    return result;
-}
+std::string Narrow(const wchar_t* text) { return text ? utf8::FromWide(text) : std::string(); }
 
 NetworkInterfaceType TypeOf(IFTYPE type) {
     switch (type) {

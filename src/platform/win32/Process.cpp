@@ -3,9 +3,9 @@
 #include <velquist/platform/CommandLine.h>
 #include <velquist/platform/Errors.h>
 #include <velquist/platform/Process.h>
+#include <velquist/platform/Utf8.h>
 
 #include "../common/CapturedStream.h"
-#include "ProcessWideText.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -26,8 +26,6 @@ namespace velquist::platform {
 namespace {
 
 using process_detail::CapturedStream;
-using process_detail::Narrow;
-using process_detail::Widen;
 
 class OwnedHandle {
 public:
@@ -75,7 +73,7 @@ std::wstring ResolveProgram(const std::string& fileName)
 {
     if (fileName.empty())
         throw ArgumentError("FileName");
-    const std::wstring name = Widen(fileName);
+    const std::wstring name = utf8::ToWide(fileName);
     const bool hasExtension = std::filesystem::path(name).has_extension();
     if (name.find_first_of(L"\\/:") != std::wstring::npos) {
         if (IsFile(name))
@@ -125,11 +123,11 @@ std::wstring BuildEnvironmentBlock(const std::vector<std::pair<std::string, std:
         FreeEnvironmentStringsW(strings);
     }
     for (const auto& [name, value] : changes) {
-        const std::wstring wideName = Widen(name);
+        const std::wstring wideName = utf8::ToWide(name);
         auto existing = std::find_if(entries.begin(), entries.end(), [&](const std::wstring& entry) {
             return SameNameIgnoringCase(EntryName(entry), wideName);
         });
-        std::wstring entry = wideName + L"=" + Widen(value);
+        std::wstring entry = wideName + L"=" + utf8::ToWide(value);
         if (existing != entries.end())
             *existing = std::move(entry);
         else
@@ -331,9 +329,9 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
     if (!workingDirectory.empty()) {
         const DWORD attributes = GetFileAttributesW(workingDirectory.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-            throw NativeError("The directory name is invalid: " + Narrow(workingDirectory), ERROR_DIRECTORY);
+            throw NativeError("The directory name is invalid: " + utf8::FromWide(workingDirectory), ERROR_DIRECTORY);
     }
-    std::wstring commandLine = Widen(BuildCommandLine(startInfo.FileName, startInfo.Arguments));
+    std::wstring commandLine = utf8::ToWide(BuildCommandLine(startInfo.FileName, startInfo.Arguments));
     std::wstring environment = BuildEnvironmentBlock(startInfo.Environment);
 
     auto impl = std::make_unique<Impl>(startInfo.OutputLine, startInfo.ErrorLine);
@@ -519,9 +517,9 @@ std::string Process::StandardError() const
 
 std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info)
 {
-    const std::wstring file = Widen(info.File);
-    const std::wstring verb = Widen(info.Verb);
-    const std::wstring arguments = Widen(info.Arguments);
+    const std::wstring file = utf8::ToWide(info.File);
+    const std::wstring verb = utf8::ToWide(info.Verb);
+    const std::wstring arguments = utf8::ToWide(info.Arguments);
     const std::wstring directory = info.WorkingDirectory.wstring();
 
     SHELLEXECUTEINFOW execute{};

@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 (the API's strings) to and from UTF-16 (the Win32 wide functions).
 #include "velquist/platform/Errors.h"
+#include "velquist/platform/Utf8.h"
 
 #include <windows.h>
 
@@ -12,24 +13,12 @@ namespace velquist::platform::win32 {
 
 // ArgumentError naming what when the text is not valid UTF-8.
 inline std::wstring ToWide(std::string_view utf8, const char* what) {
-    if (utf8.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                                      nullptr, 0);
-    if (n <= 0) throw ArgumentError(std::string(what) + ": the text is not valid UTF-8");
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
+    auto wide = utf8::TryToWide(utf8);
+    if (!wide) throw ArgumentError(std::string(what) + ": the text is not valid UTF-8");
+    return std::move(*wide);
 }
 
-inline std::string ToUtf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
-    return utf8;
-}
+inline std::string ToUtf8(std::wstring_view wide) { return utf8::FromWide(wide); }
 
 inline std::string PathToUtf8(const std::filesystem::path& path) { return ToUtf8(std::wstring_view(path.wstring())); }
 

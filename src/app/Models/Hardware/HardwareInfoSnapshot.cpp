@@ -19,26 +19,14 @@ std::shared_ptr<HardwareInfoSnapshot> HardwareInfoSnapshot::Create() {
     return {new HardwareInfoSnapshot, [](HardwareInfoSnapshot* snapshot) { snapshot->deleteLater(); }};
 }
 
-void HardwareInfoSnapshot::SetFlag(std::atomic<bool>& flag, bool value, const char* name,
-                                   void (HardwareInfoSnapshot::*notify)()) {
-    if (flag.load(std::memory_order_relaxed) == value) {
-        return;
-    }
-    const QString propertyName = QString::fromLatin1(name);
-    emit propertyChanging(propertyName);
-    flag.store(value, std::memory_order_release);
-    emit propertyChanged(propertyName);
-    (this->*notify)();
-}
-
 void HardwareInfoSnapshot::SetIsGpuInfoLoaded(bool value) {
-    SetFlag(_isGpuInfoLoaded, value, "IsGpuInfoLoaded", &HardwareInfoSnapshot::IsGpuInfoLoadedChanged);
+    SetProperty(_isGpuInfoLoaded, value, "IsGpuInfoLoaded", &HardwareInfoSnapshot::IsGpuInfoLoadedChanged);
 }
 void HardwareInfoSnapshot::SetIsNetworkInfoLoaded(bool value) {
-    SetFlag(_isNetworkInfoLoaded, value, "IsNetworkInfoLoaded", &HardwareInfoSnapshot::IsNetworkInfoLoadedChanged);
+    SetProperty(_isNetworkInfoLoaded, value, "IsNetworkInfoLoaded", &HardwareInfoSnapshot::IsNetworkInfoLoadedChanged);
 }
 void HardwareInfoSnapshot::SetIsHardwareInfoLoaded(bool value) {
-    SetFlag(_isHardwareInfoLoaded, value, "IsHardwareInfoLoaded", &HardwareInfoSnapshot::IsHardwareInfoLoadedChanged);
+    SetProperty(_isHardwareInfoLoaded, value, "IsHardwareInfoLoaded", &HardwareInfoSnapshot::IsHardwareInfoLoadedChanged);
 }
 
 std::shared_ptr<const GpuStage> HardwareInfoSnapshot::GpuData() const {

@@ -128,8 +128,6 @@ signals:
     void ReadPartsChanged();
 
 private:
-    void SetFlag(std::atomic<bool>& flag, bool value, const char* name, void (HardwareInfoSnapshot::*notify)());
-
     OperatingSystemInfo* _os = nullptr;
     MemoryInfo* _memory = nullptr;
     ObjectListModel* _cpus;
