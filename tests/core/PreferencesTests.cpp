@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <ostream>
@@ -246,14 +247,18 @@ TEST_F(PreferencesTest, SetFailsClearlyWhenTheFolderCannotBeCreated) {
     EXPECT_EQ(ReadBytes(blocker), "x");
 }
 
-TEST_F(PreferencesTest, FailedWriteKeepsTheOldFile) {
+// The new content goes to a new file that then takes the name: the old file is
+// never rewritten in place, so a crash or a full disk mid-write leaves it whole.
+// (A second name for the old file still shows the old bytes afterwards.)
+TEST_F(PreferencesTest, AWriteNeverChangesTheOldFileInPlace) {
     const std::string old = "Language=de-DE\r\n# note=kept\r\nNetworkEnum=1\r\n";
     WriteFile(old);
-    // The new content goes to "settings.txt.tmp" first; a folder there makes that fail.
-    fs::create_directories(Folder() / "settings.txt.tmp" / "inside");
-    EXPECT_THROW(Preferences::Set("Language", "fr-FR"), velquist::platform::NativeError);
-    EXPECT_EQ(FileBytes(), old);
-    EXPECT_EQ(Preferences::Get("Language", ""), "de-DE");
+    fs::create_hard_link(File(), Folder() / "old-settings");
+    Preferences::Set("Language", "fr-FR");
+    std::ifstream in(Folder() / "old-settings", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, old);
+    EXPECT_EQ(Preferences::Get("Language", ""), "fr-FR");
 }
 
 TEST_F(PreferencesTest, UnreadableFileIsNotReplaced) {
@@ -267,12 +272,14 @@ TEST_F(PreferencesTest, UnreadableFileIsNotReplaced) {
     EXPECT_TRUE(fs::is_directory(File() / "inside"));
 }
 
-TEST_F(PreferencesTest, StaleTemporaryFileIsOverwritten) {
+TEST_F(PreferencesTest, AStaleTemporaryFileDoesNotDisturbAWrite) {
     WriteFile("Language=de-DE\r\n");
     std::ofstream(Folder() / "settings.txt.tmp") << "half written from a crash";
     Preferences::Set("NetworkEnum", "2");
     EXPECT_EQ(FileBytes(), "Language=de-DE\r\nNetworkEnum=2\r\n");
-    EXPECT_FALSE(fs::exists(Folder() / "settings.txt.tmp"));
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder())) ++files;
+    EXPECT_EQ(files, 2);  // the settings and the stale file: the write left nothing of its own
 }
 
 TEST_F(PreferencesTest, SetRejectsTextsThatWouldBreakTheLineFormat) {

@@ -14,13 +14,8 @@
 #include <utility>
 #include <vector>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
+#include <velquist/platform/AtomicFile.h>
 #include <velquist/platform/Culture.h>
 #include <velquist/platform/Errors.h>
 #include <velquist/platform/KnownFolders.h>
@@ -207,52 +202,6 @@ ReadResult ReadFileBytes(const std::filesystem::path& path) {
     throw NativeError(what + " '" + PathText(path) + "': " + error.message(), error.value());
 }
 
-[[noreturn]] void ThrowFileError(const std::string& what, const std::filesystem::path& path, int errnoValue) {
-    ThrowFileError(what, path, std::error_code(errnoValue, std::generic_category()));
-}
-
-// Writes the bytes to the file and forces them to the disk before returning.
-void WriteFileDurably(const std::filesystem::path& path, std::string_view bytes) {
-#if defined(_WIN32)
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    if (file == nullptr) ThrowFileError("Could not create the settings file", path, errno);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         std::fflush(file) == 0 && _commit(_fileno(file)) == 0;
-    const int error = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) ThrowFileError("Could not write the settings file", path, error != 0 ? error : EIO);
-#else
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) ThrowFileError("Could not create the settings file", path, errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            ThrowFileError("Could not write the settings file", path, error);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ThrowFileError("Could not write the settings file", path, error);
-    }
-    if (::close(fd) != 0) ThrowFileError("Could not write the settings file", path, errno);
-#endif
-}
-
-void SyncFolder([[maybe_unused]] const std::filesystem::path& folder) {
-#if !defined(_WIN32)
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-#endif
-}
 
 // ---------------------------------------------------------------- state
 
@@ -383,20 +332,8 @@ void Preferences::Set(std::string_view key, std::string_view value) {
         content += "\r\n";
     }
 
-    const std::filesystem::path temporary = folder / "settings.txt.tmp";
-    try {
-        WriteFileDurably(temporary, content);
-    } catch (...) {
-        std::filesystem::remove(temporary, ec);
-        throw;
-    }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        const std::error_code renameError = ec;
-        std::filesystem::remove(temporary, ec);
-        ThrowFileError("Could not replace the settings file", file, renameError);
-    }
-    SyncFolder(folder);
+    // A crash or a full disk leaves the old file whole.
+    platform::WriteFileAtomically(file, content);
 }
 
 models::NetworkEnum Preferences::GetNetwork() {
