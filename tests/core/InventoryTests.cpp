@@ -47,7 +47,8 @@ struct Recorded {
 InventoryRun::Callbacks Record(Recorded& r) {
     return {[&r](GpuStage s) { r.order.push_back("gpu"); r.gpu = std::move(s); },
             [&r](NetworkStage s) { r.order.push_back("network"); r.network = std::move(s); },
-            [&r](HardwareStage s) { r.order.push_back("hardware"); r.hardware = std::move(s); }};
+            [&r](HardwareStage s) { r.order.push_back("hardware"); r.hardware = std::move(s); },
+            {}};
 }
 
 TEST(InventoryRunTest, ReadsInTheFixedOrderAndHandsOnEachStage) {
