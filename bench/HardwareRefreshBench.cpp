@@ -12,7 +12,7 @@
 #include <map>
 #include <sstream>
 
-#include "HardwareInfo.h"
+#include "velquist/hardware/HardwareInfo.h"
 
 namespace {
 

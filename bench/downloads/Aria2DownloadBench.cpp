@@ -29,7 +29,7 @@
 
 #include <velquist/platform/Process.h>
 
-#include "Utils/Aria2DownloadRunner.h"
+#include "velquist/core/Utils/Aria2DownloadRunner.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 
 #include "UpdateTestSupport.h"
-#include "Utils/Ed25519.h"
+#include "velquist/core/Utils/Ed25519.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

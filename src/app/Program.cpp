@@ -10,7 +10,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "App.h"
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 #include "Services/ServiceProvider.h"
 #include "Threading/Background.h"
 #include "velquist/platform/SingleInstance.h"

@@ -1,9 +1,9 @@
-#include "HardwareInfo.h"
+#include "velquist/hardware/HardwareInfo.h"
 
-#include "Linux/PlatformHardwareInfo.h"
-#include "Mac/PlatformHardwareInfo.h"
-#include "PlatformNotSupportedError.h"
-#include "Windows/BackEndFactory.h"
+#include "velquist/hardware/Linux/PlatformHardwareInfo.h"
+#include "velquist/hardware/Mac/PlatformHardwareInfo.h"
+#include "velquist/hardware/PlatformNotSupportedError.h"
+#include "velquist/hardware/Windows/BackEndFactory.h"
 
 namespace velquist::hardware {
 

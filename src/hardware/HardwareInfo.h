@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "HardwareInfoBase.h"
+#include "velquist/hardware/HardwareInfoBase.h"
 
 namespace velquist::hardware {
 

@@ -1,6 +1,6 @@
-#include "HardwareInfoBase.h"
+#include "velquist/hardware/HardwareInfoBase.h"
 
-#include "PingCoordinator.h"
+#include "velquist/hardware/PingCoordinator.h"
 
 namespace velquist::hardware {
 

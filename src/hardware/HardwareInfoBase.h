@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "IHardwareInfo.h"
+#include "velquist/hardware/IHardwareInfo.h"
 
 namespace velquist::hardware {
 

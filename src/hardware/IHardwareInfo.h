@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "IPlatformHardwareInfo.h"
+#include "velquist/hardware/IPlatformHardwareInfo.h"
 
 namespace velquist::hardware {
 

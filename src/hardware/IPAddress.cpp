@@ -1,11 +1,11 @@
-#include "IPAddress.h"
+#include "velquist/hardware/IPAddress.h"
 
 #include <velquist/platform/Errors.h>
 
 #include <cstdio>
 #include <vector>
 
-#include "TextUtil.h"
+#include "velquist/hardware/TextUtil.h"
 
 namespace velquist::hardware {
 

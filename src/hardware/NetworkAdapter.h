@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "IPAddress.h"
+#include "velquist/hardware/IPAddress.h"
 
 namespace velquist::hardware {
 

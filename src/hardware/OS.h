@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Version.h"
+#include "velquist/hardware/Version.h"
 
 namespace velquist::hardware {
 

@@ -1,4 +1,4 @@
-#include "PingCoordinator.h"
+#include "velquist/hardware/PingCoordinator.h"
 
 #include <velquist/platform/Errors.h>
 

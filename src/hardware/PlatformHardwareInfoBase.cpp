@@ -1,10 +1,10 @@
-#include "PlatformHardwareInfoBase.h"
+#include "velquist/hardware/PlatformHardwareInfoBase.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
-#include "TextUtil.h"
+#include "velquist/hardware/TextUtil.h"
 
 namespace velquist::hardware {
 

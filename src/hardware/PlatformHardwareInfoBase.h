@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "IPlatformHardwareInfo.h"
-#include "SystemSources.h"
+#include "velquist/hardware/IPlatformHardwareInfo.h"
+#include "velquist/hardware/SystemSources.h"
 
 namespace velquist::hardware {
 

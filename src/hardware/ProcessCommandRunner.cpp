@@ -3,7 +3,7 @@
 
 #include <mutex>
 
-#include "ICommandRunner.h"
+#include "velquist/hardware/ICommandRunner.h"
 
 namespace velquist::hardware {
 

@@ -1,4 +1,4 @@
-#include "SystemSources.h"
+#include "velquist/hardware/SystemSources.h"
 
 #include <thread>
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ICommandRunner.h"
+#include "velquist/hardware/ICommandRunner.h"
 
 namespace velquist::hardware {
 

@@ -1,4 +1,4 @@
-#include "TextUtil.h"
+#include "velquist/hardware/TextUtil.h"
 
 #include <algorithm>
 #include <cctype>

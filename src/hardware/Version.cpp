@@ -1,6 +1,6 @@
-#include "Version.h"
+#include "velquist/hardware/Version.h"
 
-#include "TextUtil.h"
+#include "velquist/hardware/TextUtil.h"
 
 namespace velquist::hardware {
 

@@ -26,7 +26,7 @@
 #include "Events/Messenger.h"
 #include "MessageBox/MessageBoxModels.h"
 #include "MessageBox/MessageBoxService.h"
-#include "Services/HttpClient.h"
+#include "velquist/core/Services/HttpClient.h"
 #include "Services/UpdateService.h"
 #include "UpdateTestSupport.h"
 #include "ViewModels/AboutWindowViewModel.h"

@@ -20,10 +20,10 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "AppTestSupport.h"
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 #include "Themes/Fonts.h"
 #include "i18n/Localizer.h"
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 
 Q_IMPORT_QML_PLUGIN(VelquistPlugin)
 

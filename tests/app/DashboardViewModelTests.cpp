@@ -13,8 +13,8 @@
 
 #include "AppTestSupport.h"
 #include "Converters/DashboardConverters.h"
-#include "Services/Logging.h"
-#include "Utils/Extensions.h"
+#include "velquist/core/Services/Logging.h"
+#include "velquist/core/Utils/Extensions.h"
 #include "ViewModels/DashboardViewModel.h"
 
 namespace hwm = velquist::models::hardware;

@@ -22,7 +22,7 @@
 #include <QTextLayout>
 
 #include "ViewModels/MainViewModel.h"
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 
 namespace {
 

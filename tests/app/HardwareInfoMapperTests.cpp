@@ -10,7 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "FakeHardware.h"
-#include "HardwareInfo.h"
+#include "velquist/hardware/HardwareInfo.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
 
 using namespace velquist::hardware;

@@ -14,7 +14,7 @@
 
 #include "AppTestSupport.h"
 #include "FakeHardware.h"
-#include "HardwareInfo.h"
+#include "velquist/hardware/HardwareInfo.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Models/ScannerClientInfo.h"
 #include "Threading/Background.h"

@@ -23,9 +23,9 @@
 
 #include "AppTestSupport.h"
 #include "Notifications/NotificationManager.h"
-#include "Services/HttpClient.h"
-#include "Services/Logging.h"
-#include "Services/Preferences.h"
+#include "velquist/core/Services/HttpClient.h"
+#include "velquist/core/Services/Logging.h"
+#include "velquist/core/Services/Preferences.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/TabItemViewModel.h"

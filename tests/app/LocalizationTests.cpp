@@ -14,8 +14,8 @@
 #include "AppTestSupport.h"
 #include "i18n/Localizer.h"
 #include "i18n/StringTableTranslator.h"
-#include "i18n/TextLookup.h"
-#include "Utils/Extensions.h"
+#include "velquist/core/i18n/TextLookup.h"
+#include "velquist/core/Utils/Extensions.h"
 #include "velquist/platform/Errors.h"
 
 using velquist::i18n::TextLookup;

@@ -16,7 +16,7 @@
 #include "MessageBox/MessageBoxService.h"
 #include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
 
 using namespace velquist::messagebox;

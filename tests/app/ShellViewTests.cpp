@@ -24,9 +24,9 @@
 #include "MessageBox/IMessageBoxService.h"
 #include "MessageBox/MessageBoxService.h"
 #include "Models/ObjectListModel.h"
-#include "Services/Preferences.h"
+#include "velquist/core/Services/Preferences.h"
 #include "Services/ServiceProvider.h"
-#include "Utils/RegistryUtil.h"
+#include "velquist/core/Utils/RegistryUtil.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/MenuItemViewModel.h"
@@ -42,7 +42,7 @@
 #include "Views/SmartAppControlView.h"
 #include "Views/VideoDriverView.h"
 #include "i18n/Localizer.h"
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 #include "velquist/platform/Registry.h"
 
 using velquist::services::Preferences;

@@ -16,7 +16,7 @@
 #include <QFileInfo>
 
 #include "i18n/Localizer.h"
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 
 using velquist::i18n::ParseStringTable;
 using velquist::i18n::StringTable;

@@ -18,11 +18,11 @@
 
 #include "../platform/ScopedTestState.h"
 #include "Aria2TestSupport.h"
-#include "Services/AppCastUpdater.h"
-#include "Services/DeploymentSettings.h"
+#include "velquist/core/Services/AppCastUpdater.h"
+#include "velquist/core/Services/DeploymentSettings.h"
 #include "TestLog.h"
 #include "UpdateTestSupport.h"
-#include "Utils/RegistryUtil.h"
+#include "velquist/core/Utils/RegistryUtil.h"
 
 using namespace std::chrono_literals;
 using namespace velquist::services;

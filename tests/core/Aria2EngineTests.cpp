@@ -9,7 +9,7 @@
 #include <velquist/platform/Process.h>
 
 #include "Aria2TestSupport.h"
-#include "Utils/Aria2RpcDownloader.h"
+#include "velquist/core/Utils/Aria2RpcDownloader.h"
 
 using namespace aria2test;
 using velquist::utils::Aria2Progress;

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Utils/Aria2RpcMessages.h"
+#include "velquist/core/Utils/Aria2RpcMessages.h"
 
 using namespace velquist::utils;
 

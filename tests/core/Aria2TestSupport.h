@@ -6,7 +6,7 @@
 
 #include <httplib.h>
 
-#include "Utils/DownloadRequest.h"
+#include "velquist/core/Utils/DownloadRequest.h"
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "i18n/CompositeFormat.h"
+#include "velquist/core/i18n/CompositeFormat.h"
 
 using velquist::i18n::CompositeFormat;
 using velquist::i18n::DateTime;

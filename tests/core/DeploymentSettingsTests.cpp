@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "Services/DeploymentSettings.h"
+#include "velquist/core/Services/DeploymentSettings.h"
 #include "TestLog.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include "Aria2TestSupport.h"
 #include "ProxyListener.h"
 #include "TestLog.h"
-#include "Utils/Aria2DownloadRunner.h"
+#include "velquist/core/Utils/Aria2DownloadRunner.h"
 
 using namespace aria2test;
 using velquist::utils::Aria2DownloadRunner;

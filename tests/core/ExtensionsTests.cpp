@@ -7,7 +7,7 @@
 
 #include <velquist/platform/Errors.h>
 
-#include "Utils/Extensions.h"
+#include "velquist/core/Utils/Extensions.h"
 
 using velquist::utils::Extensions;
 using velquist::utils::FormattingCulture;

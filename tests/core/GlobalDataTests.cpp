@@ -8,7 +8,7 @@
 
 #include <velquist/platform/Errors.h>
 
-#include "Utils/GlobalData.h"
+#include "velquist/core/Utils/GlobalData.h"
 
 using velquist::utils::CpuRating;
 using velquist::utils::GlobalData;

@@ -22,7 +22,7 @@
 #include <velquist/platform/Errors.h>
 
 #include "ProxyListener.h"
-#include "Services/HttpClient.h"
+#include "velquist/core/Services/HttpClient.h"
 
 using namespace std::chrono_literals;
 using velquist::services::HttpClient;

@@ -1,6 +1,6 @@
 #include "../platform/ScopedTestState.h"
 
-#include "Utils/IniHelper.h"
+#include "velquist/core/Utils/IniHelper.h"
 
 #include <gtest/gtest.h>
 

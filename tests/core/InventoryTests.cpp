@@ -8,9 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "HardwareInfo.h"
+#include "velquist/hardware/HardwareInfo.h"
 #include "MockPlatformHardwareInfo.h"
-#include "Models/Inventory.h"
+#include "velquist/core/Models/Inventory.h"
 
 using namespace velquist::hardware;
 using namespace velquist::models;

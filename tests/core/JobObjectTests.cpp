@@ -1,4 +1,4 @@
-#include "Utils/JobObject.h"
+#include "velquist/core/Utils/JobObject.h"
 
 #include <velquist/platform/Errors.h>
 #include <velquist/platform/Process.h>

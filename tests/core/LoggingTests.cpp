@@ -17,10 +17,10 @@
 
 #include <velquist/platform/Errors.h>
 
-#include "Models/NetworkEnum.h"
-#include "Services/LogFormat.h"
-#include "Services/LogSink.h"
-#include "Services/Logging.h"
+#include "velquist/core/Models/NetworkEnum.h"
+#include "velquist/core/Services/LogFormat.h"
+#include "velquist/core/Services/LogSink.h"
+#include "velquist/core/Services/Logging.h"
 #include "TestLog.h"
 
 namespace fs = std::filesystem;

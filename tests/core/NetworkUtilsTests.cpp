@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Services/DeploymentSettings.h"
-#include "Utils/NetworkUtils.h"
+#include "velquist/core/Services/DeploymentSettings.h"
+#include "velquist/core/Utils/NetworkUtils.h"
 #include <algorithm>
 
 using velquist::models::NetworkEnum;

@@ -15,7 +15,7 @@
 
 #include <velquist/platform/Errors.h>
 
-#include "Services/Preferences.h"
+#include "velquist/core/Services/Preferences.h"
 #include "TestLog.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Utils/Production.h"
+#include "velquist/core/Utils/Production.h"
 #include "velquist/platform/Errors.h"
 #include "velquist/platform/Registry.h"
 

@@ -1,6 +1,6 @@
 #include "../platform/ScopedTestState.h"
 
-#include "Utils/RegistryUtil.h"
+#include "velquist/core/Utils/RegistryUtil.h"
 #include "velquist/platform/Errors.h"
 
 #include <gtest/gtest.h>

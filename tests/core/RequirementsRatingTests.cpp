@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Services/RequirementsRating.h"
+#include "velquist/core/Services/RequirementsRating.h"
 
 using namespace velquist::services;
 

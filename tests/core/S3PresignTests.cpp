@@ -5,7 +5,7 @@
 
 #include <velquist/platform/Errors.h>
 
-#include "Utils/S3Presign.h"
+#include "velquist/core/Utils/S3Presign.h"
 
 using velquist::utils::S3Presign;
 using velquist::utils::StorageSettings;

@@ -2,8 +2,8 @@
 
 #include <velquist/platform/Errors.h>
 
-#include "Utils/SimpleEncrypt.h"
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Utils/SimpleEncrypt.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 using velquist::utils::SimpleEncrypt;
 namespace text = velquist::utils::text;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Utils/StatusText.h"
+#include "velquist/core/Utils/StatusText.h"
 
 using velquist::i18n::TextLookup;
 using namespace velquist::utils;

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 
 namespace velquist::testing {
 

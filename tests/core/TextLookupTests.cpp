@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
 
 using velquist::i18n::CanonicalCultureName;

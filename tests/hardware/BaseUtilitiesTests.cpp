@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <velquist/platform/Errors.h>
 
-#include "PlatformHardwareInfoBase.h"
+#include "velquist/hardware/PlatformHardwareInfoBase.h"
 #include "TestSupport.h"
 
 using namespace velquist::hardware;

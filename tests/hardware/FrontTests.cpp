@@ -3,11 +3,11 @@
 
 #include <stdexcept>
 
-#include "HardwareInfo.h"
+#include "velquist/hardware/HardwareInfo.h"
 #include "MockPlatformHardwareInfo.h"
-#include "Linux/PlatformHardwareInfo.h"
-#include "Mac/PlatformHardwareInfo.h"
-#include "PlatformNotSupportedError.h"
+#include "velquist/hardware/Linux/PlatformHardwareInfo.h"
+#include "velquist/hardware/Mac/PlatformHardwareInfo.h"
+#include "velquist/hardware/PlatformNotSupportedError.h"
 
 using namespace velquist::hardware;
 using ::testing::_;

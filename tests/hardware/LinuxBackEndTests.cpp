@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Linux/PlatformHardwareInfo.h"
+#include "velquist/hardware/Linux/PlatformHardwareInfo.h"
 #include "TestSupport.h"
 
 using namespace velquist::hardware;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Mac/PlatformHardwareInfo.h"
+#include "velquist/hardware/Mac/PlatformHardwareInfo.h"
 #include "TestSupport.h"
 
 using namespace velquist::hardware;

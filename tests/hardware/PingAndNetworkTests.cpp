@@ -7,9 +7,9 @@
 #include <future>
 #include <mutex>
 
-#include "HardwareInfoBase.h"
-#include "PingCoordinator.h"
-#include "PlatformHardwareInfoBase.h"
+#include "velquist/hardware/HardwareInfoBase.h"
+#include "velquist/hardware/PingCoordinator.h"
+#include "velquist/hardware/PlatformHardwareInfoBase.h"
 #include "TestSupport.h"
 
 using namespace velquist::hardware;

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "ICommandRunner.h"
-#include "Linux/PlatformHardwareInfo.h"
+#include "velquist/hardware/ICommandRunner.h"
+#include "velquist/hardware/Linux/PlatformHardwareInfo.h"
 #include "TestSupport.h"
 
 using namespace velquist::hardware;

@@ -2,8 +2,8 @@
 #if defined(__linux__)
 #include <gtest/gtest.h>
 
-#include "HardwareInfo.h"
-#include "Linux/PlatformHardwareInfo.h"
+#include "velquist/hardware/HardwareInfo.h"
+#include "velquist/hardware/Linux/PlatformHardwareInfo.h"
 
 using namespace velquist::hardware;
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "Battery.h"
-#include "CPU.h"
-#include "Components/AntivirusProduct.h"
-#include "Drive.h"
-#include "Memory.h"
-#include "NetworkAdapter.h"
-#include "OS.h"
-#include "VideoController.h"
+#include "velquist/hardware/Battery.h"
+#include "velquist/hardware/CPU.h"
+#include "velquist/hardware/Components/AntivirusProduct.h"
+#include "velquist/hardware/Drive.h"
+#include "velquist/hardware/Memory.h"
+#include "velquist/hardware/NetworkAdapter.h"
+#include "velquist/hardware/OS.h"
+#include "velquist/hardware/VideoController.h"
 
 using namespace velquist::hardware;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ICommandRunner.h"
-#include "SystemSources.h"
-#include "TextUtil.h"
+#include "velquist/hardware/ICommandRunner.h"
+#include "velquist/hardware/SystemSources.h"
+#include "velquist/hardware/TextUtil.h"
 
 namespace velquist::hardware::testing {
 

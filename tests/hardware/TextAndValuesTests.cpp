@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <velquist/platform/Errors.h>
 
-#include "IPAddress.h"
-#include "TextUtil.h"
-#include "Version.h"
+#include "velquist/hardware/IPAddress.h"
+#include "velquist/hardware/TextUtil.h"
+#include "velquist/hardware/Version.h"
 
 using namespace velquist::hardware;
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <random>
 
-#include "Windows/PlatformHardwareInfo.h"
+#include "velquist/hardware/Windows/PlatformHardwareInfo.h"
 #include "windows/RecordedWmi.h"
 
 namespace velquist::hardware::testing {

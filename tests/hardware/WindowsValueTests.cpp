@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "Windows/IWmiQueryProvider.h"
-#include "Windows/PlatformHardwareInfo.h"
-#include "Windows/WmiErrors.h"
-#include "Windows/WmiValue.h"
+#include "velquist/hardware/Windows/IWmiQueryProvider.h"
+#include "velquist/hardware/Windows/PlatformHardwareInfo.h"
+#include "velquist/hardware/Windows/WmiErrors.h"
+#include "velquist/hardware/Windows/WmiValue.h"
 
 namespace velquist::hardware::Windows {
 namespace {

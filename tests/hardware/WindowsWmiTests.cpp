@@ -9,10 +9,10 @@
 
 #include <thread>
 
-#include "HardwareInfo.h"
-#include "Windows/PlatformHardwareInfo.h"
-#include "Windows/WmiObjectAdapter.h"
-#include "Windows/WmiQueryProvider.h"
+#include "velquist/hardware/HardwareInfo.h"
+#include "velquist/hardware/Windows/PlatformHardwareInfo.h"
+#include "velquist/hardware/Windows/WmiObjectAdapter.h"
+#include "velquist/hardware/Windows/WmiQueryProvider.h"
 
 namespace velquist::hardware::Windows {
 namespace {

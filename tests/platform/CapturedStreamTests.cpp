@@ -1,4 +1,4 @@
-#include "../../src/platform/common/CapturedStream.h"
+#include "../../src/platform/shared/CapturedStream.h"
 
 #include <gtest/gtest.h>
 

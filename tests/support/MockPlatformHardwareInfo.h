@@ -6,7 +6,7 @@
 
 #include <gmock/gmock.h>
 
-#include "HardwareInfo.h"
+#include "velquist/hardware/HardwareInfo.h"
 
 namespace velquist::testsupport {
 

@@ -7,9 +7,9 @@
 
 #include <QQmlEngine>
 
-#include "Services/RequirementsRating.h"
-#include "Utils/Extensions.h"
-#include "Utils/StatusText.h"
+#include "velquist/core/Services/RequirementsRating.h"
+#include "velquist/core/Utils/Extensions.h"
+#include "velquist/core/Utils/StatusText.h"
 
 namespace velquist::converters {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "Models/NetworkEnum.h"
+#include "velquist/core/Models/NetworkEnum.h"
 
 namespace velquist::events {
 

@@ -9,7 +9,7 @@
 
 #include "MessageBox/MessageBoxModels.h"
 #include "Views/QmlLoading.h"
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
 
 namespace velquist::messagebox {

@@ -2,7 +2,7 @@
 #include <memory>
 #include <string_view>
 
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 
 namespace velquist::services {
 

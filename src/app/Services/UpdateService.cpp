@@ -10,7 +10,7 @@
 #include <velquist/platform/PrivateFolder.h>
 
 #include "BuildInfo.h"
-#include "Services/DeploymentSettings.h"
+#include "velquist/core/Services/DeploymentSettings.h"
 #include "Threading/Background.h"
 
 namespace velquist::services {

@@ -11,8 +11,8 @@
 
 #include <QFuture>
 
-#include "Models/NetworkEnum.h"
-#include "Services/AppCastUpdater.h"
+#include "velquist/core/Models/NetworkEnum.h"
+#include "velquist/core/Services/AppCastUpdater.h"
 
 namespace velquist::services {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 
 namespace velquist::threading {
 

@@ -6,12 +6,12 @@
 #include <velquist/platform/PrivateFolder.h>
 
 #include "MessageBox/MessageBoxService.h"
-#include "Services/Preferences.h"
+#include "velquist/core/Services/Preferences.h"
 #include "Services/UpdateService.h"
 #include "Threading/Background.h"
 #include "Threading/CommandGuard.h"
-#include "Utils/Aria2DownloadRunner.h"
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Utils/Aria2DownloadRunner.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::viewmodels {
 

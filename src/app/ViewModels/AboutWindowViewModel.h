@@ -8,8 +8,8 @@
 #include <QFuture>
 #include <QString>
 
-#include "Models/NetworkEnum.h"
-#include "Services/Logging.h"
+#include "velquist/core/Models/NetworkEnum.h"
+#include "velquist/core/Services/Logging.h"
 #include "ViewModels/ViewModelBase.h"
 
 namespace velquist::messagebox {

@@ -11,8 +11,8 @@
 
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Threading/Background.h"
-#include "Utils/GlobalData.h"
-#include "Utils/Production.h"
+#include "velquist/core/Utils/GlobalData.h"
+#include "velquist/core/Utils/Production.h"
 
 namespace velquist::viewmodels {
 

@@ -13,8 +13,8 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "Models/Hardware/HardwareInfoSnapshot.h"
-#include "Services/Logging.h"
-#include "Services/RequirementsRating.h"
+#include "velquist/core/Services/Logging.h"
+#include "velquist/core/Services/RequirementsRating.h"
 #include "ViewModels/ViewModelBase.h"
 
 namespace velquist::viewmodels {

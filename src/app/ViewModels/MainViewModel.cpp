@@ -5,10 +5,10 @@
 #include "Events/Messenger.h"
 #include "Events/NetworkChangedEvent.h"
 #include "Services/NavigationService.h"
-#include "Services/Preferences.h"
+#include "velquist/core/Services/Preferences.h"
 #include "Themes/Theme.h"
 #include "Threading/CommandGuard.h"
-#include "Utils/RegistryUtil.h"
+#include "velquist/core/Utils/RegistryUtil.h"
 #include "ViewModels/MenuItemViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
 #include "Views/ColorMenuRestoreView.h"
@@ -21,7 +21,7 @@
 #include "Views/VideoDriverView.h"
 #include "Views/YellowPointView.h"
 #include "i18n/Localizer.h"
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 
 namespace velquist::viewmodels {
 

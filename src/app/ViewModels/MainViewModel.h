@@ -11,9 +11,9 @@
 #include <QPromise>
 #include <QString>
 
-#include "Models/NetworkEnum.h"
+#include "velquist/core/Models/NetworkEnum.h"
 #include "Models/ObjectListModel.h"
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 #include "ViewModels/RelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 

@@ -6,13 +6,13 @@
 #include <QUrl>
 
 #include "Notifications/NotificationManager.h"
-#include "Services/HttpClient.h"
-#include "Services/Preferences.h"
+#include "velquist/core/Services/HttpClient.h"
+#include "velquist/core/Services/Preferences.h"
 #include "Threading/Background.h"
 #include "Threading/CommandGuard.h"
 #include "ViewModels/MainViewModel.h"
 #include "i18n/Localization.h"
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
 
 namespace velquist::viewmodels {

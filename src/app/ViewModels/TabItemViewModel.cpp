@@ -1,6 +1,6 @@
 #include "ViewModels/TabItemViewModel.h"
 
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 #include "Threading/CommandGuard.h"
 
 namespace velquist::viewmodels {

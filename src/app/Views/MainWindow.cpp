@@ -7,7 +7,7 @@
 #include <QScreen>
 
 #include "Events/Messenger.h"
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 #include "Threading/CommandGuard.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainWindowViewModel.h"

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QQmlEngine>
 
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 
 namespace velquist::i18n {
 

@@ -8,7 +8,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-#include "i18n/CompositeFormat.h"
+#include "velquist/core/i18n/CompositeFormat.h"
 
 class QJSEngine;
 class QQmlEngine;

@@ -9,8 +9,8 @@
 
 #include "i18n/Localization.h"
 #include "i18n/StringTableTranslator.h"
-#include "i18n/TextLookup.h"
-#include "Utils/Extensions.h"
+#include "velquist/core/i18n/TextLookup.h"
+#include "velquist/core/Utils/Extensions.h"
 #include "velquist/platform/Errors.h"
 
 namespace velquist::i18n {

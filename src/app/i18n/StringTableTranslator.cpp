@@ -1,6 +1,6 @@
 #include "i18n/StringTableTranslator.h"
 
-#include "i18n/CompositeFormat.h"
+#include "velquist/core/i18n/CompositeFormat.h"
 
 namespace velquist::i18n {
 

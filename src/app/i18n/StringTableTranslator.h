@@ -2,7 +2,7 @@
 // Serves the string tables to qsTrId()/qtTrId(): the id is the key.
 #include <QTranslator>
 
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 
 namespace velquist::i18n {
 

@@ -1,4 +1,4 @@
-#include "Models/Inventory.h"
+#include "velquist/core/Models/Inventory.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "HardwareInfoBase.h"
+#include "velquist/hardware/HardwareInfoBase.h"
 
 namespace velquist::models {
 

@@ -1,4 +1,4 @@
-#include "Services/AppCastUpdater.h"
+#include "velquist/core/Services/AppCastUpdater.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,9 +11,9 @@
 #include <velquist/platform/KnownFolders.h>
 #include <velquist/platform/PrivateFolder.h>
 
-#include "Utils/Aria2DownloadRunner.h"
-#include "Utils/RegistryUtil.h"
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Utils/Aria2DownloadRunner.h"
+#include "velquist/core/Utils/RegistryUtil.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::services {
 

@@ -13,9 +13,9 @@
 
 #include <velquist/platform/DetachedProcess.h>
 
-#include "Services/HttpClient.h"
-#include "Services/UpdaterLogger.h"
-#include "Utils/Ed25519.h"
+#include "velquist/core/Services/HttpClient.h"
+#include "velquist/core/Services/UpdaterLogger.h"
+#include "velquist/core/Utils/Ed25519.h"
 
 namespace velquist::services {
 

@@ -1,6 +1,6 @@
-#include "Services/DeploymentSettings.h"
+#include "velquist/core/Services/DeploymentSettings.h"
 
-#include "Utils/NetworkUtils.h"
+#include "velquist/core/Utils/NetworkUtils.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <velquist/platform/KnownFolders.h>
 
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 
 namespace velquist::services {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Models/NetworkEnum.h"
+#include "velquist/core/Models/NetworkEnum.h"
 
 namespace velquist::services {
 

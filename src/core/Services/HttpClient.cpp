@@ -1,5 +1,5 @@
-#include "Services/HttpClient.h"
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Services/HttpClient.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 #include <algorithm>
 #include <array>

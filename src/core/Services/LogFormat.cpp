@@ -1,4 +1,4 @@
-#include "Services/LogFormat.h"
+#include "velquist/core/Services/LogFormat.h"
 
 #include <ctime>
 #include <typeinfo>

@@ -1,8 +1,8 @@
-#include "Services/LogSink.h"
+#include "velquist/core/Services/LogSink.h"
 
 #include <fstream>
 
-#include "Services/LogFormat.h"
+#include "velquist/core/Services/LogFormat.h"
 
 namespace velquist::logging {
 

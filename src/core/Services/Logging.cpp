@@ -1,4 +1,4 @@
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 
 #include <atomic>
 #include <map>
@@ -7,7 +7,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/spdlog.h>
 
-#include "Services/LogSink.h"
+#include "velquist/core/Services/LogSink.h"
 
 namespace velquist::logging {
 

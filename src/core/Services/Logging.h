@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "Services/LogFormat.h"
+#include "velquist/core/Services/LogFormat.h"
 
 namespace velquist::logging {
 

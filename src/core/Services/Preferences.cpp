@@ -1,5 +1,5 @@
-#include "Services/Preferences.h"
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Services/Preferences.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 #include <array>
 #include <cerrno>

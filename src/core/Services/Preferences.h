@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Models/NetworkEnum.h"
+#include "velquist/core/Models/NetworkEnum.h"
 
 namespace velquist::services {
 

@@ -1,4 +1,4 @@
-#include "Services/RequirementsRating.h"
+#include "velquist/core/Services/RequirementsRating.h"
 
 #include <algorithm>
 #include <charconv>

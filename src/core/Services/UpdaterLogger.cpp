@@ -1,7 +1,7 @@
-#include "Services/UpdaterLogger.h"
+#include "velquist/core/Services/UpdaterLogger.h"
 
-#include "Services/Logging.h"
-#include "i18n/CompositeFormat.h"
+#include "velquist/core/Services/Logging.h"
+#include "velquist/core/i18n/CompositeFormat.h"
 
 namespace velquist::services {
 

@@ -1,6 +1,6 @@
-#include "Utils/Aria2DownloadRunner.h"
+#include "velquist/core/Utils/Aria2DownloadRunner.h"
 
-#include "Utils/NetworkUtils.h"
+#include "velquist/core/Utils/NetworkUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <velquist/platform/Errors.h>
 #include <velquist/platform/KnownFolders.h>
 
-#include "Services/Logging.h"
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Services/Logging.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::utils {
 namespace {

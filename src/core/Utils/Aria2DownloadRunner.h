@@ -15,8 +15,8 @@
 
 #include <velquist/platform/Errors.h>
 
-#include "Utils/Aria2RpcDownloader.h"
-#include "Utils/DownloadRequest.h"
+#include "velquist/core/Utils/Aria2RpcDownloader.h"
+#include "velquist/core/Utils/DownloadRequest.h"
 
 namespace velquist::utils {
 

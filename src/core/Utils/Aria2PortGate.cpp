@@ -1,4 +1,4 @@
-#include "Utils/Aria2PortGate.h"
+#include "velquist/core/Utils/Aria2PortGate.h"
 
 #include <condition_variable>
 #include <mutex>

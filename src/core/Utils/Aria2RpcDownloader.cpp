@@ -1,4 +1,4 @@
-#include "Utils/Aria2RpcDownloader.h"
+#include "velquist/core/Utils/Aria2RpcDownloader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,8 +13,8 @@
 #include <velquist/platform/KnownFolders.h>
 #include <velquist/platform/Process.h>
 
-#include "Services/HttpClient.h"
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Services/HttpClient.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 
 namespace velquist::utils {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "Utils/Aria2PortGate.h"
-#include "Utils/Aria2Progress.h"
-#include "Utils/Aria2RpcMessages.h"
-#include "Utils/DownloadRequest.h"
-#include "Utils/JobObject.h"
+#include "velquist/core/Utils/Aria2PortGate.h"
+#include "velquist/core/Utils/Aria2Progress.h"
+#include "velquist/core/Utils/Aria2RpcMessages.h"
+#include "velquist/core/Utils/DownloadRequest.h"
+#include "velquist/core/Utils/JobObject.h"
 #include <velquist/platform/Errors.h>
 
 namespace velquist::platform {

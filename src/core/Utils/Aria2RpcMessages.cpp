@@ -1,11 +1,11 @@
-#include "Utils/Aria2RpcMessages.h"
+#include "velquist/core/Utils/Aria2RpcMessages.h"
 
 #include <limits>
 #include <type_traits>
 
 #include <nlohmann/json.hpp>
 
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::utils {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Utils/Aria2Progress.h"
-#include "Utils/DownloadRequest.h"
+#include "velquist/core/Utils/Aria2Progress.h"
+#include "velquist/core/Utils/DownloadRequest.h"
 
 namespace velquist::utils {
 

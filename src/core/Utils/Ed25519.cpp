@@ -1,4 +1,4 @@
-#include "Utils/Ed25519.h"
+#include "velquist/core/Utils/Ed25519.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Utils/Extensions.h"
+#include "velquist/core/Utils/Extensions.h"
 
 #include <cmath>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Utils/GlobalData.h"
+#include "velquist/core/Utils/GlobalData.h"
 
 #include "velquist/platform/Errors.h"
 

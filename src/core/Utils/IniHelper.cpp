@@ -1,4 +1,4 @@
-#include "Utils/IniHelper.h"
+#include "velquist/core/Utils/IniHelper.h"
 
 #include "velquist/platform/Ini.h"
 

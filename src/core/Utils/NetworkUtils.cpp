@@ -1,9 +1,9 @@
-#include "Utils/NetworkUtils.h"
+#include "velquist/core/Utils/NetworkUtils.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::utils {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "Models/NetworkEnum.h"
-#include "Utils/S3Presign.h"
+#include "velquist/core/Models/NetworkEnum.h"
+#include "velquist/core/Utils/S3Presign.h"
 
 namespace velquist::utils {
 

@@ -1,4 +1,4 @@
-#include "Utils/Production.h"
+#include "velquist/core/Utils/Production.h"
 
 #include "velquist/platform/Drives.h"
 #include "velquist/platform/Environment.h"

@@ -1,6 +1,6 @@
-#include "Utils/RegistryUtil.h"
+#include "velquist/core/Utils/RegistryUtil.h"
 
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 #include "velquist/platform/Errors.h"
 

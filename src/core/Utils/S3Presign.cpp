@@ -1,4 +1,4 @@
-#include "Utils/S3Presign.h"
+#include "velquist/core/Utils/S3Presign.h"
 
 #include <ctime>
 
@@ -8,9 +8,9 @@
 
 #include <velquist/platform/Errors.h>
 
-#include "Services/DeploymentSettings.h"
-#include "Utils/SimpleEncrypt.h"
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Services/DeploymentSettings.h"
+#include "velquist/core/Utils/SimpleEncrypt.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::utils {
 namespace {

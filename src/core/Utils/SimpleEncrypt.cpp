@@ -1,11 +1,11 @@
-#include "Utils/SimpleEncrypt.h"
+#include "velquist/core/Utils/SimpleEncrypt.h"
 
 #include <cstdint>
 #include <vector>
 
 #include <velquist/platform/Errors.h>
 
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::utils {
 namespace {

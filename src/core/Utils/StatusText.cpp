@@ -1,4 +1,4 @@
-#include "Utils/StatusText.h"
+#include "velquist/core/Utils/StatusText.h"
 
 #include <cctype>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 
 namespace velquist::utils {
 

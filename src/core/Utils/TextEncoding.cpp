@@ -1,4 +1,4 @@
-#include "Utils/TextEncoding.h"
+#include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::utils::text {
 namespace {

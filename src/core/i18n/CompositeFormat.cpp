@@ -1,4 +1,4 @@
-#include "i18n/CompositeFormat.h"
+#include "velquist/core/i18n/CompositeFormat.h"
 
 #include <charconv>
 #include <cmath>

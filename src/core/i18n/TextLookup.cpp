@@ -1,4 +1,4 @@
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "PlatformHardwareInfo.h"
+#include "velquist/hardware/Linux/PlatformHardwareInfo.h"
 
 #include <velquist/platform/Errors.h>
 
@@ -7,7 +7,7 @@
 #include <regex>
 #include <thread>
 
-#include "../TextUtil.h"
+#include "velquist/hardware/TextUtil.h"
 
 namespace velquist::hardware::Linux {
 

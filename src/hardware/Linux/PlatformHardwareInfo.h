@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../PlatformHardwareInfoBase.h"
+#include "velquist/hardware/PlatformHardwareInfoBase.h"
 
 namespace velquist::hardware::Linux {
 

@@ -1,9 +1,9 @@
-#include "PlatformHardwareInfo.h"
+#include "velquist/hardware/Mac/PlatformHardwareInfo.h"
 
 #include <optional>
 #include <regex>
 
-#include "../TextUtil.h"
+#include "velquist/hardware/TextUtil.h"
 
 #if defined(__APPLE__)
 #include <sys/sysctl.h>

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../PlatformHardwareInfoBase.h"
+#include "velquist/hardware/PlatformHardwareInfoBase.h"
 
 namespace velquist::hardware::Mac {
 

@@ -1,10 +1,10 @@
-#include "BackEndFactory.h"
+#include "velquist/hardware/Windows/BackEndFactory.h"
 
-#include "../PlatformNotSupportedError.h"
+#include "velquist/hardware/PlatformNotSupportedError.h"
 
 #if defined(_WIN32)
-#include "PlatformHardwareInfo.h"
-#include "WmiQueryProvider.h"
+#include "velquist/hardware/Windows/PlatformHardwareInfo.h"
+#include "velquist/hardware/Windows/WmiQueryProvider.h"
 #endif
 
 namespace velquist::hardware::Windows {

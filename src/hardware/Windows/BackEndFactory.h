@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "../IPlatformHardwareInfo.h"
+#include "velquist/hardware/IPlatformHardwareInfo.h"
 
 namespace velquist::hardware::Windows {
 

@@ -1,4 +1,4 @@
-#include "ComSupport.h"
+#include "velquist/hardware/Windows/ComSupport.h"
 
 namespace velquist::hardware::Windows::com {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "WmiValue.h"
+#include "velquist/hardware/Windows/WmiValue.h"
 
 namespace velquist::hardware::Windows {
 

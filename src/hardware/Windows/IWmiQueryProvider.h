@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "IWmiPropertySource.h"
+#include "velquist/hardware/Windows/IWmiPropertySource.h"
 
 namespace velquist::hardware::Windows {
 

@@ -1,8 +1,8 @@
-#include "PlatformHardwareInfo.h"
+#include "velquist/hardware/Windows/PlatformHardwareInfo.h"
 
 #include <cmath>
 
-#include "../TextUtil.h"
+#include "velquist/hardware/TextUtil.h"
 #include "velquist/platform/Utf8.h"
 
 namespace velquist::hardware::Windows {

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "../IPAddress.h"
-#include "../PlatformHardwareInfoBase.h"
-#include "IWmiQueryProvider.h"
-#include "WindowsApi.h"
+#include "velquist/hardware/IPAddress.h"
+#include "velquist/hardware/PlatformHardwareInfoBase.h"
+#include "velquist/hardware/Windows/IWmiQueryProvider.h"
+#include "velquist/hardware/Windows/WindowsApi.h"
 
 namespace velquist::hardware::Windows {
 

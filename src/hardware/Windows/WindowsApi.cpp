@@ -1,4 +1,4 @@
-#include "WindowsApi.h"
+#include "velquist/hardware/Windows/WindowsApi.h"
 
 #include <cerrno>
 #include <thread>

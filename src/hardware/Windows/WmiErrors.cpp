@@ -1,4 +1,4 @@
-#include "WmiErrors.h"
+#include "velquist/hardware/Windows/WmiErrors.h"
 
 #include <cstdio>
 

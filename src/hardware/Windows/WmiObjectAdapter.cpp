@@ -1,6 +1,6 @@
-#include "WmiObjectAdapter.h"
+#include "velquist/hardware/Windows/WmiObjectAdapter.h"
 
-#include "WmiErrors.h"
+#include "velquist/hardware/Windows/WmiErrors.h"
 
 namespace velquist::hardware::Windows {
 

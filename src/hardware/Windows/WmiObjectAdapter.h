@@ -2,8 +2,8 @@
 // One row of the WMI client (Windows builds only).
 #include <wbemidl.h>
 
-#include "ComSupport.h"
-#include "IWmiPropertySource.h"
+#include "velquist/hardware/Windows/ComSupport.h"
+#include "velquist/hardware/Windows/IWmiPropertySource.h"
 
 namespace velquist::hardware::Windows {
 

@@ -1,10 +1,10 @@
-#include "WmiQueryProvider.h"
+#include "velquist/hardware/Windows/WmiQueryProvider.h"
 
 #include <wbemidl.h>
 
-#include "../TextUtil.h"
-#include "ComSupport.h"
-#include "WmiObjectAdapter.h"
+#include "velquist/hardware/TextUtil.h"
+#include "velquist/hardware/Windows/ComSupport.h"
+#include "velquist/hardware/Windows/WmiObjectAdapter.h"
 
 namespace velquist::hardware::Windows {
 

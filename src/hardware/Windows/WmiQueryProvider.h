@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "IWmiQueryProvider.h"
-#include "WmiErrors.h"
+#include "velquist/hardware/Windows/IWmiQueryProvider.h"
+#include "velquist/hardware/Windows/WmiErrors.h"
 
 struct IEnumWbemClassObject;
 

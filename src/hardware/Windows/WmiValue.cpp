@@ -1,10 +1,10 @@
-#include "WmiValue.h"
+#include "velquist/hardware/Windows/WmiValue.h"
 
 #include <cmath>
 #include <limits>
 #include <string_view>
 
-#include "../TextUtil.h"
+#include "velquist/hardware/TextUtil.h"
 
 namespace velquist::hardware::Windows {
 

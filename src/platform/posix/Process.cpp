@@ -4,7 +4,7 @@
 #include <velquist/platform/Errors.h>
 #include <velquist/platform/Process.h>
 
-#include "../common/CapturedStream.h"
+#include "../shared/CapturedStream.h"
 
 #include <algorithm>
 #include <cctype>

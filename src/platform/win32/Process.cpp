@@ -5,7 +5,7 @@
 #include <velquist/platform/Process.h>
 #include <velquist/platform/Utf8.h>
 
-#include "../common/CapturedStream.h"
+#include "../shared/CapturedStream.h"
 
 #include <windows.h>
 #include <objbase.h>

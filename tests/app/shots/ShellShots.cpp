@@ -38,7 +38,7 @@
 #include "Views/MainWindow.h"
 #include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
-#include "i18n/TextLookup.h"
+#include "velquist/core/i18n/TextLookup.h"
 
 Q_IMPORT_QML_PLUGIN(VelquistPlugin)
 

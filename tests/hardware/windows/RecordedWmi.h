@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "../TestSupport.h"
-#include "Windows/IWmiQueryProvider.h"
-#include "Windows/WindowsApi.h"
-#include "Windows/WmiErrors.h"
+#include "velquist/hardware/Windows/IWmiQueryProvider.h"
+#include "velquist/hardware/Windows/WindowsApi.h"
+#include "velquist/hardware/Windows/WmiErrors.h"
 
 namespace velquist::hardware::testing {
 

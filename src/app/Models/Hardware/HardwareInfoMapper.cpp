@@ -8,9 +8,9 @@
 #include <QCoreApplication>
 #include <QPromise>
 
-#include "Services/Logging.h"
+#include "velquist/core/Services/Logging.h"
 #include "Threading/Background.h"
-#include "Utils/Production.h"
+#include "velquist/core/Utils/Production.h"
 
 namespace velquist::models::hardware {
 namespace {

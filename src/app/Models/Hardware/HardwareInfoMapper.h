@@ -8,7 +8,7 @@
 
 #include <QFuture>
 
-#include "HardwareInfo.h"
+#include "velquist/hardware/HardwareInfo.h"
 #include "Models/Hardware/HardwareInfoSnapshot.h"
 
 namespace velquist::models::hardware {

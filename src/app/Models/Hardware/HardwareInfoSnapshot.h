@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "Models/Hardware/HardwareModels.h"
-#include "Models/Inventory.h"
+#include "velquist/core/Models/Inventory.h"
 #include "Models/ObjectListModel.h"
 #include "Models/ObservableObject.h"
 

@@ -1,6 +1,6 @@
 #include "Models/Hardware/HardwareModels.h"
 
-#include "Models/Inventory.h"
+#include "velquist/core/Models/Inventory.h"
 
 namespace velquist::models::hardware {
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include "IPAddress.h"
+#include "velquist/hardware/IPAddress.h"
 #include "Models/ObjectListModel.h"
 #include "Models/ObservableObject.h"
 
