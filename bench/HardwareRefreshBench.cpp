@@ -75,7 +75,8 @@ std::size_t ReadEverythingDirectly() {
     bytes += ReadFile("/proc/cpuinfo");
     for (fs::directory_iterator it("/sys/devices/system/cpu", ec), end; !ec && it != end; it.increment(ec)) {
         auto name = it->path().filename().string();
-        if (name.rfind("cpu", 0) != 0 || name.size() < 4 || !std::isdigit(static_cast<unsigned char>(name[3]))) continue;
+        if (name.rfind("cpu", 0) != 0 || name.size() < 4 || !std::isdigit(static_cast<unsigned char>(name[3])))
+            continue;
         for (int i = 0; i <= 3; ++i)
             for (const char* f : {"level", "type", "size"})
                 bytes += ReadFile(it->path() / "cache" / ("index" + std::to_string(i)) / f);

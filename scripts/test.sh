@@ -7,6 +7,9 @@ bash scripts/deps.sh linux windows
 
 jobs=$(nproc)
 
+echo "== Format (.clang-format, clang-format 14)"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format-14 --dry-run --Werror --style=file
+
 echo "== Linux build and tests"
 cmake --preset linux
 cmake --build --preset linux -j "$jobs"

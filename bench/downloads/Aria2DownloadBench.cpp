@@ -150,9 +150,9 @@ int main(int argc, char** argv) {
 
     std::vector<double> clientTimes;
     std::vector<double> plainTimes;
-    std::vector<double> clientWaits;  // engine done -> runner returned
-    std::vector<double> pollLags;     // engine done -> the status poll reported it
-    std::vector<double> plainWaits;   // engine done -> plain aria2c exited and the file renamed
+    std::vector<double> clientWaits; // engine done -> runner returned
+    std::vector<double> pollLags;    // engine done -> the status poll reported it
+    std::vector<double> plainWaits;  // engine done -> plain aria2c exited and the file renamed
     int status = 0;
 
     // Through the client.
@@ -194,9 +194,17 @@ int main(int argc, char** argv) {
     const auto runPlain = [&] {
         velquist::platform::ProcessStartInfo info;
         info.FileName = VELQUIST_SYSTEM_ARIA2C;
-        info.Arguments = {"--no-conf", "--check-certificate=true", "--continue=true", "--dir=" + downloads.string(),
-                          "--log-level=notice", "--max-connection-per-server=4", "--split=4",
-                          "--min-split-size=1M", "--log=-", "--out=plain.bin.downloading", url};
+        info.Arguments = {"--no-conf",
+                          "--check-certificate=true",
+                          "--continue=true",
+                          "--dir=" + downloads.string(),
+                          "--log-level=notice",
+                          "--max-connection-per-server=4",
+                          "--split=4",
+                          "--min-split-size=1M",
+                          "--log=-",
+                          "--out=plain.bin.downloading",
+                          url};
         CompletionWatch watch(downloads / "plain.bin.downloading.aria2");
         const auto start = Clock::now();
         auto process = velquist::platform::Process::Start(info);
@@ -244,8 +252,9 @@ int main(int argc, char** argv) {
         const double client = Median(clientTimes);
         const double plain = Median(plainTimes);
         const double mb = static_cast<double>(size) / (1024.0 * 1024.0);
-        std::printf("file %zu MiB, %d round(s), medians: client %.2f s (%.0f MiB/s), plain aria2c %.2f s (%.0f MiB/s)\n",
-                    mib, rounds, client, mb / client, plain, mb / plain);
+        std::printf(
+            "file %zu MiB, %d round(s), medians: client %.2f s (%.0f MiB/s), plain aria2c %.2f s (%.0f MiB/s)\n", mib,
+            rounds, client, mb / client, plain, mb / plain);
         std::printf("ratio client / plain aria2c: %.3f (goal: at most 1.05)\n", client / plain);
         if (!clientWaits.empty() && !plainWaits.empty()) {
             const double clientWait = Median(clientWaits);

@@ -20,9 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 int Usage() {
     std::fprintf(stderr, "usage: update_verify_bench [MiB >= 1] [rounds >= 1]\n");
@@ -56,8 +54,8 @@ int main(int argc, char** argv) {
     content.clear();
     content.shrink_to_fit();
     const auto raw = velquist::utils::DecodeBase64(signature);
-    std::ofstream(signatureFile, std::ios::binary).write(reinterpret_cast<const char*>(raw->data()),
-                                                         static_cast<std::streamsize>(raw->size()));
+    std::ofstream(signatureFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(raw->data()), static_cast<std::streamsize>(raw->size()));
     std::ofstream(publicKey) << keys.PublicPem();
 
     const velquist::utils::Ed25519Verifier verifier(keys.PublicBase64());

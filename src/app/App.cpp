@@ -66,9 +66,7 @@ void AddPageView(services::ServiceCollection& services, QQmlEngine& engine) {
 
 } // namespace
 
-void InstallQtMessageFilter() {
-    qInstallMessageHandler(&QtMessageToStandardError);
-}
+void InstallQtMessageFilter() { qInstallMessageHandler(&QtMessageToStandardError); }
 
 App::App(int& argc, char** argv) {
     InstallQtMessageFilter();
@@ -133,7 +131,8 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
         [](ServiceProvider& provider) { return std::make_shared<services::NavigationService>(provider); });
 
     // 6: the shared HTTP client.
-    services.AddSingleton<services::HttpClient>([](ServiceProvider&) { return std::make_shared<services::HttpClient>(); });
+    services.AddSingleton<services::HttpClient>(
+        [](ServiceProvider&) { return std::make_shared<services::HttpClient>(); });
 
     // 7: MainViewModel.
     services.AddSingleton<viewmodels::MainViewModel>([](ServiceProvider& provider) {
@@ -146,8 +145,8 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
             provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("MainViewModel"),
             provider.GetRequiredService<services::NavigationService>(),
             provider.GetRequiredService<notifications::NotificationManager>(),
-            provider.GetRequiredService<services::HttpClient>(),
-            QString::fromStdString(deployment->StaffEmailSuffix()), std::move(innerLogin));
+            provider.GetRequiredService<services::HttpClient>(), QString::fromStdString(deployment->StaffEmailSuffix()),
+            std::move(innerLogin));
     });
 
     // 8: MainWindowViewModel.
@@ -206,9 +205,9 @@ void App::OnFrameworkInitializationCompleted() {
     s_services = _services.get();
 
     // The self-update service reads the deployment's feeds and key once.
-    services::UpdateService::Configure(services::UpdateServiceOptions::FromDeployment(
-        *_services->GetRequiredService<services::DeploymentSettings>(),
-        _services->GetRequiredService<services::HttpClient>()));
+    services::UpdateService::Configure(
+        services::UpdateServiceOptions::FromDeployment(*_services->GetRequiredService<services::DeploymentSettings>(),
+                                                       _services->GetRequiredService<services::HttpClient>()));
 
     auto mainWindow = _services->GetRequiredService<views::MainWindow>();
     auto mainWindowViewModel = _services->GetRequiredService<viewmodels::MainWindowViewModel>();

@@ -14,7 +14,7 @@ class Localizer;
 namespace velquist::services {
 class ServiceCollection;
 class ServiceProvider;
-}
+} // namespace velquist::services
 
 namespace velquist {
 

@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
         app.Run();
         // Nothing may be torn down under a worker that still uses it.
         if (!velquist::threading::StopBackgroundWork(BackgroundStopLimit)) {
-            velquist::logging::GetLogger("Program")->Warn("Background work did not stop in time; ending without teardown");
+            velquist::logging::GetLogger("Program")->Warn(
+                "Background work did not stop in time; ending without teardown");
             mutex->Release();
             std::_Exit(0);
         }

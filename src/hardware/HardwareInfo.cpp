@@ -31,10 +31,14 @@ std::unique_ptr<IPlatformHardwareInfo> HardwareInfo::CreatePlatformHardwareInfo(
 std::unique_ptr<IPlatformHardwareInfo> HardwareInfo::CreatePlatformHardwareInfo(RunningSystem system,
                                                                                 TimeSpan timeoutInWMI) {
     switch (system) {
-    case RunningSystem::Windows: return Windows::CreatePlatformHardwareInfo(timeoutInWMI);
-    case RunningSystem::MacOS: return std::make_unique<Mac::PlatformHardwareInfo>();
-    case RunningSystem::Linux: return std::make_unique<Linux::PlatformHardwareInfo>();
-    case RunningSystem::Other: break;
+    case RunningSystem::Windows:
+        return Windows::CreatePlatformHardwareInfo(timeoutInWMI);
+    case RunningSystem::MacOS:
+        return std::make_unique<Mac::PlatformHardwareInfo>();
+    case RunningSystem::Linux:
+        return std::make_unique<Linux::PlatformHardwareInfo>();
+    case RunningSystem::Other:
+        break;
     }
     throw PlatformNotSupportedError();
 }

@@ -33,7 +33,7 @@ public:
 
 // The real runner: child processes of the platform layer, LC_ALL=C in their
 // environment, at most `runLimit` for a plain run (the child is killed then).
-std::shared_ptr<ICommandRunner> CreateProcessCommandRunner(
-    std::chrono::milliseconds runLimit = std::chrono::seconds(60));
+std::shared_ptr<ICommandRunner>
+CreateProcessCommandRunner(std::chrono::milliseconds runLimit = std::chrono::seconds(60));
 
 } // namespace velquist::hardware

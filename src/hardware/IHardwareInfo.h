@@ -47,7 +47,8 @@ public:
     virtual void RefreshMonitorList() = 0;
     virtual void RefreshMotherboardList() = 0;
     virtual void RefreshMouseList() = 0;
-    virtual void RefreshNetworkAdapterList(bool includeBytesPerSec = true, bool includeNetworkAdapterConfiguration = true,
+    virtual void RefreshNetworkAdapterList(bool includeBytesPerSec = true,
+                                           bool includeNetworkAdapterConfiguration = true,
                                            int millisecondsDelayBetweenTwoMeasurements = 1000) = 0;
     virtual void RefreshPrinterList() = 0;
     virtual void RefreshSoundDeviceList() = 0;

@@ -58,10 +58,14 @@ bool ParseGroups(std::string_view text, std::vector<std::uint16_t>& groups, bool
         unsigned v = 0;
         for (char c : p) {
             int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return false;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
             v = v * 16 + static_cast<unsigned>(d);
         }
         groups.push_back(static_cast<std::uint16_t>(v));
@@ -117,17 +121,23 @@ IPAddress IPAddress::Parse(std::string_view text) {
 
 std::string IPAddress::ToString() const {
     if (_family == Family::IPv4)
-        return std::to_string(_bytes[0]) + "." + std::to_string(_bytes[1]) + "." + std::to_string(_bytes[2]) +
-               "." + std::to_string(_bytes[3]);
+        return std::to_string(_bytes[0]) + "." + std::to_string(_bytes[1]) + "." + std::to_string(_bytes[2]) + "." +
+               std::to_string(_bytes[3]);
     std::uint16_t g[8];
     for (int i = 0; i < 8; ++i) g[i] = static_cast<std::uint16_t>(_bytes[2 * i] << 8 | _bytes[2 * i + 1]);
     // The longest run of two or more zero groups becomes "::".
     int bestStart = -1, bestLen = 0;
     for (int i = 0; i < 8;) {
-        if (g[i] != 0) { ++i; continue; }
+        if (g[i] != 0) {
+            ++i;
+            continue;
+        }
         int j = i;
         while (j < 8 && g[j] == 0) ++j;
-        if (j - i > bestLen && j - i >= 2) { bestStart = i; bestLen = j - i; }
+        if (j - i > bestLen && j - i >= 2) {
+            bestStart = i;
+            bestLen = j - i;
+        }
         i = j;
     }
     std::string s;

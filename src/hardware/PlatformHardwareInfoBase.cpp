@@ -31,13 +31,20 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& content) {
 
 const char* DriveTypeName(platform::DriveType type) {
     switch (type) {
-    case platform::DriveType::NoRootDirectory: return "NoRootDirectory";
-    case platform::DriveType::Removable: return "Removable";
-    case platform::DriveType::Fixed: return "Fixed";
-    case platform::DriveType::Network: return "Network";
-    case platform::DriveType::CDRom: return "CDRom";
-    case platform::DriveType::Ram: return "Ram";
-    case platform::DriveType::Unknown: break;
+    case platform::DriveType::NoRootDirectory:
+        return "NoRootDirectory";
+    case platform::DriveType::Removable:
+        return "Removable";
+    case platform::DriveType::Fixed:
+        return "Fixed";
+    case platform::DriveType::Network:
+        return "Network";
+    case platform::DriveType::CDRom:
+        return "CDRom";
+    case platform::DriveType::Ram:
+        return "Ram";
+    case platform::DriveType::Unknown:
+        break;
     }
     return "Unknown";
 }
@@ -50,8 +57,8 @@ std::string PlatformHardwareInfoBase::TryReadTextFromFile(const std::filesystem:
     return text::Trim(content);
 }
 
-std::uint32_t PlatformHardwareInfoBase::TryReadIntegerFromFile(
-    const std::vector<std::filesystem::path>& possiblePaths) {
+std::uint32_t
+PlatformHardwareInfoBase::TryReadIntegerFromFile(const std::vector<std::filesystem::path>& possiblePaths) {
     for (const auto& path : possiblePaths) {
         if (auto value = text::ParseUInt32(TryReadTextFromFile(path))) return *value;
     }
@@ -99,8 +106,8 @@ std::vector<Drive> PlatformHardwareInfoBase::GetDriveList() {
     return {std::move(drive)};
 }
 
-std::vector<NetworkAdapter> PlatformHardwareInfoBase::GetNetworkAdapterList(bool, bool includeNetworkAdapterConfiguration,
-                                                                            int) {
+std::vector<NetworkAdapter>
+PlatformHardwareInfoBase::GetNetworkAdapterList(bool, bool includeNetworkAdapterConfiguration, int) {
     std::vector<NetworkAdapter> adapters;
     if (!_sources.NetworkInterfaces) return adapters;
     for (const auto& nic : _sources.NetworkInterfaces()) {

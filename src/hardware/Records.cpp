@@ -35,9 +35,7 @@ TextForm& TextForm::Add(std::string_view name, bool value) {
     return Add(name, std::string_view(value ? "True" : "False"));
 }
 
-std::string OS::ToString() const {
-    return TextForm().Add("Name", Name).Add("Version", VersionString).Str();
-}
+std::string OS::ToString() const { return TextForm().Add("Name", Name).Add("Version", VersionString).Str(); }
 
 std::string MemoryStatus::ToString() const {
     return TextForm()
@@ -54,20 +52,31 @@ std::string MemoryStatus::ToString() const {
 std::string Battery::BatteryStatusDescription() const {
     if (!_batteryStatusDescription.empty()) return _batteryStatusDescription;
     switch (BatteryStatus) {
-    case 1: return "The battery is discharging";
+    case 1:
+        return "The battery is discharging";
     case 2:
         return "The system has access to AC so no battery is being discharged. However, the battery is not "
                "necessarily charging.";
-    case 3: return "Fully Charged";
-    case 4: return "Low";
-    case 5: return "Critical";
-    case 6: return "Charging";
-    case 7: return "Charging and High";
-    case 8: return "Charging and Low";
-    case 9: return "Charging and Critical";
-    case 10: return "No battery is installed";
-    case 11: return "Partially Charged";
-    default: return "";
+    case 3:
+        return "Fully Charged";
+    case 4:
+        return "Low";
+    case 5:
+        return "Critical";
+    case 6:
+        return "Charging";
+    case 7:
+        return "Charging and High";
+    case 8:
+        return "Charging and Low";
+    case 9:
+        return "Charging and Critical";
+    case 10:
+        return "No battery is installed";
+    case 11:
+        return "Partially Charged";
+    default:
+        return "";
     }
 }
 
@@ -195,15 +204,21 @@ std::string Keyboard::ToString() const {
 namespace {
 
 constexpr std::array<const char*, 24> kFormFactorNames = {
-    "UNKNOWN", "OTHER", "SIP",  "DIP",  "ZIP",  "SOJ",  "PROPRIETARY", "SIMM", "DIMM", "TSOP", "PGA", "RIMM",
-    "SODIMM",  "SRIMM", "SMD",  "SSMP", "QFP",  "TQFP", "SOIC",        "LCC",  "PLCC", "BGA",  "FPBGA", "LGA"};
+    "UNKNOWN", "OTHER", "SIP", "DIP",  "ZIP", "SOJ",  "PROPRIETARY", "SIMM", "DIMM", "TSOP", "PGA",   "RIMM",
+    "SODIMM",  "SRIMM", "SMD", "SSMP", "QFP", "TQFP", "SOIC",        "LCC",  "PLCC", "BGA",  "FPBGA", "LGA"};
 
 const char* MemoryTypeName(std::uint32_t v) {
     static constexpr std::array<const char*, 37> names = {
-        "Unknown", "Other", "DRAM", "SynchronousDRAM", "CacheDRAM", "EDO", "EDRAM", "VRAM", "SRAM", "RAM",
-        "ROM", "Flash", "EEPROM", "FEPROM", "EPROM", "CDRAM", "_3DRAM", "SDRAM", "SGRAM", "RDRAM", "DDR",
-        "DDR2", "DDR2_FB_DIMM", nullptr, "DDR3", "FBD2", "DDR4", "LPDDR", "LPDDR2", "LPDDR3", "LPDDR4",
-        "LogicalNonVolatileDevice", "HBM", "HBM2", "DDR5", "LPDDR5", "HBM3"};
+        "Unknown",   "Other",  "DRAM",         "SynchronousDRAM",
+        "CacheDRAM", "EDO",    "EDRAM",        "VRAM",
+        "SRAM",      "RAM",    "ROM",          "Flash",
+        "EEPROM",    "FEPROM", "EPROM",        "CDRAM",
+        "_3DRAM",    "SDRAM",  "SGRAM",        "RDRAM",
+        "DDR",       "DDR2",   "DDR2_FB_DIMM", nullptr,
+        "DDR3",      "FBD2",   "DDR4",         "LPDDR",
+        "LPDDR2",    "LPDDR3", "LPDDR4",       "LogicalNonVolatileDevice",
+        "HBM",       "HBM2",   "DDR5",         "LPDDR5",
+        "HBM3"};
     return v < names.size() ? names[v] : nullptr;
 }
 

@@ -6,9 +6,7 @@
 
 namespace velquist::hardware::text {
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 std::string Trim(std::string_view s) {
     std::size_t b = 0, e = s.size();
@@ -30,17 +28,13 @@ std::string TrimEndChars(std::string_view s, std::string_view chars) {
     return std::string(s.substr(0, e));
 }
 
-bool StartsWith(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
 bool EndsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
-bool Contains(std::string_view s, std::string_view part) {
-    return s.find(part) != std::string_view::npos;
-}
+bool Contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 
 std::string ToUpper(std::string_view s) {
     std::string r(s);
@@ -48,9 +42,7 @@ std::string ToUpper(std::string_view s) {
     return r;
 }
 
-bool ContainsIgnoreCase(std::string_view s, std::string_view part) {
-    return Contains(ToUpper(s), ToUpper(part));
-}
+bool ContainsIgnoreCase(std::string_view s, std::string_view part) { return Contains(ToUpper(s), ToUpper(part)); }
 
 std::string ReplaceAll(std::string_view s, std::string_view what, std::string_view with) {
     if (what.empty()) return std::string(s);
@@ -71,8 +63,7 @@ std::vector<std::string> Split(std::string_view s, std::string_view separator, b
     return SplitAny(s, {separator}, keepEmpty);
 }
 
-std::vector<std::string> SplitAny(std::string_view s, const std::vector<std::string_view>& separators,
-                                  bool keepEmpty) {
+std::vector<std::string> SplitAny(std::string_view s, const std::vector<std::string_view>& separators, bool keepEmpty) {
     std::vector<std::string> parts;
     std::size_t start = 0, i = 0;
     auto push = [&](std::string_view part) {

@@ -25,8 +25,7 @@ std::string ReplaceAll(std::string_view s, std::string_view what, std::string_vi
 // Splits at a separator text; empty parts are kept or dropped as asked.
 std::vector<std::string> Split(std::string_view s, std::string_view separator, bool keepEmpty);
 // Splits at any of several separator texts (the first that matches at each place).
-std::vector<std::string> SplitAny(std::string_view s, const std::vector<std::string_view>& separators,
-                                  bool keepEmpty);
+std::vector<std::string> SplitAny(std::string_view s, const std::vector<std::string_view>& separators, bool keepEmpty);
 // Splits at blanks, tabs and other white space, dropping empty parts.
 std::vector<std::string> SplitWords(std::string_view s);
 // A command's output as lines: split at LF, a CR before the LF goes with it,
@@ -47,9 +46,7 @@ inline std::optional<std::uint32_t> ParseUInt32(std::string_view s) {
     auto v = ParseUnsigned(s, 0xFFFFFFFFu);
     return v ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v)) : std::nullopt;
 }
-inline std::optional<std::uint64_t> ParseUInt64(std::string_view s) {
-    return ParseUnsigned(s, UINT64_MAX);
-}
+inline std::optional<std::uint64_t> ParseUInt64(std::string_view s) { return ParseUnsigned(s, UINT64_MAX); }
 // A floating-point text in the invariant format: optional sign, digits with
 // "," group separators, an optional "." fraction and exponent, white space around.
 std::optional<double> ParseDecimal(std::string_view s);

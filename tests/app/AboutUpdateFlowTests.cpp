@@ -133,8 +133,7 @@ QString BoxMessage(QQuickWindow* box) {
 class AboutUpdateFlowTest : public velquist::testsupport::ExpectNoQtWarnings {
 protected:
     void SetUp() override {
-        Program = velquist::testsupport::TestProgramFolder() /
-                  ("update-program-" + std::to_string(++s_counter));
+        Program = velquist::testsupport::TestProgramFolder() / ("update-program-" + std::to_string(++s_counter));
         fs::remove_all(Program);
         fs::create_directories(Program / "EXE");
         fs::create_symlink(VELQUIST_SYSTEM_ARIA2C, Program / "EXE" / "aria2c");
@@ -165,7 +164,8 @@ protected:
         flow.PollInterval = 200ms;
         aboutViewModel = std::make_shared<AboutWindowViewModel>(nullptr, flow);
 
-        mainViewModel = std::make_shared<velquist::viewmodels::MainViewModel>(nullptr, nullptr, nullptr, nullptr, QString());
+        mainViewModel =
+            std::make_shared<velquist::viewmodels::MainViewModel>(nullptr, nullptr, nullptr, nullptr, QString());
         window = std::make_unique<MainWindow>(engine);
         view = std::make_unique<velquist::views::MainView>(engine);
         view->SetDataContext(mainViewModel);

@@ -25,7 +25,8 @@ namespace {
 class AboutWindowTest : public velquist::testsupport::ExpectNoQtWarnings {
 protected:
     void SetUp() override {
-        mainViewModel = std::make_shared<velquist::viewmodels::MainViewModel>(nullptr, nullptr, nullptr, nullptr, QString());
+        mainViewModel =
+            std::make_shared<velquist::viewmodels::MainViewModel>(nullptr, nullptr, nullptr, nullptr, QString());
         aboutViewModel = std::make_shared<velquist::viewmodels::AboutWindowViewModel>(nullptr);
         window = std::make_unique<MainWindow>(engine);
         view = std::make_unique<velquist::views::MainView>(engine);

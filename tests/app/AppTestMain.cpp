@@ -58,8 +58,7 @@ std::vector<std::string> TakeQtWarnings() {
 
 const std::filesystem::path& TestProgramFolder() {
     static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() /
-                    ("velquist-app-tests-" + std::to_string(::getpid()));
+        auto path = std::filesystem::temp_directory_path() / ("velquist-app-tests-" + std::to_string(::getpid()));
         std::filesystem::create_directories(path);
         return path;
     }();

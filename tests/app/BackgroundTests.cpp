@@ -74,7 +74,8 @@ TEST(BackgroundTest, FailingResultHandlerIsReportedNotThrownIntoTheEventLoop) {
     ContinueOn(
         RunAsync([] {}), &context, [] { throw std::runtime_error("handler failed"); },
         [&](std::exception_ptr error) { text = ExceptionText(error); });
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return text == std::string("handler failed"); })) << "text == std::string(\"handler failed\")";
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return text == std::string("handler failed"); }))
+        << "text == std::string(\"handler failed\")";
 }
 
 TEST(BackgroundTest, NothingIsDeliveredOnceTheContextIsGone) {
@@ -87,7 +88,8 @@ TEST(BackgroundTest, NothingIsDeliveredOnceTheContextIsGone) {
         }
         return 1;
     });
-    ContinueOn(future, context.get(), [&](int) { called = true; }, [&](std::exception_ptr) { called = true; });
+    ContinueOn(
+        future, context.get(), [&](int) { called = true; }, [&](std::exception_ptr) { called = true; });
     context.reset();
     release = true;
     future.waitForFinished();

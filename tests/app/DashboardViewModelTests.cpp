@@ -18,8 +18,8 @@
 #include "ViewModels/DashboardViewModel.h"
 
 namespace hwm = velquist::models::hardware;
-using velquist::viewmodels::DashboardViewModel;
 using velquist::testsupport::WaitUntil;
+using velquist::viewmodels::DashboardViewModel;
 using Part = hwm::HardwareInfoSnapshot::Part;
 
 namespace {
@@ -70,7 +70,8 @@ SnapshotPtr Fixture() {
     SetModules(*s, {8 * GiB, 8 * GiB});
     Add<hwm::CpuInfo>(s->Cpus(), {{"Name", "AMD Ryzen 7 5800X 8-Core Processor"}});
     Add<hwm::CpuInfo>(s->Cpus(), {{"Name", "AMD Ryzen 5 5600U with Radeon Graphics"}});
-    Add<hwm::GpuInfo>(s->Gpus(), {{"Name", "Intel UHD Graphics 770"}, {"AdapterRAM", QVariant::fromValue<quint64>(GiB)}});
+    Add<hwm::GpuInfo>(s->Gpus(),
+                      {{"Name", "Intel UHD Graphics 770"}, {"AdapterRAM", QVariant::fromValue<quint64>(GiB)}});
     Add<hwm::GpuInfo>(s->Gpus(),
                       {{"Name", "NVIDIA GeForce RTX 4070"}, {"AdapterRAM", QVariant::fromValue<quint64>(12 * GiB)}});
     Add<hwm::VolumeInfo>(s->Volumes(), {{"Name", "C:"}, {"FreeSpace", QVariant::fromValue<quint64>(25 * GiB)}});
@@ -95,9 +96,7 @@ DashboardViewModel::Environment EnvironmentWith(std::function<QFuture<SnapshotPt
     return e;
 }
 
-QFuture<SnapshotPtr> Ready(SnapshotPtr s) {
-    return QtFuture::makeReadyFuture(s);
-}
+QFuture<SnapshotPtr> Ready(SnapshotPtr s) { return QtFuture::makeReadyFuture(s); }
 
 std::shared_ptr<velquist::logging::Logger> TestLogger() {
     return velquist::logging::GetLogger("DashboardViewModelTest");
@@ -142,22 +141,22 @@ TEST_F(DashboardViewModelTest, RatesTheSnapshotAndChoosesTheFirstItems) {
     EXPECT_EQ(vm->Snapshot(), s.get());
     EXPECT_FALSE(vm->LastRefreshTime().isEmpty());
     EXPECT_EQ(vm->OsRequirementsStatus(), 0);
-    EXPECT_EQ(vm->MemoryRequirementsStatus(), 0);            // exactly 16 GiB
+    EXPECT_EQ(vm->MemoryRequirementsStatus(), 0); // exactly 16 GiB
     EXPECT_EQ(s->Cpus()->ItemAt<hwm::CpuInfo>(0)->MultithreadRating(), 28080);
     EXPECT_EQ(s->Cpus()->ItemAt<hwm::CpuInfo>(1)->MultithreadRating(), 15407);
     EXPECT_EQ(vm->SelectedCpu(), s->Cpus()->at(0));
     EXPECT_EQ(vm->CpuRequirementsStatus(), 0);
-    EXPECT_EQ(vm->SelectedGpu(), s->Gpus()->at(1));           // the first NVIDIA adapter
+    EXPECT_EQ(vm->SelectedGpu(), s->Gpus()->at(1)); // the first NVIDIA adapter
     EXPECT_EQ(vm->GpuRequirementsStatus(), 0);
     EXPECT_EQ(vm->SelectedVolume(), s->Volumes()->at(0));
-    EXPECT_EQ(vm->DiskRequirementsStatus(), 0);               // from the second volume
-    EXPECT_EQ(vm->AntiVirusRequirementsStatus(), 1);          // Defender beside another product
+    EXPECT_EQ(vm->DiskRequirementsStatus(), 0);      // from the second volume
+    EXPECT_EQ(vm->AntiVirusRequirementsStatus(), 1); // Defender beside another product
     EXPECT_EQ(vm->SelectedBattery(), s->Batterys()->at(0));
-    EXPECT_EQ(vm->BatteryVirusRequirementsStatus(), 0);       // 4, then 2
+    EXPECT_EQ(vm->BatteryVirusRequirementsStatus(), 0); // 4, then 2
     EXPECT_EQ(vm->SelectedComputerSystem(), s->ComputerSystems()->at(0));
-    EXPECT_EQ(vm->SelectedNetWorkAdapter(), nullptr);         // only the user picks one
-    EXPECT_TRUE(vm->OsHasData() && vm->MemoryHasData() && vm->CpuHasData() && vm->GpuHasData() &&
-                vm->DiskHasData() && vm->AntiVirusHasData() && vm->BatteryHasData());
+    EXPECT_EQ(vm->SelectedNetWorkAdapter(), nullptr); // only the user picks one
+    EXPECT_TRUE(vm->OsHasData() && vm->MemoryHasData() && vm->CpuHasData() && vm->GpuHasData() && vm->DiskHasData() &&
+                vm->AntiVirusHasData() && vm->BatteryHasData());
 }
 
 TEST_F(DashboardViewModelTest, OldSystemTooLittleMemoryAndNoNvidiaFailTheirCards) {
@@ -173,17 +172,16 @@ TEST_F(DashboardViewModelTest, OldSystemTooLittleMemoryAndNoNvidiaFailTheirCards
     EXPECT_EQ(vm->GpuRequirementsStatus(), 2);
     EXPECT_EQ(vm->SelectedGpu(), nullptr);
     EXPECT_EQ(vm->SelectedBattery(), nullptr);
-    EXPECT_EQ(vm->BatteryVirusRequirementsStatus(), 1);      // no battery
-    EXPECT_EQ(vm->DiskRequirementsStatus(), 0);               // still rated
+    EXPECT_EQ(vm->BatteryVirusRequirementsStatus(), 1); // no battery
+    EXPECT_EQ(vm->DiskRequirementsStatus(), 0);         // still rated
 }
 
 TEST_F(DashboardViewModelTest, ChoosingAnotherProcessorRatesItBeforeTheNotice) {
     SnapshotPtr s = Fixture();
     auto vm = Load(EnvironmentWith([s] { return Ready(s); }));
     int statusAtNotice = -1;
-    QObject::connect(vm.get(), &DashboardViewModel::SelectedCpuChanged, [&] {
-        statusAtNotice = vm->CpuRequirementsStatus();
-    });
+    QObject::connect(vm.get(), &DashboardViewModel::SelectedCpuChanged,
+                     [&] { statusAtNotice = vm->CpuRequirementsStatus(); });
     vm->SetSelectedCpu(s->Cpus()->ItemAt<hwm::CpuInfo>(1));
     EXPECT_EQ(statusAtNotice, 1);
     EXPECT_EQ(vm->CpuRequirementsStatus(), 1);
@@ -200,7 +198,10 @@ TEST_F(DashboardViewModelTest, ANoProcessorListRatesTheMinimum) {
 }
 
 TEST_F(DashboardViewModelTest, WithTheScannerInstalledTheDataDriveDecides) {
-    struct Case { std::int64_t freeMiB; int status; };
+    struct Case {
+        std::int64_t freeMiB;
+        int status;
+    };
     for (const Case c : {Case{20479, 1}, Case{20480, 0}, Case{0, 1}}) {
         SnapshotPtr s = Fixture();
         std::string askedFor;
@@ -216,7 +217,7 @@ TEST_F(DashboardViewModelTest, WithTheScannerInstalledTheDataDriveDecides) {
         auto vm = Load(std::move(e));
         EXPECT_EQ(vm->DiskRequirementsStatus(), c.status) << c.freeMiB;
         EXPECT_TRUE(vm->DiskHasData());
-        EXPECT_NE(readOn, QCoreApplication::instance()->thread());  // drive I/O stays off the UI thread
+        EXPECT_NE(readOn, QCoreApplication::instance()->thread()); // drive I/O stays off the UI thread
 #ifndef _WIN32
         EXPECT_EQ(askedFor, "/");
 #endif
@@ -285,28 +286,30 @@ TEST_F(DashboardViewModelTest, RefillingTheAdaptersClearsTheChosenOne) {
     Add<hwm::GpuInfo>(s->Gpus(), {{"Name", "NVIDIA GeForce RTX 5080"}});
     EXPECT_EQ(vm->SelectedGpu(), nullptr);
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(vm->GpuRequirementsStatus(), 0);  // not rated again
+    EXPECT_EQ(vm->GpuRequirementsStatus(), 0); // not rated again
 }
 
-QVariant Status(int value) {
-    return QVariant::fromValue(static_cast<velquist::services::RequirementsStatus>(value));
-}
+QVariant Status(int value) { return QVariant::fromValue(static_cast<velquist::services::RequirementsStatus>(value)); }
 
 TEST(DashboardConvertersTest, StatusColours) {
     using velquist::services::RequirementsStatus;
-    struct Case { QVariant status; QColor color; };
+    struct Case {
+        QVariant status;
+        QColor color;
+    };
     const Case cases[] = {
         {Status(0), QColor("#FFE3F6C5")},
         {Status(1), QColor("#FFFEEECC")},
         {Status(2), QColor("#FFFEDDD2")},
         {Status(3), QColor(Qt::transparent)},
-        {QVariant::fromValue(1), QColor(Qt::transparent)},  // a plain integer is no status
+        {QVariant::fromValue(1), QColor(Qt::transparent)}, // a plain integer is no status
         {QVariant::fromValue(0), QColor(Qt::transparent)},
         {QVariant::fromValue(QStringLiteral("0")), QColor(Qt::transparent)},
         {QVariant(), QColor(Qt::transparent)},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(velquist::converters::RequirementsStatusBrush(c.status), c.color) << c.status.toString().toStdString();
+        EXPECT_EQ(velquist::converters::RequirementsStatusBrush(c.status), c.color)
+            << c.status.toString().toStdString();
     }
     velquist::converters::DashboardConverters qml;
     EXPECT_EQ(qml.statusColor(1), QColor("#FFFEEECC"));
@@ -314,7 +317,7 @@ TEST(DashboardConvertersTest, StatusColours) {
 
 TEST(DashboardConvertersTest, TipsAddTheAntivirusWarningOnlyWhenNotMet) {
     using velquist::converters::RequirementsTip;
-    const QString av = QStringLiteral("antivirus");  // any letter case
+    const QString av = QStringLiteral("antivirus"); // any letter case
     EXPECT_FALSE(RequirementsTip(Status(0), av).contains('\n'));
     EXPECT_TRUE(RequirementsTip(Status(1), av).contains('\n'));
     EXPECT_TRUE(RequirementsTip(Status(2), av).contains('\n'));
@@ -327,8 +330,8 @@ TEST(DashboardConvertersTest, TipsAddTheAntivirusWarningOnlyWhenNotMet) {
 
 TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
     using namespace velquist::converters;
-    EXPECT_EQ(BatteryStatusToText(QVariant::fromValue(2)), "-");             // an int is no battery code
-    EXPECT_EQ(BatteryStatusToText(QVariant::fromValue<quint16>(0)), "-");    // no text for 0
+    EXPECT_EQ(BatteryStatusToText(QVariant::fromValue(2)), "-");          // an int is no battery code
+    EXPECT_EQ(BatteryStatusToText(QVariant::fromValue<quint16>(0)), "-"); // no text for 0
     EXPECT_EQ(BatteryStatusToText(QVariant::fromValue<quint16>(12)), "-");
     EXPECT_NE(BatteryStatusToText(QVariant::fromValue<quint16>(2)), "-");
     const QVariant notBytes = QVariant::fromValue(42);
@@ -405,7 +408,8 @@ TEST_F(DashboardViewTest, BeforeTheInventoryEveryValueIsADashAndTheLoadingLayerS
     EXPECT_TRUE(Lines("CardAntivirus").isEmpty());
     EXPECT_EQ(ChooserText("CardCpu"), qtTrId("Dashboard.Common.Select"));
     EXPECT_TRUE(FindItems(view->Item(), QStringLiteral("DashboardLoading")).first()->isVisible());
-    EXPECT_TRUE(FindItems(view->Item(), QStringLiteral("DashboardFooter")).first()->property("text").toString().isEmpty());
+    EXPECT_TRUE(
+        FindItems(view->Item(), QStringLiteral("DashboardFooter")).first()->property("text").toString().isEmpty());
     EXPECT_EQ(Card("CardOperatingSystem")->property("tip").toString(), qtTrId("Dashboard.Empty"));
 
     pending.addResult(SnapshotPtr());
@@ -424,7 +428,7 @@ TEST_F(DashboardViewTest, ShowsTheSnapshotWithStatusColoursAndChoices) {
     EXPECT_EQ(Colour("CardGpu"), QColor("#FFE3F6C5"));
     EXPECT_EQ(Colour("CardAntivirus"), QColor("#FFFEEECC"));
     EXPECT_EQ(Colour("CardComputerSystem"), QColor("#FFE3F6C5"));
-    EXPECT_EQ(Colour("CardBattery"), QColor("#FFFFFFFF"));  // unread: no rating colour
+    EXPECT_EQ(Colour("CardBattery"), QColor("#FFFFFFFF")); // unread: no rating colour
     EXPECT_EQ(Card("CardBattery")->property("tip").toString(), qtTrId("Dashboard.Empty"));
     EXPECT_TRUE(Card("CardAntivirus")->property("tip").toString().contains('\n'));
     EXPECT_FALSE(Card("CardGpu")->property("tip").toString().contains('\n'));
@@ -440,8 +444,10 @@ TEST_F(DashboardViewTest, ShowsTheSnapshotWithStatusColoursAndChoices) {
     EXPECT_TRUE(av[0].endsWith(QStringLiteral("Other AV")));
     EXPECT_TRUE(av[2].endsWith(QStringLiteral("Third AV")));
     EXPECT_TRUE(Lines("CardOperatingSystem").first().endsWith(QStringLiteral("Windows 11 Pro")));
-    EXPECT_TRUE(Lines("CardGpu").at(1).endsWith(QString::fromStdString(velquist::utils::Extensions::BytesToHuman(12 * GiB, 2))));
-    EXPECT_FALSE(FindItems(view->Item(), QStringLiteral("DashboardFooter")).first()->property("text").toString().isEmpty());
+    EXPECT_TRUE(Lines("CardGpu").at(1).endsWith(
+        QString::fromStdString(velquist::utils::Extensions::BytesToHuman(12 * GiB, 2))));
+    EXPECT_FALSE(
+        FindItems(view->Item(), QStringLiteral("DashboardFooter")).first()->property("text").toString().isEmpty());
     EXPECT_GE(Card("CardDisks")->width(), 400);
 
     // Picking another processor re-rates its card; the lines follow the choice.
@@ -456,9 +462,9 @@ TEST_F(DashboardViewTest, ShowsTheSnapshotWithStatusColoursAndChoices) {
 TEST_F(DashboardViewTest, CardsStayInsideASmallPageInSpanish) {
     ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture("es-ES"));
     SnapshotPtr s = Fixture();
-    Open(EnvironmentWith([s] { return Ready(s); }), QSize(560, 600));  // the page beside the sidebar at 800x600
+    Open(EnvironmentWith([s] { return Ready(s); }), QSize(560, 600)); // the page beside the sidebar at 800x600
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
-    vm->SetSelectedBattery(s->Batterys()->ItemAt<hwm::BatteryInfo>(1));  // status 2: the longest text
+    vm->SetSelectedBattery(s->Batterys()->ItemAt<hwm::BatteryInfo>(1)); // status 2: the longest text
     ASSERT_TRUE(WaitUntil([&] { return Lines("CardBattery").first().size() > 60; }));
 
     const qreal pageWidth = view->Item()->width();
@@ -474,7 +480,7 @@ TEST_F(DashboardViewTest, CardsStayInsideASmallPageInSpanish) {
         }
     }
     QQuickItem* battery = FindItems(Card("CardBattery"), QStringLiteral("DashboardField")).first();
-    EXPECT_GT(battery->property("lineCount").toInt(), 1);  // wrapped, not cut
+    EXPECT_GT(battery->property("lineCount").toInt(), 1); // wrapped, not cut
     EXPECT_GT(Card("CardBattery")->height(), 0);
 }
 

@@ -88,11 +88,11 @@ bool Drawable(const QFont& font, char32_t c) {
 
 TEST(FontCoverageTest, EveryCharacterOfEveryTableHasAGlyph) {
     const auto characters = CharactersShown();
-    ASSERT_GT(characters.size(), 500u);  // Latin, Greek, Cyrillic and Han at least
+    ASSERT_GT(characters.size(), 500u); // Latin, Greek, Cyrillic and Han at least
     QFont regular = QGuiApplication::font();
     ASSERT_EQ(regular.family(), QStringLiteral("Inter"));
     QFont bold = regular;
-    bold.setWeight(QFont::Bold);  // the sidebar's group headers
+    bold.setWeight(QFont::Bold); // the sidebar's group headers
     int missing = 0;
     for (const auto& [c, source] : characters) {
         for (const QFont* font : {&regular, &bold}) {

@@ -23,7 +23,6 @@ using velquist::testsupport::WaitUntil;
 
 namespace {
 
-
 std::shared_ptr<OS> Os(const std::string& name, int build) {
     auto os = std::make_shared<OS>();
     os->Name = name;
@@ -61,7 +60,8 @@ Drive DriveWith(std::vector<std::string> names) {
 // Every read answers with one plausible record.
 void AnswerEverything(NiceMock<velquist::testsupport::FakeBackEnd>& b) {
     ON_CALL(b, GetOperatingSystem()).WillByDefault(Return(Os("Windows 11 Pro", 22631)));
-    ON_CALL(b, GetVideoControllerList()).WillByDefault(Return(std::vector<VideoController>{Gpu("RTX 4070", 12ull << 30)}));
+    ON_CALL(b, GetVideoControllerList())
+        .WillByDefault(Return(std::vector<VideoController>{Gpu("RTX 4070", 12ull << 30)}));
     ON_CALL(b, CheckLaptop()).WillByDefault(Return(true));
     NetworkAdapter adapter;
     adapter.Name = "Ethernet";

@@ -297,10 +297,10 @@ TEST(HardwareModelTest, SettersAnnounceOnlyRealChanges) {
     hwm::GpuInfo gpu;
     NoticeLog log(gpu);
     QSignalSpy nameChanged(&gpu, &hwm::GpuInfo::NameChanged);
-    gpu.SetName("");  // the initial value
+    gpu.SetName(""); // the initial value
     gpu.SetName("Ethernet");
     gpu.SetName("Ethernet");
-    gpu.SetName("ethernet");  // texts compare with letter case
+    gpu.SetName("ethernet"); // texts compare with letter case
     EXPECT_EQ(log.entries, (QStringList{"changing Name", "changed Name", "changing Name", "changed Name"}));
     EXPECT_EQ(nameChanged.count(), 2);
 
@@ -315,7 +315,7 @@ TEST(HardwareModelTest, SettersAnnounceOnlyRealChanges) {
     hwm::NetworkAdapterInfo adapter;
     EXPECT_EQ(adapter.DHCPServer(), IPAddress::Broadcast());
     NoticeLog adapterLog(adapter);
-    adapter.SetDHCPServer(IPAddress::Parse("255.255.255.255"));  // another object, the same address
+    adapter.SetDHCPServer(IPAddress::Parse("255.255.255.255")); // another object, the same address
     EXPECT_TRUE(adapterLog.entries.isEmpty());
     adapter.SetDHCPServer(IPAddress::Parse("10.0.0.1"));
     EXPECT_EQ(adapterLog.entries.size(), 2);
@@ -392,7 +392,7 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
     ON_CALL(*backEnd, GetVideoControllerList()).WillByDefault(::testing::Return(std::vector<VideoController>{gpu}));
     ON_CALL(*backEnd, GetMemoryList()).WillByDefault(::testing::Return(std::vector<Memory>(2)));
     M::UseHardware(std::make_unique<HardwareInfo>(std::move(backEnd)));
-    M::SetCurrentSnapshot(nullptr);  // judge only the snapshots of this test
+    M::SetCurrentSnapshot(nullptr); // judge only the snapshots of this test
 
     std::atomic<bool> done{false};
     std::atomic<int> inconsistencies{0};
@@ -404,7 +404,7 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
             auto s = M::CurrentSnapshot();
             if (s && s != last) {
                 ++snapshotsSeen;
-                if (!last) keptByWorker = s;  // held on past its replacement
+                if (!last) keptByWorker = s; // held on past its replacement
                 last = s;
             }
             if (s) {
@@ -423,7 +423,7 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
     });
 
     auto first = M::CreateSnapshotAsync();
-    auto second = first;  // replaced below
+    auto second = first; // replaced below
     const bool ran = WaitUntil([&] { return first.isFinished(); });
     if (ran) {
         second = M::CreateSnapshotAsync();
@@ -468,7 +468,7 @@ TEST(BackgroundShutdownDeathTest, ExitWaitsForTheInventoryToLeaveTheReader) {
             ON_CALL(*backEnd, GetOperatingSystem()).WillByDefault(::testing::Return(std::make_shared<OS>()));
             ON_CALL(*backEnd, GetNetworkAdapterList).WillByDefault([&](bool, bool, int) {
                 inside = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a slow step
+                std::this_thread::sleep_for(std::chrono::milliseconds(300)); // a slow step
                 return std::vector<NetworkAdapter>{};
             });
             ON_CALL(*backEnd, GetCpuList).WillByDefault([&](bool, int, bool) {
@@ -480,7 +480,7 @@ TEST(BackgroundShutdownDeathTest, ExitWaitsForTheInventoryToLeaveTheReader) {
             while (!inside) std::this_thread::yield();
             stopped = true;
             const bool drained = velquist::threading::StopBackgroundWork(std::chrono::seconds(10));
-            M::UseHardware(nullptr);  // what the exit's teardown would free
+            M::UseHardware(nullptr); // what the exit's teardown would free
             std::exit(drained && readsAfterStop == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

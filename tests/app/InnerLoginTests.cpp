@@ -367,8 +367,8 @@ TEST_F(InnerLoginTest, OnlyTwoHundredsCountAsSuccess) {
     options.CooldownStep = 1ms;
     auto& vm = Make();
     const std::string log = LogText();
-    for (const StatusCase c : {StatusCase{400, false}, StatusCase{401, false}, StatusCase{500, false},
-                               StatusCase{204, true}}) {
+    for (const StatusCase c :
+         {StatusCase{400, false}, StatusCase{401, false}, StatusCase{500, false}, StatusCase{204, true}}) {
         SCOPED_TRACE(c.Status);
         ASSERT_TRUE(WaitUntil([&] { return vm.InnerLoginCodeCooldownSeconds() == 0; }));
         const int toasts = notifications->Items()->Count();
@@ -376,8 +376,9 @@ TEST_F(InnerLoginTest, OnlyTwoHundredsCountAsSuccess) {
         vm.SetInnerLoginEmail(QString());
         RequestCode(QStringLiteral("dave"));
         EXPECT_EQ(vm.InnerLoginCodeRequested(), c.Success);
-        EXPECT_EQ(vm.InnerLoginStatus(), c.Success ? QStringLiteral("The verification code has been sent. Please check your email.")
-                                                   : QStringLiteral("Failed to request the verification code."));
+        EXPECT_EQ(vm.InnerLoginStatus(),
+                  c.Success ? QStringLiteral("The verification code has been sent. Please check your email.")
+                            : QStringLiteral("Failed to request the verification code."));
         EXPECT_EQ(notifications->Items()->Count(), c.Success ? std::min(toasts + 1, 3) : toasts);
         if (!c.Success) {
             // No countdown after a failure: the user may try again at once.
@@ -386,8 +387,8 @@ TEST_F(InnerLoginTest, OnlyTwoHundredsCountAsSuccess) {
         }
     }
 
-    for (const StatusCase c : {StatusCase{400, false}, StatusCase{401, false}, StatusCase{500, false},
-                               StatusCase{204, true}}) {
+    for (const StatusCase c :
+         {StatusCase{400, false}, StatusCase{401, false}, StatusCase{500, false}, StatusCase{204, true}}) {
         SCOPED_TRACE(c.Status);
         china.SetLoginStatus(c.Status);
         SignIn(QStringLiteral("0000"));
@@ -605,8 +606,9 @@ TEST_F(InnerLoginTest, AccountChangeAnnouncesAroundItsHook) {
     vm.SetInnerLoginEmail(QStringLiteral("olga"));
     EXPECT_EQ(changing, QStringList{QStringLiteral("InnerLoginEmail")});
     // The hook's computed notices come before the account's own.
-    EXPECT_EQ(changed, (QStringList{QStringLiteral("InnerLoginAddress"), QStringLiteral("RequestInnerLoginCodeButtonText"),
-                                    QStringLiteral("InnerLoginEmail")}));
+    EXPECT_EQ(changed,
+              (QStringList{QStringLiteral("InnerLoginAddress"), QStringLiteral("RequestInnerLoginCodeButtonText"),
+                           QStringLiteral("InnerLoginEmail")}));
     changed.clear();
     vm.SetInnerLoginEmail(QStringLiteral("olga"));
     EXPECT_TRUE(changed.isEmpty());
@@ -625,9 +627,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Window()));
     }
 
-    QQuickItem* Find(const char* name) const {
-        return view->Item()->findChild<QQuickItem*>(QString::fromLatin1(name));
-    }
+    QQuickItem* Find(const char* name) const { return view->Item()->findChild<QQuickItem*>(QString::fromLatin1(name)); }
 
     void Click(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
@@ -738,7 +738,8 @@ TEST_F(InnerLoginViewTest, TheCardKeepsItsWidthUnderItsButtonAndToastsShowAboveI
         toasts = velquist::testsupport::FindItems(notifications->Overlay(), QStringLiteral("Toast"));
         // Both laid out, one under the other.
         return toasts.size() == 2 && toasts.first()->height() > 0 &&
-               !toasts[0]->mapRectToScene(toasts[0]->boundingRect())
+               !toasts[0]
+                    ->mapRectToScene(toasts[0]->boundingRect())
                     .intersects(toasts[1]->mapRectToScene(toasts[1]->boundingRect()));
     }));
     const QRectF overlap =

@@ -58,7 +58,8 @@ TEST_F(LocalizationTest, TranslatorServesKeysToQsTrIdAndACultureChangeReevaluate
             property string unknown: qsTrId("No.Such.Key")
             function titleNow() { return qsTrId("MainView.Title"); }
             property string viaFunction: titleNow()
-        })", QUrl());
+        })",
+                      QUrl());
     std::unique_ptr<QObject> item(component.create());
     ASSERT_NE(item, nullptr) << component.errorString().toStdString();
     EXPECT_EQ(item->property("title").toString(), QStringLiteral("Toolbox"));

@@ -22,7 +22,8 @@ namespace {
 class MainViewTest : public velquist::testsupport::ExpectNoQtWarnings {
 protected:
     void SetUp() override {
-        viewModel = std::make_shared<MainViewModel>(nullptr, nullptr, nullptr, nullptr, QStringLiteral("@example.invalid"));
+        viewModel =
+            std::make_shared<MainViewModel>(nullptr, nullptr, nullptr, nullptr, QStringLiteral("@example.invalid"));
         window = std::make_unique<velquist::views::MainWindow>(engine);
         view = std::make_unique<velquist::views::MainView>(engine);
     }
@@ -67,7 +68,8 @@ TEST_F(MainViewTest, LoadsAndShowsTheHeaderTexts) {
     EXPECT_EQ(Find("ThemeSwitch")->property("toolTipText").toString(), QStringLiteral("Theme"));
     EXPECT_EQ(Find("SignInButton")->property("toolTipText").toString(), QStringLiteral("Internal Login"));
     EXPECT_EQ(Find("AboutButton")->property("toolTipText").toString(), QStringLiteral("About"));
-    EXPECT_TRUE(Find("NetworkButton")->property("toolTipText").toString().startsWith(QStringLiteral("Network server:\r\n")));
+    EXPECT_TRUE(
+        Find("NetworkButton")->property("toolTipText").toString().startsWith(QStringLiteral("Network server:\r\n")));
 
     // The view sits in the window's content host.
     EXPECT_EQ(view->Item()->parentItem(), window->MainContent());
@@ -87,7 +89,8 @@ TEST_F(MainViewTest, HeaderButtonsAreLiveWithTheirMenusFilled) {
 TEST_F(MainViewTest, ExpandButtonHidesTheSidebarAndTheSameButtonBringsItBack) {
     auto* page = new QQuickItem();
     viewModel->TabItems()->Clear();
-    viewModel->TabItems()->Append(new TabItemViewModel(QStringLiteral("MainView.About"), false, false, [page] { return page; }));
+    viewModel->TabItems()->Append(
+        new TabItemViewModel(QStringLiteral("MainView.About"), false, false, [page] { return page; }));
     ShowView();
 
     QQuickItem* sidebar = Find("Sidebar");
@@ -104,7 +107,8 @@ TEST_F(MainViewTest, ExpandButtonHidesTheSidebarAndTheSameButtonBringsItBack) {
 
     Click(Find("ExpandButton"));
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return sidebar->isVisible(); }));
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return pageHost->width() == narrow; })) << "pageHost->width() == narrow";
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return pageHost->width() == narrow; }))
+        << "pageHost->width() == narrow";
     // The same page is still shown.
     EXPECT_EQ(TextOf("PageTitle"), QStringLiteral("About"));
     EXPECT_TRUE(page->isVisible());
@@ -117,12 +121,15 @@ TEST_F(MainViewTest, FirstPageIsSelectedAndHeadersAreNotSelectable) {
     auto* items = viewModel->TabItems();
     items->Clear();
     items->Append(new TabItemViewModel(QStringLiteral("Some.Group"), true, false, {}));
-    items->Append(new TabItemViewModel(QStringLiteral("MainView.About"), false, false, [firstPage] { return firstPage; }));
-    items->Append(new TabItemViewModel(QStringLiteral("MainView.Title"), false, false, [secondPage] { return secondPage; }));
+    items->Append(
+        new TabItemViewModel(QStringLiteral("MainView.About"), false, false, [firstPage] { return firstPage; }));
+    items->Append(
+        new TabItemViewModel(QStringLiteral("MainView.Title"), false, false, [secondPage] { return secondPage; }));
     ShowView();
 
     QQuickItem* tab = Find("tab");
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return tab->property("currentIndex").toInt() == 1; })) << "tab->property(\"currentIndex\").toInt() == 1";
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return tab->property("currentIndex").toInt() == 1; }))
+        << "tab->property(\"currentIndex\").toInt() == 1";
     EXPECT_EQ(TextOf("PageTitle"), QStringLiteral("About"));
     EXPECT_EQ(firstPage->parentItem(), Find("PageHost"));
     EXPECT_TRUE(firstPage->isVisible());
@@ -144,7 +151,8 @@ TEST_F(MainViewTest, FirstPageIsSelectedAndHeadersAreNotSelectable) {
     }
     ASSERT_NE(third, nullptr);
     Click(third);
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return tab->property("currentIndex").toInt() == 2; })) << "tab->property(\"currentIndex\").toInt() == 2";
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return tab->property("currentIndex").toInt() == 2; }))
+        << "tab->property(\"currentIndex\").toInt() == 2";
     EXPECT_EQ(TextOf("PageTitle"), QStringLiteral("Toolbox"));
     EXPECT_TRUE(secondPage->isVisible());
     EXPECT_FALSE(firstPage->isVisible());
@@ -155,9 +163,11 @@ TEST_F(MainViewTest, FirstPageIsSelectedAndHeadersAreNotSelectable) {
 TEST_F(MainViewTest, HeaderOfAPageThatIsNoKeyShowsUnchanged) {
     auto* page = new QQuickItem();
     viewModel->TabItems()->Clear();
-    viewModel->TabItems()->Append(new TabItemViewModel(QStringLiteral("黄点检测"), false, true, [page] { return page; }));
+    viewModel->TabItems()->Append(
+        new TabItemViewModel(QStringLiteral("黄点检测"), false, true, [page] { return page; }));
     ShowView();
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return TextOf("PageTitle") == QStringLiteral("黄点检测"); })) << "TextOf(\"PageTitle\") == QStringLiteral(\"黄点检测\")";
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return TextOf("PageTitle") == QStringLiteral("黄点检测"); }))
+        << "TextOf(\"PageTitle\") == QStringLiteral(\"黄点检测\")";
     delete page;
 }
 

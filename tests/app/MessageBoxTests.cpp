@@ -134,7 +134,8 @@ TEST_F(MessageBoxTest, ButtonTextsFollowTheCultureAtTheMomentOfTheCall) {
     EXPECT_EQ(buttons[0]->Text(), QStringLiteral("确认"));
     qDeleteAll(buttons);
     velquist::i18n::Localizer::Current()->SetCulture("zh-TW");
-    EXPECT_EQ(MessageBoxService::GetI18nValue(QStringLiteral("MessageBox.OK"), QStringLiteral("OK")), QStringLiteral("確定"));
+    EXPECT_EQ(MessageBoxService::GetI18nValue(QStringLiteral("MessageBox.OK"), QStringLiteral("OK")),
+              QStringLiteral("確定"));
 }
 
 TEST_F(MessageBoxTest, YesNoAnswersByKeysAndTheCloseButtonAnswersNone) {
@@ -243,8 +244,8 @@ TEST_F(MessageBoxTest, IconGlyphs) {
                       QUrl());
     std::unique_ptr<QObject> icons(component.create());
     ASSERT_NE(icons, nullptr) << component.errorString().toStdString();
-    const std::pair<int, const char*> cases[] = {
-        {3, "uploadError"}, {4, "helpCircle"}, {0, "infoCircle"}, {1, "infoCircle"}, {2, "infoCircle"}, {9, "infoCircle"}};
+    const std::pair<int, const char*> cases[] = {{3, "uploadError"}, {4, "helpCircle"}, {0, "infoCircle"},
+                                                 {1, "infoCircle"},  {2, "infoCircle"}, {9, "infoCircle"}};
     for (const auto& [icon, key] : cases) {
         QFuture<MessageBoxResult> future;
         QQuickWindow* box = Show(service, future, MessageBoxButtons::Ok, static_cast<MessageBoxIcon>(icon));

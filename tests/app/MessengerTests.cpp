@@ -31,7 +31,8 @@ const QString Token = QStringLiteral("AboutWindow");
 TEST(MessengerTest, DeliversOnlyToTheMatchingChannel) {
     Messenger messenger;
     Receiver onToken, onOtherToken, onDefault;
-    messenger.Register<QString, Receiver>(&onToken, Token, [](Receiver* r, const QString& m) { r->Texts.push_back(m); });
+    messenger.Register<QString, Receiver>(&onToken, Token,
+                                          [](Receiver* r, const QString& m) { r->Texts.push_back(m); });
     messenger.Register<QString, Receiver>(&onOtherToken, QStringLiteral("Other"),
                                           [](Receiver* r, const QString& m) { r->Texts.push_back(m); });
     messenger.Register<QString, Receiver>(&onDefault, std::nullopt,
@@ -48,7 +49,8 @@ TEST(MessengerTest, DeliversOnlyToTheMatchingChannel) {
 TEST(MessengerTest, DeliversOnlyMessagesOfTheRegisteredType) {
     Messenger messenger;
     Receiver receiver;
-    messenger.Register<Ping, Receiver>(&receiver, std::nullopt, [](Receiver* r, const Ping& p) { r->Pings.push_back(p.Value); });
+    messenger.Register<Ping, Receiver>(&receiver, std::nullopt,
+                                       [](Receiver* r, const Ping& p) { r->Pings.push_back(p.Value); });
     messenger.Send(QStringLiteral("not a ping"));
     messenger.Send(Ping{7});
     EXPECT_EQ(receiver.Pings, std::vector<int>{7});
@@ -81,8 +83,10 @@ TEST(MessengerTest, SecondRegistrationOfTheSameChannelIsRefusedButAnotherTokenIs
 TEST(MessengerTest, UnregisterStopsDeliveryForThatChannelOnly) {
     Messenger messenger;
     Receiver receiver;
-    messenger.Register<QString, Receiver>(&receiver, Token, [](Receiver* r, const QString& m) { r->Texts.push_back(m); });
-    messenger.Register<QString, Receiver>(&receiver, std::nullopt, [](Receiver* r, const QString& m) { r->Texts.push_back(m); });
+    messenger.Register<QString, Receiver>(&receiver, Token,
+                                          [](Receiver* r, const QString& m) { r->Texts.push_back(m); });
+    messenger.Register<QString, Receiver>(&receiver, std::nullopt,
+                                          [](Receiver* r, const QString& m) { r->Texts.push_back(m); });
     messenger.Unregister<QString>(&receiver, Token);
     messenger.Send(QStringLiteral("a"), Token);
     messenger.Send(QStringLiteral("b"));

@@ -42,7 +42,8 @@ protected:
 TEST_F(ModelMenuTest, RadioEntriesShowLookedUpHeadersRunTheirCommandAndTickOneAtATime) {
     std::vector<QVariant> executed;
     ObjectListModel source;
-    auto* command = new RelayCommand(nullptr, QStringLiteral("Pick"), [&](const QVariant& p) { executed.push_back(p); });
+    auto* command =
+        new RelayCommand(nullptr, QStringLiteral("Pick"), [&](const QVariant& p) { executed.push_back(p); });
     command->setParent(&source);
     source.Append(new MenuItemViewModel(QStringLiteral("MainView.Theme"), command, QStringLiteral("first"), true));
     source.Append(new MenuItemViewModel(QStringLiteral("Deutsch"), command, QStringLiteral("second"), false));
@@ -55,7 +56,7 @@ TEST_F(ModelMenuTest, RadioEntriesShowLookedUpHeadersRunTheirCommandAndTickOneAt
     QObject* second = ItemAt(menu.get(), 1);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(first->property("text").toString(), QStringLiteral("Theme"));   // a key, looked up
+    EXPECT_EQ(first->property("text").toString(), QStringLiteral("Theme"));    // a key, looked up
     EXPECT_EQ(second->property("text").toString(), QStringLiteral("Deutsch")); // no key, unchanged
     EXPECT_TRUE(first->property("checked").toBool());
 
@@ -88,16 +89,20 @@ TEST_F(ModelMenuTest, EntryWithChildrenBecomesASubMenuAndRemovalFollowsTheList) 
     EXPECT_EQ(subMenu->property("count").toInt(), 1);
 
     source.RemoveAt(0);
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return menu->property("count").toInt() == 0; })) << "menu->property(\"count\").toInt() == 0";
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return menu->property("count").toInt() == 0; }))
+        << "menu->property(\"count\").toInt() == 0";
 }
 
 TEST(RelayCommandTest, RunsOnlyWhileExecutableAndSwallowsFailures) {
     bool allowed = false;
     int runs = 0;
-    RelayCommand command(nullptr, QStringLiteral("Test"), [&](const QVariant&) {
-        ++runs;
-        throw std::runtime_error("boom");
-    }, [&] { return allowed; });
+    RelayCommand command(
+        nullptr, QStringLiteral("Test"),
+        [&](const QVariant&) {
+            ++runs;
+            throw std::runtime_error("boom");
+        },
+        [&] { return allowed; });
     command.Execute();
     EXPECT_EQ(runs, 0);
     allowed = true;

@@ -49,7 +49,8 @@ TEST_F(NotificationManagerTest, ClosesAfterItsOwnOrTheDefaultDuration) {
     manager.Show(Toast(QStringLiteral("short")));
     ASSERT_EQ(manager.Items()->Count(), 2);
 
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return manager.Items()->Count() == 1; })) << "manager.Items()->Count() == 1";
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return manager.Items()->Count() == 1; }))
+        << "manager.Items()->Count() == 1";
     EXPECT_EQ(manager.Items()->TitleAt(0), QStringLiteral("lasting"));
 }
 
@@ -63,7 +64,8 @@ TEST_F(NotificationManagerTest, ClosingEarlyStopsItsTimer) {
     QTest::qWait(20);
     // The first toast's timer is gone; only "two" counts down.
     EXPECT_EQ(manager.Items()->Count(), 1);
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return manager.Items()->Count() == 0; })) << "manager.Items()->Count() == 0";
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return manager.Items()->Count() == 0; }))
+        << "manager.Items()->Count() == 0";
 }
 
 TEST_F(NotificationManagerTest, ShowFromAnotherThreadIsRefused) {
@@ -103,7 +105,8 @@ TEST_F(NotificationManagerTest, OverlayShowsTheToastsAtTheTopRightOfTheWindow) {
     manager.Show(Toast(QStringLiteral("careful"), NotificationType::Warning));
     manager.Show(Toast(QStringLiteral("failed"), NotificationType::Error));
 
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return velquist::testsupport::FindItems(manager.Overlay(), QStringLiteral("Toast")).size() == 3; }));
+    ASSERT_TRUE(velquist::testsupport::WaitUntil(
+        [&] { return velquist::testsupport::FindItems(manager.Overlay(), QStringLiteral("Toast")).size() == 3; }));
     for (QQuickItem* toast : velquist::testsupport::FindItems(manager.Overlay(), QStringLiteral("Toast"))) {
         const QRectF inWindow = toast->mapRectToScene(QRectF(0, 0, toast->width(), toast->height()));
         EXPECT_GT(inWindow.left(), window.width() / 2.0);
@@ -115,7 +118,8 @@ TEST_F(NotificationManagerTest, OverlayShowsTheToastsAtTheTopRightOfTheWindow) {
     QQuickItem* first = velquist::testsupport::FindItems(manager.Overlay(), QStringLiteral("Toast")).first();
     const QPointF center = first->mapToScene(QPointF(first->width() / 2, first->height() / 2));
     QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, center.toPoint());
-    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return manager.Items()->Count() == 2; })) << "manager.Items()->Count() == 2";
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return manager.Items()->Count() == 2; }))
+        << "manager.Items()->Count() == 2";
 }
 
 } // namespace

@@ -58,9 +58,8 @@ TEST(ServiceProviderTest, LazyRowIsCreatedOnceOnFirstResolutionAndShared) {
     Counted::Created = 0;
     ServiceCollection services;
     services.AddSingleton<Counted>([](ServiceProvider&) { return std::make_shared<Counted>(); });
-    services.AddSingleton<Dependent>([](ServiceProvider& provider) {
-        return std::make_shared<Dependent>(provider.GetRequiredService<Counted>());
-    });
+    services.AddSingleton<Dependent>(
+        [](ServiceProvider& provider) { return std::make_shared<Dependent>(provider.GetRequiredService<Counted>()); });
     ServiceProvider provider(std::move(services));
 
     EXPECT_EQ(Counted::Created, 0);

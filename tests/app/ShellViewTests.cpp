@@ -71,14 +71,10 @@ void SetSmartAppControlPolicy(bool present) {
 }
 
 // The text of key in the current culture, as the views look it up.
-QString Text(const char* key) {
-    return QString::fromStdString(velquist::i18n::TextLookup::Default().Get(key, key));
-}
+QString Text(const char* key) { return QString::fromStdString(velquist::i18n::TextLookup::Default().Get(key, key)); }
 
 // The text a bound qsTrId shows for key in the current culture.
-QString Text(const QString& key) {
-    return Text(key.toUtf8().constData());
-}
+QString Text(const QString& key) { return Text(key.toUtf8().constData()); }
 
 class ShellViewTest : public velquist::testsupport::ExpectNoQtWarnings {
 protected:
@@ -112,9 +108,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Window()));
     }
 
-    QQuickItem* Find(const char* name) const {
-        return view->Item()->findChild<QQuickItem*>(QString::fromLatin1(name));
-    }
+    QQuickItem* Find(const char* name) const { return view->Item()->findChild<QQuickItem*>(QString::fromLatin1(name)); }
 
     QString TextOf(const char* name) const {
         QObject* object = view->Item()->findChild<QObject*>(QString::fromLatin1(name));
@@ -485,7 +479,8 @@ TEST_F(ShellViewTest, SidebarTextsStayInsideTheSidebarInEveryLanguage) {
             EXPECT_LE(text->mapToItem(rows[i], QPointF(0, text->property("contentHeight").toReal())).y(),
                       rows[i]->height() + 0.5)
                 << where;
-            if (culture == QStringLiteral("es-ES") && model->Header() == QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary")) {
+            if (culture == QStringLiteral("es-ES") &&
+                model->Header() == QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary")) {
                 // "Biblioteca en tiempo de ejecución" is too long for one line.
                 EXPECT_GE(text->property("lineCount").toInt(), 2) << where;
                 EXPECT_EQ(text->property("text").toString(), QStringLiteral("Biblioteca en tiempo de ejecución"));
@@ -504,7 +499,8 @@ TEST_F(ShellViewTest, AButtonsTooltipClosesWhenItsMenuOpens) {
         ASSERT_NE(menu, nullptr);
         const QPoint center = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
         QTest::mouseMove(window->Window(), center);
-        auto* toolTip = QQmlProperty::read(button, QStringLiteral("ToolTip.toolTip"), qmlContext(button)).value<QObject*>();
+        auto* toolTip =
+            QQmlProperty::read(button, QStringLiteral("ToolTip.toolTip"), qmlContext(button)).value<QObject*>();
         ASSERT_NE(toolTip, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return toolTip->property("opened").toBool(); }));
         QTest::mouseClick(window->Window(), Qt::LeftButton, Qt::NoModifier, center);
@@ -529,8 +525,9 @@ TEST_F(ShellViewTest, QuestionAnsweredInTheBoxReachesTheCallersContinuationOnThe
     std::vector<MessageBoxResult> answers;
     QObject context;
     // Asked in the flow of a page: the continuation acts on the answer.
-    service->ShowAsync(Text("RuntimeLibrary.NetworkChangedTitle"), Text("RuntimeLibrary.NetworkChangedContent"),
-                       MessageBoxButtons::YesNo, MessageBoxIcon::Question)
+    service
+        ->ShowAsync(Text("RuntimeLibrary.NetworkChangedTitle"), Text("RuntimeLibrary.NetworkChangedContent"),
+                    MessageBoxButtons::YesNo, MessageBoxIcon::Question)
         .then(&context, [&](MessageBoxResult result) {
             continuationThread = QThread::currentThread();
             answers.push_back(result);

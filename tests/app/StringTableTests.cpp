@@ -38,7 +38,8 @@ const std::map<std::string, std::string> EnglishTexts{
     {"About.UpdateError", "Update file failed."},
     {"About.Updating", "Updating..."},
     {"ColorMenuRestore.Browse", "Browse"},
-    {"ColorMenuRestore.Completed", "Restore completed. Restored {0} menu items and removed {1} intermediate nodes.\nBackup file:\n{2}"},
+    {"ColorMenuRestore.Completed",
+     "Restore completed. Restored {0} menu items and removed {1} intermediate nodes.\nBackup file:\n{2}"},
     {"ColorMenuRestore.Confirm", "The database will be backed up before restoration. Continue?"},
     {"ColorMenuRestore.DatabaseFile", "SQLite database"},
     {"ColorMenuRestore.Failed", "Restore failed. The database was not changed.\n{0}"},
@@ -49,7 +50,8 @@ const std::map<std::string, std::string> EnglishTexts{
     {"ColorMenuRestore.Restore", "Restore"},
     {"ColorMenuRestore.SelectDatabase", "Select database"},
     {"ColorMenuRestore.Title", "Color menu restore"},
-    {"Dashboard.AttentionAntiVirus", "A third-party antivirus software has been detected.It may affect the normal use of the software.It is recommended to uninstall it."},
+    {"Dashboard.AttentionAntiVirus", "A third-party antivirus software has been detected.It may affect the normal use "
+                                     "of the software.It is recommended to uninstall it."},
     {"Dashboard.Category.AntivirusProduct", "Antivirus Product"},
     {"Dashboard.Category.Batteries", "Battery"},
     {"Dashboard.Category.CPU", "CPU"},
@@ -72,7 +74,8 @@ const std::map<std::string, std::string> EnglishTexts{
     {"Dashboard.Field.Battery.Status1", "The battery is discharging"},
     {"Dashboard.Field.Battery.Status10", "No battery is installed"},
     {"Dashboard.Field.Battery.Status11", "Partially Charged"},
-    {"Dashboard.Field.Battery.Status2", "The system has access to AC so no battery is being discharged. However, the battery is not necessarily charging."},
+    {"Dashboard.Field.Battery.Status2", "The system has access to AC so no battery is being discharged. However, the "
+                                        "battery is not necessarily charging."},
     {"Dashboard.Field.Battery.Status3", "Fully Charged"},
     {"Dashboard.Field.Battery.Status4", "Low"},
     {"Dashboard.Field.Battery.Status5", "Critical"},
@@ -134,7 +137,8 @@ const std::map<std::string, std::string> EnglishTexts{
     {"MainView.InnerTools", "Inner Tools"},
     {"MainView.Locale", "Language"},
     {"MainView.NetworkServer", "Network server"},
-    {"MainView.NetworkServerTips", "Network server:\r\nThe selected server can affect the file download speed. Please choose a server based on your region."},
+    {"MainView.NetworkServerTips", "Network server:\r\nThe selected server can affect the file download speed. Please "
+                                   "choose a server based on your region."},
     {"MainView.NetworkServer_China", "China"},
     {"MainView.NetworkServer_SouthEast", "Southeast Asia"},
     {"MainView.NetworkServer_USEast", "US East"},
@@ -153,25 +157,31 @@ const std::map<std::string, std::string> EnglishTexts{
     {"NetworkAdapter.Connected", "The currently connected network driver"},
     {"NetworkAdapter.NotFoundToSetup", "No corresponding driver could be found for download."},
     {"NetworkAdapter.SelectedToDownload", "Select the appropriate download."},
-    {"PowerPlan.DisableFastStartup.Desc", "Controls whether shutdown uses Fast Startup (boots faster, but it’s not a full cold boot)."},
+    {"PowerPlan.DisableFastStartup.Desc",
+     "Controls whether shutdown uses Fast Startup (boots faster, but it’s not a full cold boot)."},
     {"PowerPlan.DisableFastStartup.Name", "Disable Fast startup"},
-    {"PowerPlan.DisableGPUScheduling.Desc", "Controls whether HAGS is enabled (may improve performance/latency, but can affect compatibility/stability)."},
+    {"PowerPlan.DisableGPUScheduling.Desc",
+     "Controls whether HAGS is enabled (may improve performance/latency, but can affect compatibility/stability)."},
     {"PowerPlan.DisableGPUScheduling.Name", "Disable Hardware-accelerated GPU scheduling"},
-    {"PowerPlan.DisableSleep.Desc", "Controls whether the system can automatically enter sleep (low power, quick wake)."},
+    {"PowerPlan.DisableSleep.Desc",
+     "Controls whether the system can automatically enter sleep (low power, quick wake)."},
     {"PowerPlan.DisableSleep.Name", "Disable sleep"},
     {"PowerPlan.HighPerformance.Desc", "Switch active plan between High performance and Balanced."},
     {"PowerPlan.HighPerformance.Name", "High performance power plan"},
     {"PowerPlan.Off", "Disabled"},
     {"PowerPlan.On", "Enabled"},
-    {"PowerPlan.OneClickOptimizationButton", "One-click optimization(This will take effect after restarting your computer)"},
+    {"PowerPlan.OneClickOptimizationButton",
+     "One-click optimization(This will take effect after restarting your computer)"},
     {"PowerPlan.Power", "Power"},
     {"PowerPlan.RecommendedInitialSize", "Recommended Initial size (MB)"},
     {"PowerPlan.RecommendedMaximumSize", "Recommended Maximum size (MB)"},
     {"PowerPlan.RecommendedVirtualMemoryEnabled", "Recommended virtual memory enabled: {0}"},
     {"PowerPlan.Title", "Power Plan & Virtual Memory"},
     {"PowerPlan.VirtualMemory", "Virtual Memory"},
-    {"PowerPlan.VirtualMemoryDesc", "When enabled, it applies the initial/max size. When disabled, it uses system default."},
-    {"RuntimeEnvironmentAssistant.ComputerPerformanceEvaluation", "Computer Performance Evaluation (For Reference Only)"},
+    {"PowerPlan.VirtualMemoryDesc",
+     "When enabled, it applies the initial/max size. When disabled, it uses system default."},
+    {"RuntimeEnvironmentAssistant.ComputerPerformanceEvaluation",
+     "Computer Performance Evaluation (For Reference Only)"},
     {"RuntimeEnvironmentAssistant.GraphicsDriver", "Video Driver"},
     {"RuntimeEnvironmentAssistant.PowerPlan", "Power Plan"},
     {"RuntimeEnvironmentAssistant.RuntimeLibrary", "Runtime Library"},
@@ -193,12 +203,16 @@ const std::map<std::string, std::string> EnglishTexts{
     {"RuntimeLibrary.Status", "Status"},
     {"Settings.Language", "Language"},
     {"Settings.Theme", "Theme"},
-    {"SmartAppControl.ConfigUpdateSuccess", "Configuration updated successfully. Restart your PC for the changes to take effect."},
+    {"SmartAppControl.ConfigUpdateSuccess",
+     "Configuration updated successfully. Restart your PC for the changes to take effect."},
     {"SmartAppControl.Evaluation", "Evaluation"},
-    {"SmartAppControl.EvaluationDesc", "Although Smart App Control is in evaluation mode, it will learn whether it can help protect you without causing too much disruption. If so, it will be enabled automatically. Otherwise, it will be disabled automatically."},
+    {"SmartAppControl.EvaluationDesc",
+     "Although Smart App Control is in evaluation mode, it will learn whether it can help protect you without causing "
+     "too much disruption. If so, it will be enabled automatically. Otherwise, it will be disabled automatically."},
     {"SmartAppControl.Off", "Off"},
     {"SmartAppControl.On", "On"},
-    {"SmartAppControl.OnDesc", "If Smart App Control detects a malicious or untrusted app, it will block the app to help protect your device."},
+    {"SmartAppControl.OnDesc",
+     "If Smart App Control detects a malicious or untrusted app, it will block the app to help protect your device."},
     {"Update.AlreadyLatestVersion", "This is already the latest version."},
     {"Update.CheckFailed", "Update check failed."},
     {"Update.CheckUpdate", "Check for updates"},
@@ -207,12 +221,16 @@ const std::map<std::string, std::string> EnglishTexts{
     {"VideoDriver.DownloadFormat", "Downloading {{1:F2}}%"},
     {"VideoDriver.DownloadUrlChanged", "Download failed. Switched automatically to a backup download URL."},
     {"VideoDriver.DriverVersion", "Recommended driver version"},
-    {"VideoDriver.DriverVersionOk", "The current graphics driver version complies with the required standards; no update is necessary."},
-    {"VideoDriver.DriverWarning", "NVIDIA driver version {0} was detected. It is strongly recommended to update/replace to the latest stable version immediately."},
+    {"VideoDriver.DriverVersionOk",
+     "The current graphics driver version complies with the required standards; no update is necessary."},
+    {"VideoDriver.DriverWarning", "NVIDIA driver version {0} was detected. It is strongly recommended to "
+                                  "update/replace to the latest stable version immediately."},
     {"VideoDriver.Install", "Installing..."},
     {"VideoDriver.InstallFailed", "Installation failed. Please uninstall the driver first and then reinstall it."},
     {"VideoDriver.InstallSuccess", "Installation successful, but a restart is required."},
-    {"VideoDriver.NotDCH", "The graphics driver on the current computer is the standard version. Installing the DCH version may cause issues. Please completely uninstall the old driver before downloading and installing the new one."},
+    {"VideoDriver.NotDCH",
+     "The graphics driver on the current computer is the standard version. Installing the DCH version may cause "
+     "issues. Please completely uninstall the old driver before downloading and installing the new one."},
     {"VideoDriver.OneClickFix", "Download and install the recommended NVIDIA driver."},
     {"VideoDriver.OneClickFixFailed", "One-click repair didn’t complete successfully."},
 };
@@ -224,7 +242,8 @@ std::map<std::string, StringTable> LoadCompiledTables() {
         QFile file(info.filePath());
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << info.filePath().toStdString();
         const QByteArray json = file.readAll();
-        tables[info.completeBaseName().toStdString()] = ParseStringTable(std::string_view(json.constData(), json.size()));
+        tables[info.completeBaseName().toStdString()] =
+            ParseStringTable(std::string_view(json.constData(), json.size()));
     }
     return tables;
 }
@@ -315,12 +334,14 @@ TEST(StringTableTest, NeutralTableHoldsExactlyTheEnglishTexts) {
     for (const auto& [key, text] : english) {
         ++areas[key.substr(0, key.find('.'))];
     }
-    const std::map<std::string, int> expectedAreas{
-        {"About", 7},         {"ColorMenuRestore", 12}, {"Dashboard", 61},
-        {"FireWall", 1},      {"InnerLogin", 15},       {"MainView", 20},
-        {"MessageBox", 4},    {"NetworkAdapter", 3},    {"PowerPlan", 18},
-        {"RuntimeEnvironmentAssistant", 4}, {"RuntimeLibrary", 16}, {"Settings", 2},
-        {"SmartAppControl", 6}, {"Update", 3},           {"VideoDriver", 13}};
+    const std::map<std::string, int> expectedAreas{{"About", 7},           {"ColorMenuRestore", 12},
+                                                   {"Dashboard", 61},      {"FireWall", 1},
+                                                   {"InnerLogin", 15},     {"MainView", 20},
+                                                   {"MessageBox", 4},      {"NetworkAdapter", 3},
+                                                   {"PowerPlan", 18},      {"RuntimeEnvironmentAssistant", 4},
+                                                   {"RuntimeLibrary", 16}, {"Settings", 2},
+                                                   {"SmartAppControl", 6}, {"Update", 3},
+                                                   {"VideoDriver", 13}};
     EXPECT_EQ(areas, expectedAreas);
 }
 
@@ -378,7 +399,8 @@ TEST(StringTableTest, QuotedTextsOfTheOtherCulturesStandAsQuoted) {
         {"zh-CN", "InnerLogin.SignedInFormat", "已登录：{0}"},
         {"zh-CN", "RuntimeLibrary.DownloadFormat", "下载中 {{1:F2}}%"},
         {"zh-CN", "VideoDriver.DownloadCompleted", "驱动已下载完成。\n文件保存位置：\n{0}"},
-        {"zh-CN", "ColorMenuRestore.Completed", "还原完成。已恢复 {0} 个菜单项，删除 {1} 个中间节点。\n备份文件：\n{2}"},
+        {"zh-CN", "ColorMenuRestore.Completed",
+         "还原完成。已恢复 {0} 个菜单项，删除 {1} 个中间节点。\n备份文件：\n{2}"},
         {"zh-CN", "MainView.NetworkServer_USEast", "美国东部"},
         {"zh-TW", "MainView.AppName", "QV 診斷工具集"},
         {"zh-TW", "MessageBox.OK", "確定"},

@@ -39,10 +39,9 @@ protected:
 
 TEST_F(ThemeTest, NamedVariantsBuildOnLightOrDark) {
     Theme* theme = Theme::Instance();
-    EXPECT_EQ(Theme::VariantKeys(),
-              (QStringList{"Light", "Dark", "Aquatic", "Desert", "Dusk", "NightSky"}));
-    const std::pair<const char*, bool> cases[] = {
-        {"Light", false}, {"Dark", true}, {"Aquatic", true}, {"Desert", false}, {"Dusk", true}, {"NightSky", true}};
+    EXPECT_EQ(Theme::VariantKeys(), (QStringList{"Light", "Dark", "Aquatic", "Desert", "Dusk", "NightSky"}));
+    const std::pair<const char*, bool> cases[] = {{"Light", false},  {"Dark", true}, {"Aquatic", true},
+                                                  {"Desert", false}, {"Dusk", true}, {"NightSky", true}};
     for (const auto& [key, dark] : cases) {
         theme->requestVariant(QString::fromLatin1(key));
         EXPECT_EQ(theme->ActualVariant(), QString::fromLatin1(key));
@@ -96,7 +95,8 @@ TEST_F(ThemeTest, QmlSeesTheSameThemeAndEveryIconGlyphExistsInTheIconFont) {
             readonly property var glyphs: [Icons.sidebar, Icons.language, Icons.globe, Icons.moon, Icons.sun,
                                            Icons.infoCircle, Icons.menu, Icons.information, Icons.success,
                                            Icons.warning, Icons.error]
-        })", QUrl());
+        })",
+                      QUrl());
     std::unique_ptr<QObject> object(component.create());
     ASSERT_NE(object, nullptr) << component.errorString().toStdString();
     Theme::Instance()->requestVariant(QStringLiteral("NightSky"));
@@ -113,8 +113,6 @@ TEST_F(ThemeTest, QmlSeesTheSameThemeAndEveryIconGlyphExistsInTheIconFont) {
     }
 }
 
-TEST_F(ThemeTest, InterIsTheApplicationFont) {
-    EXPECT_EQ(QGuiApplication::font().family(), QStringLiteral("Inter"));
-}
+TEST_F(ThemeTest, InterIsTheApplicationFont) { EXPECT_EQ(QGuiApplication::font().family(), QStringLiteral("Inter")); }
 
 } // namespace

@@ -135,8 +135,8 @@ TEST(AppCastVersionTests, ComparesNumerically) {
         std::string A, B;
         int Expected;
     };
-    const Case cases[] = {{"1.10", "1.9", 1},   {"1.9", "1.10", -1},       {"1.5", "1.5.0", 0},
-                          {"2", "1.99.99", 1},  {"1.4.17.0", "1.4.17", 0}, {"1.4.17.1", "1.4.17", 1},
+    const Case cases[] = {{"1.10", "1.9", 1},     {"1.9", "1.10", -1},       {"1.5", "1.5.0", 0},
+                          {"2", "1.99.99", 1},    {"1.4.17.0", "1.4.17", 0}, {"1.4.17.1", "1.4.17", 1},
                           {"0.0.1", "0.0.0.9", 1}};
     for (const auto& c : cases) {
         const auto a = ParseVersion(c.A);
@@ -191,7 +191,8 @@ TEST_F(AppCastUpdaterTest, FeedSignatureDecidesWhetherTheFeedCounts) {
         }
         const auto requested = server.Requested();
         // ".dsa" is asked for only when ".signature" is missing.
-        const bool askedDsa = std::find(requested.begin(), requested.end(), "/Velquist/appcast.xml.dsa") != requested.end();
+        const bool askedDsa =
+            std::find(requested.begin(), requested.end(), "/Velquist/appcast.xml.dsa") != requested.end();
         EXPECT_EQ(askedDsa, !c.Signature);
     }
 }
@@ -230,7 +231,8 @@ TEST_F(AppCastUpdaterTest, OffersSignedWindowsItemsAboveTheRunningVersionNewestF
         {"1.10 above 1.9", "1.9", {Item("1.10")}, {"1.10"}},
         {"1.9 not above 1.10", "1.10", {Item("1.9")}, {}},
         {"unsigned item", "1.4.17.0", {unsigned_(Item("1.5.0"))}, {}},
-        {"several, newest first", "1.4.17.0",
+        {"several, newest first",
+         "1.4.17.0",
          {Item("1.5.0"), Item("2.0.0"), Item("1.4.16"), Item("1.10.0"), other(Item("3.0"), "macos")},
          {"2.0.0", "1.10.0", "1.5.0"}},
         {"version as an item element", "1.4.17.0", {asElement(Item("1.5.0"))}, {"1.5.0"}},
@@ -341,7 +343,8 @@ TEST_F(AppCastUpdaterTest, AnUnusablePublicKeyFailsEveryCheckAndInstallsNothing)
     struct Case {
         std::string Key, Reason;
     };
-    const std::string shortKey = updatetest::Base64(reinterpret_cast<const unsigned char*>("0123456789012345678901234567890"), 31);
+    const std::string shortKey =
+        updatetest::Base64(reinterpret_cast<const unsigned char*>("0123456789012345678901234567890"), 31);
     const Case cases[] = {
         {"", "no update key is configured"},
         {DeploymentSettings::PlaceholderUpdatePublicKey(), "no update key is configured"},
@@ -475,8 +478,9 @@ TEST(HandOffScriptTests, BatchScriptQuotesEveryPathForCmd) {
 TEST(HandOffScriptTests, InstallerArgumentsKeepTheFolderWithItsTrailingSeparatorInQuotes) {
     EXPECT_EQ(HandOffScript::WindowsInstallerArguments("/opt/Velquist"),
               "/VERYSILENT /SP- /SUPPRESSMSGBOXES /NORESTART /DIR=\"/opt/Velquist/\"");
-    EXPECT_EQ(HandOffScript::InstallerArgumentList("/opt/Velquist/"),
-              (std::vector<std::string>{"/VERYSILENT", "/SP-", "/SUPPRESSMSGBOXES", "/NORESTART", "/DIR=/opt/Velquist/"}));
+    EXPECT_EQ(
+        HandOffScript::InstallerArgumentList("/opt/Velquist/"),
+        (std::vector<std::string>{"/VERYSILENT", "/SP-", "/SUPPRESSMSGBOXES", "/NORESTART", "/DIR=/opt/Velquist/"}));
 }
 
 TEST(HandOffScriptTests, ShellScriptQuotesEveryPathForSh) {
@@ -522,7 +526,7 @@ protected:
         WriteExecutable(Program / "Velquist", "#!/bin/sh\npwd > " + Quote(Records / "restarted") + "\n");
         Options.ProgramFolder = Program;
         Options.Executable = Program / "Velquist";
-        Options.StartScript = nullptr;  // the real detached start
+        Options.StartScript = nullptr; // the real detached start
         Options.WaitPasses = 3;
     }
 
@@ -536,10 +540,17 @@ protected:
     // whether the program was still running and the time.
     fs::path SignedInstaller(int programPid, std::string& signature) {
         const std::string text = "#!/bin/sh\n"
-                                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + Quote(Records / "argv") + "\n"
-                                 "if kill -0 " + std::to_string(programPid) + " 2>/dev/null; then echo running; "
-                                 "else echo ended; fi > " + Quote(Records / "program") + "\n"
-                                 "date +%s%N > " + Quote(Records / "installed-at") + "\n";
+                                 "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
+                                 Quote(Records / "argv") +
+                                 "\n"
+                                 "if kill -0 " +
+                                 std::to_string(programPid) +
+                                 " 2>/dev/null; then echo running; "
+                                 "else echo ended; fi > " +
+                                 Quote(Records / "program") +
+                                 "\n"
+                                 "date +%s%N > " +
+                                 Quote(Records / "installed-at") + "\n";
         const fs::path updates = AppCastUpdater::UpdatesFolder(Program);
         platform::CreatePrivateFolder(updates);
         const fs::path installer = updates / "1.5.0.exe";
@@ -575,14 +586,14 @@ TEST_F(HandOffTest, InstallsAfterTheProgramEndedAndStartsItAgain) {
     EXPECT_EQ(CloseRequests, 1);
     // The stand-in program ends by itself; reaping it lets the script see that.
     program->WaitForExit();
-    const auto endedAt = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
+    const auto endedAt =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     ASSERT_TRUE(aria2test::WaitUntil([&] { return fs::exists(Records / "restarted"); }, 20s));
 
     EXPECT_EQ(ReadFile(Records / "program"), "ended\n");
-    EXPECT_EQ(ReadFile(Records / "argv"), "/VERYSILENT\n/SP-\n/SUPPRESSMSGBOXES\n/NORESTART\n/DIR=" +
-                                              Program.string() + "/\n");
+    EXPECT_EQ(ReadFile(Records / "argv"),
+              "/VERYSILENT\n/SP-\n/SUPPRESSMSGBOXES\n/NORESTART\n/DIR=" + Program.string() + "/\n");
     const long long installedAt = std::stoll(ReadFile(Records / "installed-at"));
     EXPECT_LE(endedAt - 2'000'000'000LL, installedAt);
     // The program was started again from its folder.

@@ -92,8 +92,10 @@ TEST_F(RealEngineTest, CompleteDownloadWithProgressAndRename) {
 
 TEST_F(RealEngineTest, MissingFileEndsWithTheEnginesError) {
     auto client = ReadyClient();
-    const std::string message = MessageOf<platform::InvalidOperationError>(
-        [&] { client->AddAndMonitorAsync(Request(Files.Url("/nothing-here.zip"), "n.zip"), [](const Aria2Progress&) {}, 100ms); });
+    const std::string message = MessageOf<platform::InvalidOperationError>([&] {
+        client->AddAndMonitorAsync(
+            Request(Files.Url("/nothing-here.zip"), "n.zip"), [](const Aria2Progress&) {}, 100ms);
+    });
     EXPECT_TRUE(StartsWith(message, "Download error (gid=")) << message;
     EXPECT_NE(message.find(") errorCode=3 message="), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(Downloads / "n.zip"));
@@ -105,8 +107,10 @@ TEST_F(RealEngineTest, ServerThatDropsTheConnection) {
     // Fewer retries keep the test short; the failure is the same.
     client->StartAria2c(Downloads, {"--max-tries=2", "--retry-wait=0"});
     client->WaitForRpcReadyAsync(5s);
-    const std::string message = MessageOf<platform::InvalidOperationError>(
-        [&] { client->AddAndMonitorAsync(Request(Files.Url("/drop.bin"), "drop.bin"), [](const Aria2Progress&) {}, 100ms); });
+    const std::string message = MessageOf<platform::InvalidOperationError>([&] {
+        client->AddAndMonitorAsync(
+            Request(Files.Url("/drop.bin"), "drop.bin"), [](const Aria2Progress&) {}, 100ms);
+    });
     EXPECT_TRUE(StartsWith(message, "Download error (gid=")) << message;
     EXPECT_FALSE(fs::exists(Downloads / "drop.bin"));
 }
@@ -117,15 +121,16 @@ TEST_F(RealEngineTest, EngineKilledMidDownload) {
     bool killed = false;
     std::string gid;
     const std::string message = MessageOf<platform::InvalidOperationError>([&] {
-        client->AddAndMonitorAsync(Request(Files.Url("/slow.bin"), "slow.bin"),
-                                   [&](const Aria2Progress& p) {
-                                       gid = p.Gid;
-                                       if (!killed && p.CompletedBytes > 0) {
-                                           for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGKILL);
-                                           killed = true;
-                                       }
-                                   },
-                                   200ms);
+        client->AddAndMonitorAsync(
+            Request(Files.Url("/slow.bin"), "slow.bin"),
+            [&](const Aria2Progress& p) {
+                gid = p.Gid;
+                if (!killed && p.CompletedBytes > 0) {
+                    for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGKILL);
+                    killed = true;
+                }
+            },
+            200ms);
     });
     ASSERT_TRUE(killed);
     EXPECT_EQ(message, "aria2c exited (code=137) while downloading gid=" + gid + ".");
@@ -137,14 +142,15 @@ TEST_F(RealEngineTest, EngineKilledMidDownload) {
 // control file and ends, and the client fails with the engine's exit.
 void StopTheEngineGracefullyAfter(Aria2RpcDownloader& client, const DownloadRequest& request, std::int64_t after) {
     bool stopped = false;
-    EXPECT_THROW(client.AddAndMonitorAsync(request,
-                                           [&](const Aria2Progress& p) {
-                                               if (!stopped && p.CompletedBytes >= after) {
-                                                   for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGTERM);
-                                                   stopped = true;
-                                               }
-                                           },
-                                           100ms),
+    EXPECT_THROW(client.AddAndMonitorAsync(
+                     request,
+                     [&](const Aria2Progress& p) {
+                         if (!stopped && p.CompletedBytes >= after) {
+                             for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGTERM);
+                             stopped = true;
+                         }
+                     },
+                     100ms),
                  std::exception);
     EXPECT_TRUE(stopped);
 }
@@ -162,7 +168,8 @@ TEST_F(RealEngineTest, ResumesAPartialFileWithItsControlFile) {
     Files.ServeFile("/resume.bin", content);
     Files.ResetCounts();
     auto client = ReadyClient();
-    client->AddAndMonitorAsync(Request(Files.Url("/resume.bin"), "resume.bin"), [](const Aria2Progress&) {}, 200ms);
+    client->AddAndMonitorAsync(
+        Request(Files.Url("/resume.bin"), "resume.bin"), [](const Aria2Progress&) {}, 200ms);
 
     EXPECT_TRUE(ReadFile(Downloads / "resume.bin") == content);
     EXPECT_FALSE(fs::exists(Downloads / "resume.bin.downloading.aria2"));
@@ -171,7 +178,8 @@ TEST_F(RealEngineTest, ResumesAPartialFileWithItsControlFile) {
     const auto ranges = Files.Ranges();
     ASSERT_GE(ranges.size(), 2u);
     for (std::size_t i = 1; i < ranges.size(); ++i) {
-        EXPECT_TRUE(ranges[i].rfind("bytes=", 0) == 0 && ranges[i].rfind("bytes=0-", 0) != 0) << "[" << ranges[i] << "]";
+        EXPECT_TRUE(ranges[i].rfind("bytes=", 0) == 0 && ranges[i].rfind("bytes=0-", 0) != 0)
+            << "[" << ranges[i] << "]";
     }
 }
 
@@ -186,7 +194,8 @@ TEST_F(RealEngineTest, AStalePartialNeverEndsUpInTheDownload) {
         Files.ResetCounts();
         {
             auto client = ReadyClient();
-            client->AddAndMonitorAsync(Request(Files.Url("/stale.bin"), "stale.bin"), [](const Aria2Progress&) {}, 100ms);
+            client->AddAndMonitorAsync(
+                Request(Files.Url("/stale.bin"), "stale.bin"), [](const Aria2Progress&) {}, 100ms);
         }
         EXPECT_TRUE(ReadFile(Downloads / "stale.bin") == content);
         EXPECT_GE(Files.BytesSent(), content.size());
@@ -201,11 +210,12 @@ TEST_F(RealEngineTest, CancellationMidDownloadLeavesThePartialFile) {
     Files.AddSlowFile("/slow.bin", Pattern(4 * 1024 * 1024), 16 * 1024, 100ms);
     auto client = ReadyClient();
     std::stop_source source;
-    EXPECT_THROW(client->AddAndMonitorAsync(Request(Files.Url("/slow.bin"), "slow.bin"),
-                                            [&](const Aria2Progress& p) {
-                                                if (p.CompletedBytes > 0) source.request_stop();
-                                            },
-                                            200ms, source.get_token()),
+    EXPECT_THROW(client->AddAndMonitorAsync(
+                     Request(Files.Url("/slow.bin"), "slow.bin"),
+                     [&](const Aria2Progress& p) {
+                         if (p.CompletedBytes > 0) source.request_stop();
+                     },
+                     200ms, source.get_token()),
                  platform::OperationCanceledError);
     client->Dispose();
     EXPECT_TRUE(WaitUntil([] { return LiveChildrenNamed("aria2c").empty(); }, 2000ms));
@@ -218,8 +228,12 @@ TEST_F(RealEngineTest, AForeignEngineOnThePortIsNeverUsed) {
     platform::KillOnCloseJob job;
     platform::ProcessStartInfo info;
     info.FileName = SystemAria2c().string();
-    info.Arguments = {"--enable-rpc", "--rpc-listen-all=false", "--rpc-listen-port=" + std::to_string(Port),
-                      "--rpc-secret=foreign", "--no-conf", "--stop-with-process=" + std::to_string(::getpid())};
+    info.Arguments = {"--enable-rpc",
+                      "--rpc-listen-all=false",
+                      "--rpc-listen-port=" + std::to_string(Port),
+                      "--rpc-secret=foreign",
+                      "--no-conf",
+                      "--stop-with-process=" + std::to_string(::getpid())};
     info.Job = &job;
     auto foreign = platform::Process::Start(info);
     ASSERT_TRUE(WaitUntil([&] {
@@ -255,8 +269,11 @@ TEST_F(RealEngineTest, AForeignEngineWithoutASecretIsNeverUsed) {
     platform::KillOnCloseJob job;
     platform::ProcessStartInfo info;
     info.FileName = SystemAria2c().string();
-    info.Arguments = {"--enable-rpc", "--rpc-listen-all=false", "--rpc-listen-port=" + std::to_string(Port),
-                      "--no-conf", "--dir=" + (Downloads / "foreign").string(),
+    info.Arguments = {"--enable-rpc",
+                      "--rpc-listen-all=false",
+                      "--rpc-listen-port=" + std::to_string(Port),
+                      "--no-conf",
+                      "--dir=" + (Downloads / "foreign").string(),
                       "--stop-with-process=" + std::to_string(::getpid())};
     info.Job = &job;
     auto foreign = platform::Process::Start(info);
@@ -275,8 +292,9 @@ TEST_F(RealEngineTest, AForeignEngineWithoutASecretIsNeverUsed) {
         Aria2RpcDownloader client(Engine, Port);
         client.StartAria2c(Downloads);
         EXPECT_THROW(client.WaitForRpcReadyAsync(3s), velquist::utils::Aria2PortTakenError);
-        EXPECT_THROW(client.AddAndMonitorAsync(Request(Files.Url("/driver.exe"), "driver.exe"), [](const Aria2Progress&) {}),
-                     platform::InvalidOperationError);
+        EXPECT_THROW(
+            client.AddAndMonitorAsync(Request(Files.Url("/driver.exe"), "driver.exe"), [](const Aria2Progress&) {}),
+            platform::InvalidOperationError);
     }
 
     // The foreign engine never got a download, and the file server never a request.
@@ -301,7 +319,8 @@ TEST_F(RealEngineTest, TwoClientsOnOnePortRunOneAfterTheOther) {
             Aria2RpcDownloader client(Engine, Port);
             client.StartAria2c(Downloads);
             client.WaitForRpcReadyAsync(5s);
-            client.AddAndMonitorAsync(Request(Files.Url("/" + name), name), [](const Aria2Progress&) {}, 100ms);
+            client.AddAndMonitorAsync(
+                Request(Files.Url("/" + name), name), [](const Aria2Progress&) {}, 100ms);
         } catch (const std::exception& e) {
             error = e.what();
         }

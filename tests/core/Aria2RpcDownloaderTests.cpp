@@ -41,9 +41,7 @@ std::string MessageOf(TCall call) {
     return "no error";
 }
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 class FakeEngineTest : public EngineTest {
 protected:
@@ -76,11 +74,11 @@ protected:
             }
             if (method == "aria2.getFiles") {
                 return {200, Reply(req, nlohmann::json::array({{{"index", "1"},
-                                                                 {"path", (Downloads / *out).string()},
-                                                                 {"length", "11"},
-                                                                 {"completedLength", "11"},
-                                                                 {"selected", "true"},
-                                                                 {"uris", nlohmann::json::array()}}}))};
+                                                                {"path", (Downloads / *out).string()},
+                                                                {"length", "11"},
+                                                                {"completedLength", "11"},
+                                                                {"selected", "true"},
+                                                                {"uris", nlohmann::json::array()}}}))};
             }
             return onStatus(req);
         };
@@ -137,10 +135,11 @@ TEST_F(FakeEngineTest, ReadinessProbesFromId1000UntilTheEngineAnswers) {
     EXPECT_EQ(commandLine.find(secret), std::string::npos);
     EXPECT_EQ(commandLine.find("--rpc-secret"), std::string::npos);
     EXPECT_EQ(commandLine.find("--rpc-allow-origin-all"), std::string::npos);
-    for (const std::string& expected : std::vector<std::string>{"--enable-rpc ", "--rpc-listen-all=false ", "--rpc-listen-port=" + std::to_string(Port) + " ",
-          "--conf-path=" + files[0].string() + " ", "--check-certificate=true ", "--continue=true ",
-          "--dir=" + Downloads.string() + " ", "--log-level=notice ", "--max-connection-per-server=4 ", "--split=4 ",
-          "--min-split-size=1M ", "--log=- "}) {
+    for (const std::string& expected : std::vector<std::string>{
+             "--enable-rpc ", "--rpc-listen-all=false ", "--rpc-listen-port=" + std::to_string(Port) + " ",
+             "--conf-path=" + files[0].string() + " ", "--check-certificate=true ", "--continue=true ",
+             "--dir=" + Downloads.string() + " ", "--log-level=notice ", "--max-connection-per-server=4 ", "--split=4 ",
+             "--min-split-size=1M ", "--log=- "}) {
         EXPECT_NE(commandLine.find(expected), std::string::npos) << expected << " in " << commandLine;
     }
 
@@ -161,7 +160,7 @@ TEST_F(FakeEngineTest, ReadinessProbesFromId1000UntilTheEngineAnswers) {
     const auto requests = server->Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0]["method"], "aria2.getVersion");
-    EXPECT_GT(requests[0]["id"].get<int>(), 1000);  // earlier probes went unanswered
+    EXPECT_GT(requests[0]["id"].get<int>(), 1000); // earlier probes went unanswered
     EXPECT_EQ(requests[1]["method"], "aria2.getGlobalOption");
     EXPECT_EQ(requests[1]["id"], requests[0]["id"].get<int>() + 1);
     for (std::size_t i = 0; i < requests.size(); ++i) {
@@ -206,10 +205,18 @@ TEST_F(FakeEngineTest, AnythingButOurOwnEngineOnThePortIsRefused) {
          [](const nlohmann::json& req, const std::string&) -> FakeRpcServer::Answer {
              return {400, ErrorReply(req, 1, "Unauthorized")};
          }},
-        {"a web server", [](const nlohmann::json&, const std::string&) -> FakeRpcServer::Answer { return {404, "Not Found"}; }},
+        {"a web server",
+         [](const nlohmann::json&, const std::string&) -> FakeRpcServer::Answer {
+             return {404, "Not Found"};
+         }},
         {"an HTML page",
-         [](const nlohmann::json&, const std::string&) -> FakeRpcServer::Answer { return {200, "<html></html>"}; }},
-        {"a JSON null", [](const nlohmann::json&, const std::string&) -> FakeRpcServer::Answer { return {200, "null"}; }},
+         [](const nlohmann::json&, const std::string&) -> FakeRpcServer::Answer {
+             return {200, "<html></html>"};
+         }},
+        {"a JSON null",
+         [](const nlohmann::json&, const std::string&) -> FakeRpcServer::Answer {
+             return {200, "null"};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,18 +292,18 @@ TEST_F(FakeEngineTest, StatusWordsInAnyCase) {
     std::mutex mutex;
     std::string body;
     FakeRpcServer server(Port, Engine_([&](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        std::lock_guard lock(mutex);
-        nlohmann::json reply = nlohmann::json::parse(body);
-        reply["id"] = req["id"];
-        return {200, reply.dump()};
-    }));
+                             std::lock_guard lock(mutex);
+                             nlohmann::json reply = nlohmann::json::parse(body);
+                             reply["id"] = req["id"];
+                             return {200, reply.dump()};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
 
     struct Case {
         std::string result;
-        std::string error;  // empty: the gid comes back
+        std::string error; // empty: the gid comes back
     };
     const Case cases[] = {
         {R"({"status":"complete"})", ""},
@@ -326,10 +333,10 @@ TEST_F(FakeEngineTest, StatusWordsInAnyCase) {
 TEST_F(FakeEngineTest, PollsUntilCompleteReportingEveryPollAndRenames) {
     std::atomic<int> polls{0};
     FakeRpcServer server(Port, Engine_([&](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        const int n = ++polls;
-        if (n < 3) return {200, Status(req, "active", "200", std::to_string(50 * n), "25")};
-        return {200, Status(req, "complete", "200", "200", "0")};
-    }));
+                             const int n = ++polls;
+                             if (n < 3) return {200, Status(req, "active", "200", std::to_string(50 * n), "25")};
+                             return {200, Status(req, "complete", "200", "200", "0")};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
@@ -337,7 +344,8 @@ TEST_F(FakeEngineTest, PollsUntilCompleteReportingEveryPollAndRenames) {
 
     std::vector<Aria2Progress> reports;
     DownloadRequest request = Request("http://127.0.0.1:1/f.bin?a=1&b=2", "f.bin");
-    EXPECT_EQ(downloader.AddAndMonitorAsync(request, [&](const Aria2Progress& p) { reports.push_back(p); }, 100ms),
+    EXPECT_EQ(downloader.AddAndMonitorAsync(
+                  request, [&](const Aria2Progress& p) { reports.push_back(p); }, 100ms),
               "gid1");
 
     ASSERT_EQ(reports.size(), 3u);
@@ -400,10 +408,10 @@ TEST_F(FakeEngineTest, AStalePartialIsDeletedBeforeTheUrlIsAdded) {
                  platform::InvalidOperationError);
     EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/kept.bin", "kept.bin"), Ignore, 50ms),
                  platform::InvalidOperationError);
-    EXPECT_EQ(seenAtAdd, (std::vector<std::string>{"stale.bin.downloading absent", "kept.bin.downloading present",
-                                                   "kept.bin.downloading.aria2 present",
-                                                   "stale.bin.downloading absent", "kept.bin.downloading present",
-                                                   "kept.bin.downloading.aria2 present"}));
+    EXPECT_EQ(seenAtAdd,
+              (std::vector<std::string>{"stale.bin.downloading absent", "kept.bin.downloading present",
+                                        "kept.bin.downloading.aria2 present", "stale.bin.downloading absent",
+                                        "kept.bin.downloading present", "kept.bin.downloading.aria2 present"}));
     EXPECT_EQ(ReadFile(Downloads / "kept.bin.downloading"), "resumable");
 
     // A stale partial that cannot be deleted stops the download before anything is added.
@@ -420,8 +428,8 @@ TEST_F(FakeEngineTest, AStalePartialIsDeletedBeforeTheUrlIsAdded) {
 TEST_F(FakeEngineTest, AnUnresumablePartialIsRemovedWhenTheEngineGivesUp) {
     struct Case {
         const char* name;
-        std::optional<std::string> control;  // none: the engine wrote no control file
-        std::string totalLength;             // in the failing status reply
+        std::optional<std::string> control; // none: the engine wrote no control file
+        std::string totalLength;            // in the failing status reply
         bool removed;
     };
     const Case cases[] = {
@@ -473,8 +481,8 @@ TEST_F(FakeEngineTest, AnUnresumablePartialIsRemovedWhenTheEngineGivesUp) {
 
 TEST_F(FakeEngineTest, FinishingWithoutAnOutputName) {
     FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        return {200, Status(req, "complete")};
-    }));
+                             return {200, Status(req, "complete")};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
@@ -495,7 +503,7 @@ TEST_F(FakeEngineTest, OnlyTheReportedOutputIsMovedIntoPlace) {
     struct Case {
         const char* name;
         std::function<std::string(const nlohmann::json& req)> getFiles;
-        std::string result;  // "moved: <content>" or the error text
+        std::string result; // "moved: <content>" or the error text
     };
     const auto files = [](const nlohmann::json& req, std::vector<nlohmann::json> entries) {
         nlohmann::json list = nlohmann::json::array();
@@ -503,7 +511,10 @@ TEST_F(FakeEngineTest, OnlyTheReportedOutputIsMovedIntoPlace) {
         return Reply(req, list);
     };
     const auto entry = [](const fs::path& path, const char* selected = "true") {
-        return nlohmann::json{{"index", "1"}, {"path", path.string()}, {"length", "11"}, {"selected", selected},
+        return nlohmann::json{{"index", "1"},
+                              {"path", path.string()},
+                              {"length", "11"},
+                              {"selected", selected},
                               {"uris", nlohmann::json::array({{{"uri", "http://127.0.0.1:1/y"}, {"status", "used"}}})}};
     };
     const Case cases[] = {
@@ -576,8 +587,8 @@ TEST_F(FakeEngineTest, OnlyTheReportedOutputIsMovedIntoPlace) {
 TEST_F(FakeEngineTest, PollIntervalOfZeroOrBelowMeansOneSecond) {
     std::atomic<int> polls{0};
     FakeRpcServer server(Port, Engine_([&](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        return {200, Status(req, ++polls < 2 ? "waiting" : "complete")};
-    }));
+                             return {200, Status(req, ++polls < 2 ? "waiting" : "complete")};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
@@ -603,26 +614,40 @@ TEST_F(FakeEngineTest, ReplyFailures) {
     const auto active = [](const nlohmann::json& req) -> FakeRpcServer::Answer { return {200, Status(req, "active")}; };
     const Case cases[] = {
         {"addUri error as the engine sends it",
-         [](const nlohmann::json& req) -> FakeRpcServer::Answer { return {400, ErrorReply(req, 1, "Unauthorized")}; },
+         [](const nlohmann::json& req) -> FakeRpcServer::Answer {
+             return {400, ErrorReply(req, 1, "Unauthorized")};
+         },
          active, "aria2.addUri error: Unauthorized (1)"},
         {"addUri error with status 200",
-         [](const nlohmann::json& req) -> FakeRpcServer::Answer { return {200, ErrorReply(req, 7, "No URI")}; }, active,
-         "aria2.addUri error: No URI (7)"},
+         [](const nlohmann::json& req) -> FakeRpcServer::Answer {
+             return {200, ErrorReply(req, 7, "No URI")};
+         },
+         active, "aria2.addUri error: No URI (7)"},
         {"addUri without gid",
-         [](const nlohmann::json& req) -> FakeRpcServer::Answer { return {200, Reply(req, nullptr)}; }, active,
-         "aria2.addUri returned null gid."},
-        {"null body", [](const nlohmann::json&) -> FakeRpcServer::Answer { return {200, "null"}; }, active,
-         "RPC response deserialized to null."},
+         [](const nlohmann::json& req) -> FakeRpcServer::Answer {
+             return {200, Reply(req, nullptr)};
+         },
+         active, "aria2.addUri returned null gid."},
+        {"null body",
+         [](const nlohmann::json&) -> FakeRpcServer::Answer {
+             return {200, "null"};
+         },
+         active, "RPC response deserialized to null."},
         {"tellStatus error", ok,
          [](const nlohmann::json& req) -> FakeRpcServer::Answer {
              return {400, ErrorReply(req, 1, "GID gid1 is not found")};
          },
          "aria2.tellStatus error: GID gid1 is not found (1)"},
-        {"HTTP 500", ok, [](const nlohmann::json&) -> FakeRpcServer::Answer { return {500, "oops"}; },
+        {"HTTP 500", ok,
+         [](const nlohmann::json&) -> FakeRpcServer::Answer {
+             return {500, "oops"};
+         },
          "Response status code does not indicate success: 500 (Internal Server Error)."},
         {"HTTP 400 without a JSON-RPC error",
-         [](const nlohmann::json&) -> FakeRpcServer::Answer { return {400, "bad"}; }, active,
-         "Response status code does not indicate success: 400 (Bad Request)."},
+         [](const nlohmann::json&) -> FakeRpcServer::Answer {
+             return {400, "bad"};
+         },
+         active, "Response status code does not indicate success: 400 (Bad Request)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,8 +667,8 @@ TEST_F(FakeEngineTest, ReplyFailures) {
 
 TEST_F(FakeEngineTest, StatusReplyOfTheWrongFormFailsTheRead) {
     FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        return {200, Reply(req, {{"status", "active"}, {"totalLength", 5}})};
-    }));
+                             return {200, Reply(req, {{"status", "active"}, {"totalLength", 5}})};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
@@ -653,28 +678,32 @@ TEST_F(FakeEngineTest, StatusReplyOfTheWrongFormFailsTheRead) {
 
 TEST_F(FakeEngineTest, ArgumentsAreCheckedBeforeAnythingIsSent) {
     FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        return {200, Status(req, "complete")};
-    }));
+                             return {200, Status(req, "complete")};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
     const std::size_t before = server.Requests().size();
 
-    EXPECT_NE(MessageOf<platform::ArgumentError>([&] { downloader.AddAndMonitorAsync(Request(" \t"), Ignore); })
-                  .find("'Url'"),
+    EXPECT_NE(MessageOf<platform::ArgumentError>([&] {
+                  downloader.AddAndMonitorAsync(Request(" \t"), Ignore);
+              }).find("'Url'"),
               std::string::npos);
-    EXPECT_NE(MessageOf<platform::ArgumentError>([&] { downloader.AddAndMonitorAsync(Request(" "), {}); }).find("'Url'"),
+    EXPECT_NE(
+        MessageOf<platform::ArgumentError>([&] { downloader.AddAndMonitorAsync(Request(" "), {}); }).find("'Url'"),
+        std::string::npos);
+    EXPECT_NE(MessageOf<platform::ArgumentError>([&] {
+                  downloader.AddAndMonitorAsync(Request("http://h/x"), {});
+              }).find("'onProgress'"),
               std::string::npos);
-    EXPECT_NE(MessageOf<platform::ArgumentError>([&] { downloader.AddAndMonitorAsync(Request("http://h/x"), {}); })
-                  .find("'onProgress'"),
-              std::string::npos);
-    for (const char* name : {"../evil.exe", "sub/file", "sub\\file", "C:file", "..", ".", "/abs", "CON", "con.exe",
-                             "Nul", "aux.tar.gz", "PRN.txt", "COM1", "com9.zip", "LPT1", "lpt5.log", "NUL .txt",
-                             "driver.", "driver.exe ", "a<b", "a>b", "a|b", "a?b", "a*b", "a\"b", "tab\tname"}) {
+    for (const char* name :
+         {"../evil.exe", "sub/file",   "sub\\file", "C:file", "..",       ".",    "/abs",     "CON",      "con.exe",
+          "Nul",         "aux.tar.gz", "PRN.txt",   "COM1",   "com9.zip", "LPT1", "lpt5.log", "NUL .txt", "driver.",
+          "driver.exe ", "a<b",        "a>b",       "a|b",    "a?b",      "a*b",  "a\"b",     "tab\tname"}) {
         SCOPED_TRACE(name);
-        EXPECT_NE(MessageOf<platform::ArgumentError>(
-                      [&] { downloader.AddAndMonitorAsync(Request("http://h/x", name), Ignore); })
-                      .find("'OutFileName'"),
+        EXPECT_NE(MessageOf<platform::ArgumentError>([&] {
+                      downloader.AddAndMonitorAsync(Request("http://h/x", name), Ignore);
+                  }).find("'OutFileName'"),
                   std::string::npos);
     }
     EXPECT_EQ(server.Requests().size(), before);
@@ -688,8 +717,8 @@ TEST_F(FakeEngineTest, ArgumentsAreCheckedBeforeAnythingIsSent) {
 
 TEST_F(FakeEngineTest, ACallbackThatThrowsEndsTheOperationAfterItsFirstReport) {
     FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        return {200, Status(req, "active")};
-    }));
+                             return {200, Status(req, "active")};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
@@ -709,8 +738,8 @@ TEST_F(FakeEngineTest, ACallbackThatThrowsEndsTheOperationAfterItsFirstReport) {
 TEST_F(FakeEngineTest, CancellationWhileFollowing) {
     std::atomic<int> statusDelayMs{0};
     FakeRpcServer server(Port, Engine_([&](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        return {200, Status(req, "active"), std::chrono::milliseconds(statusDelayMs.load())};
-    }));
+                             return {200, Status(req, "active"), std::chrono::milliseconds(statusDelayMs.load())};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
@@ -748,12 +777,13 @@ TEST_F(FakeEngineTest, CancellationWhileFollowing) {
         SCOPED_TRACE("cancelled while reporting progress");
         std::stop_source source;
         int reports = 0;
-        EXPECT_THROW(downloader.AddAndMonitorAsync(Request("http://h/f", "f"),
-                                                   [&](const Aria2Progress&) {
-                                                       ++reports;
-                                                       source.request_stop();
-                                                   },
-                                                   50ms, source.get_token()),
+        EXPECT_THROW(downloader.AddAndMonitorAsync(
+                         Request("http://h/f", "f"),
+                         [&](const Aria2Progress&) {
+                             ++reports;
+                             source.request_stop();
+                         },
+                         50ms, source.get_token()),
                      platform::OperationCanceledError);
         EXPECT_EQ(reports, 1);
     }
@@ -778,8 +808,8 @@ TEST_F(FakeEngineTest, CancellationWhileFollowing) {
 TEST_F(FakeEngineTest, EngineExitWhileFollowing) {
     MakeFakeEngine(_dir.Path() / "program", "sleep 1; exit 7");
     FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        return {200, Status(req, "active")};
-    }));
+                             return {200, Status(req, "active")};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);
@@ -804,9 +834,8 @@ TEST_F(FakeEngineTest, StartAfterTheEngineExitedLaunchesANewOne) {
         try {
             downloader.WaitForRpcReadyAsync(0ms);
         } catch (const platform::InvalidOperationError&) {
-            return true;  // exited early
-        } catch (...) {
-        }
+            return true; // exited early
+        } catch (...) {}
         return false;
     }));
     MakeFakeEngine(_dir.Path() / "program", "sleep 30");
@@ -829,8 +858,8 @@ TEST_F(FakeEngineTest, DisposeEndsTheEngineEvenWithoutTheKillFlag) {
 
 TEST_F(FakeEngineTest, DisposeCancelsARequestInFlight) {
     FakeRpcServer server(Port, Engine_([](const nlohmann::json& req) -> FakeRpcServer::Answer {
-        return {200, Status(req, "active"), 3000ms};
-    }));
+                             return {200, Status(req, "active"), 3000ms};
+                         }));
     Aria2RpcDownloader downloader(Engine, Port);
     downloader.StartAria2c(Downloads);
     downloader.WaitForRpcReadyAsync(5s);

@@ -71,12 +71,9 @@ TEST(Aria2RpcMessagesTests, StringEscapingTable) {
         const char* written;
     };
     const Case cases[] = {
-        {"plain/path-1_~.zip", "plain/path-1_~.zip"},
-        {"a&b=c", "a\\u0026b=c"},
-        {"<>'+`", "\\u003C\\u003E\\u0027\\u002B\\u0060"},
-        {"q\"b\\", "q\\\"b\\\\"},
-        {"\n\t\x01\x7F", "\\u000A\\u0009\\u0001\\u007F"},
-        {"\xC3\xA9\xE4\xB8\xAD", "\\u00E9\\u4E2D"},
+        {"plain/path-1_~.zip", "plain/path-1_~.zip"},     {"a&b=c", "a\\u0026b=c"},
+        {"<>'+`", "\\u003C\\u003E\\u0027\\u002B\\u0060"}, {"q\"b\\", "q\\\"b\\\\"},
+        {"\n\t\x01\x7F", "\\u000A\\u0009\\u0001\\u007F"}, {"\xC3\xA9\xE4\xB8\xAD", "\\u00E9\\u4E2D"},
         {"\xF0\x9F\x98\x80", "\\uD83D\\uDE00"},
     };
     for (const Case& c : cases) {
@@ -122,8 +119,8 @@ TEST(Aria2RpcMessagesTests, ReadsStatusReply) {
 }
 
 TEST(Aria2RpcMessagesTests, ReadsErrorReplyAndDefaults) {
-    const auto error = Aria2JsonContext::ReadAddUriReply(
-        R"({"id":1,"jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})");
+    const auto error =
+        Aria2JsonContext::ReadAddUriReply(R"({"id":1,"jsonrpc":"2.0","error":{"code":1,"message":"Unauthorized"}})");
     ASSERT_TRUE(error && error->Error);
     EXPECT_EQ(error->Error->Code, 1);
     EXPECT_EQ(error->Error->Message, "Unauthorized");
@@ -135,8 +132,7 @@ TEST(Aria2RpcMessagesTests, ReadsErrorReplyAndDefaults) {
     EXPECT_EQ(empty->Jsonrpc, "");
     EXPECT_FALSE(empty->Result || empty->Error);
 
-    const auto nulls = Aria2JsonContext::ReadAddUriReply(
-        R"({"jsonrpc":null,"result":null,"error":{"message":null}})");
+    const auto nulls = Aria2JsonContext::ReadAddUriReply(R"({"jsonrpc":null,"result":null,"error":{"message":null}})");
     ASSERT_TRUE(nulls && nulls->Error);
     EXPECT_FALSE(nulls->Jsonrpc.has_value());
     EXPECT_FALSE(nulls->Result.has_value());
@@ -170,7 +166,7 @@ TEST(Aria2RpcMessagesTests, ReadFailures) {
     struct Case {
         const char* name;
         const char* body;
-        int kind;  // 0 addUri, 1 tellStatus, 2 getVersion
+        int kind; // 0 addUri, 1 tellStatus, 2 getVersion
     };
     const Case cases[] = {
         {"totalLength as a number", R"({"result":{"totalLength":5}})", 1},
@@ -200,9 +196,15 @@ TEST(Aria2RpcMessagesTests, ReadFailures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         switch (c.kind) {
-        case 0: EXPECT_THROW(Aria2JsonContext::ReadAddUriReply(c.body), JsonRpcParseError); break;
-        case 1: EXPECT_THROW(Aria2JsonContext::ReadTellStatusReply(c.body), JsonRpcParseError); break;
-        default: EXPECT_THROW(Aria2JsonContext::ReadGetVersionReply(c.body), JsonRpcParseError); break;
+        case 0:
+            EXPECT_THROW(Aria2JsonContext::ReadAddUriReply(c.body), JsonRpcParseError);
+            break;
+        case 1:
+            EXPECT_THROW(Aria2JsonContext::ReadTellStatusReply(c.body), JsonRpcParseError);
+            break;
+        default:
+            EXPECT_THROW(Aria2JsonContext::ReadGetVersionReply(c.body), JsonRpcParseError);
+            break;
         }
     }
     // The limits of 32 bits themselves are fine.
@@ -217,11 +219,26 @@ TEST(Aria2RpcMessagesTests, ParseLongTable) {
         std::int64_t value;
     };
     const Case cases[] = {
-        {std::nullopt, 0}, {"", 0}, {"   ", 0}, {"42", 42}, {" 42 ", 42}, {"\t+7\n", 7}, {"-5", -5},
-        {"1.5", 0}, {"1,024", 0}, {"0x10", 0}, {"1e3", 0}, {"+", 0}, {"--1", 0}, {"4 2", 0}, {"abc", 0},
+        {std::nullopt, 0},
+        {"", 0},
+        {"   ", 0},
+        {"42", 42},
+        {" 42 ", 42},
+        {"\t+7\n", 7},
+        {"-5", -5},
+        {"1.5", 0},
+        {"1,024", 0},
+        {"0x10", 0},
+        {"1e3", 0},
+        {"+", 0},
+        {"--1", 0},
+        {"4 2", 0},
+        {"abc", 0},
         {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
         {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-        {"9223372036854775808", 0}, {"-9223372036854775809", 0}, {"99999999999999999999", 0},
+        {"9223372036854775808", 0},
+        {"-9223372036854775809", 0},
+        {"99999999999999999999", 0},
         {"007", 7},
     };
     for (const Case& c : cases) {

@@ -35,8 +35,7 @@ namespace aria2test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline velquist::utils::DownloadRequest Request(const std::string& url,
-                                               std::optional<std::string> out = std::nullopt) {
+inline velquist::utils::DownloadRequest Request(const std::string& url, std::optional<std::string> out = std::nullopt) {
     velquist::utils::DownloadRequest r;
     r.Url = url;
     r.OutFileName = std::move(out);
@@ -274,15 +273,16 @@ inline std::string Reply(const nlohmann::json& request, const nlohmann::json& re
 }
 
 inline std::string ErrorReply(const nlohmann::json& request, int code, const std::string& message) {
-    return nlohmann::json{{"id", request.value("id", 0)}, {"jsonrpc", "2.0"},
-                          {"error", {{"code", code}, {"message", message}}}}
+    return nlohmann::json{
+        {"id", request.value("id", 0)}, {"jsonrpc", "2.0"}, {"error", {{"code", code}, {"message", message}}}}
         .dump();
 }
 
 inline std::string Status(const nlohmann::json& request, const std::string& status, const std::string& total = "100",
                           const std::string& completed = "50", const std::string& speed = "10") {
-    return Reply(request, {{"status", status}, {"totalLength", total}, {"completedLength", completed},
-                           {"downloadSpeed", speed}});
+    return Reply(
+        request,
+        {{"status", status}, {"totalLength", total}, {"completedLength", completed}, {"downloadSpeed", speed}});
 }
 
 inline std::string Version(const nlohmann::json& request) {
@@ -314,13 +314,13 @@ inline std::string ControlFile(std::uint64_t total, int version = 1) {
         }
     };
     put(static_cast<std::uint64_t>(version), 2);
-    put(0, 4);            // extension
-    put(0, 4);            // no info hash
-    put(1024 * 1024, 4);  // piece length
+    put(0, 4);           // extension
+    put(0, 4);           // no info hash
+    put(1024 * 1024, 4); // piece length
     put(total, 8);
-    put(0, 8);  // uploaded
-    put(0, 4);  // no bitfield
-    put(0, 4);  // no piece in flight
+    put(0, 8); // uploaded
+    put(0, 4); // no bitfield
+    put(0, 4); // no piece in flight
     return bytes;
 }
 
@@ -390,15 +390,15 @@ public:
         auto shared = std::make_shared<std::string>(std::move(content));
         _server.Get(path, [this, shared, chunk, pause](const httplib::Request& req, httplib::Response& res) {
             RecordRange(req);
-            res.set_content_provider(shared->size(), "application/octet-stream",
-                                     [this, shared, chunk, pause](std::size_t offset, std::size_t length,
-                                                                  httplib::DataSink& sink) {
-                                         if (_stopping) return false;
-                                         std::this_thread::sleep_for(pause);
-                                         const std::size_t n = std::min(length, chunk);
-                                         _bytesSent += n;
-                                         return sink.write(shared->data() + offset, n);
-                                     });
+            res.set_content_provider(
+                shared->size(), "application/octet-stream",
+                [this, shared, chunk, pause](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                    if (_stopping) return false;
+                    std::this_thread::sleep_for(pause);
+                    const std::size_t n = std::min(length, chunk);
+                    _bytesSent += n;
+                    return sink.write(shared->data() + offset, n);
+                });
         });
     }
 

@@ -13,12 +13,12 @@
 #include "TestLog.h"
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using velquist::models::NetworkEnum;
 using velquist::services::DeploymentSettings;
 using velquist::testing::LoggedLinesWith;
 using velquist::testing::TestProgramFolder;
-using ::testing::HasSubstr;
-using ::testing::Not;
 
 namespace {
 
@@ -129,7 +129,8 @@ TEST_F(DeploymentSettingsTest, ReadsEveryValue) {
     EXPECT_EQ(settings.ApiServerSouthEast(), "https://sea.api.maker.test/base");
     EXPECT_EQ(settings.CdnBaseUrl(), "https://cdn.maker.test");
     EXPECT_EQ(settings.UpdateFeedUrlChina(), "https://cdn.maker.test/Velquist/appcast.xml");
-    EXPECT_EQ(settings.UpdateFeedUrlUSEast(), "https://bucket.s3.dualstack.us-east-1.storage.test/Velquist/appcast.xml");
+    EXPECT_EQ(settings.UpdateFeedUrlUSEast(),
+              "https://bucket.s3.dualstack.us-east-1.storage.test/Velquist/appcast.xml");
     EXPECT_EQ(settings.UpdateFeedUrlSouthEast(), "https://sea.api.maker.test/api/Upload/appcast.xml");
     EXPECT_EQ(settings.StorageEndpointDomain(), "storage.test");
     EXPECT_EQ(settings.DriverDownloadSite(), "https://us.download.vendor.test");

@@ -30,9 +30,7 @@ protected:
         Options.DownloadDir = _dir.Path() / "downloads";
         Options.RpcPort = FreePort();
         Options.PollInterval = 200ms;
-        Options.OnProgress = [this](const Aria2Progress& p) {
-            Events.push_back("progress " + p.Status);
-        };
+        Options.OnProgress = [this](const Aria2Progress& p) { Events.push_back("progress " + p.Status); };
         Options.OnEngineReady = [this] { Events.push_back("ready"); };
         Options.AllowedHosts = {"cdn.maker.test", "storage.test", "127.0.0.1"};
     }
@@ -128,11 +126,11 @@ TEST_F(DownloadRunnerTest, CancellationStaysACancellation) {
 }
 
 TEST(DownloadUrlPolicyTests, HttpsToTheAllowedHostsAndPlainHttpOnlyToANamedLoopbackHost) {
-    const std::vector<std::string> allowed{"cdn.maker.test", "Storage.Test", "download.vendor.test", "127.0.0.1",
-                                           "localhost", "::1", ""};
+    const std::vector<std::string> allowed{
+        "cdn.maker.test", "Storage.Test", "download.vendor.test", "127.0.0.1", "localhost", "::1", ""};
     struct Case {
         const char* url;
-        const char* reason;  // nullptr: fetched
+        const char* reason; // nullptr: fetched
     };
     const Case cases[] = {
         {"https://cdn.maker.test/Velquist/setup.exe", nullptr},

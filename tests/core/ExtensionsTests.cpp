@@ -36,27 +36,28 @@ constexpr std::uint64_t TB = GB * 1024;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BytesToHumanTable,
-    ::testing::Values(
-        HumanCase{0, 2, "0.00 B"}, HumanCase{1, 2, "1.00 B"}, HumanCase{1023, 2, "1023.00 B"},
-        HumanCase{1024, 2, "1.00 KB"}, HumanCase{1536, 2, "1.50 KB"},
-        // The unit is chosen before rounding.
-        HumanCase{1048575, 2, "1024.00 KB"}, HumanCase{MB, 2, "1.00 MB"}, HumanCase{GB - 1, 2, "1024.00 MB"},
-        HumanCase{5 * GB, 2, "5.00 GB"}, HumanCase{TB - 1, 0, "1024 GB"}, HumanCase{TB, 2, "1.00 TB"},
-        HumanCase{std::numeric_limits<std::uint64_t>::max(), 2, "16777216.00 TB"},
-        // Halves go to the even neighbour.
-        HumanCase{2560, 0, "2 KB"}, HumanCase{3584, 0, "4 KB"}, HumanCase{1280, 1, "1.2 KB"},
-        HumanCase{1792, 1, "1.8 KB"}, HumanCase{1152, 2, "1.12 KB"}, HumanCase{1408, 2, "1.38 KB"},
-        HumanCase{512, 0, "512 B"},
-        // Quotients just beside a half, where rounding a scaled double would go wrong.
-        HumanCase{12883684224892297265ULL, 5, "11717642.54185 TB"},
-        HumanCase{1016657591, 10, "969.5602331161 MB"}, HumanCase{459442512701ULL, 9, "427.889183817 GB"},
-        // All 15 decimals are written, from the exact value of the quotient.
-        HumanCase{1536, 15, "1.500000000000000 KB"}, HumanCase{1025, 15, "1.000976562500000 KB"},
-        HumanCase{0, 15, "0.000000000000000 B"}, HumanCase{1, 0, "1 B"}));
+    ::testing::Values(HumanCase{0, 2, "0.00 B"}, HumanCase{1, 2, "1.00 B"}, HumanCase{1023, 2, "1023.00 B"},
+                      HumanCase{1024, 2, "1.00 KB"}, HumanCase{1536, 2, "1.50 KB"},
+                      // The unit is chosen before rounding.
+                      HumanCase{1048575, 2, "1024.00 KB"}, HumanCase{MB, 2, "1.00 MB"},
+                      HumanCase{GB - 1, 2, "1024.00 MB"}, HumanCase{5 * GB, 2, "5.00 GB"},
+                      HumanCase{TB - 1, 0, "1024 GB"}, HumanCase{TB, 2, "1.00 TB"},
+                      HumanCase{std::numeric_limits<std::uint64_t>::max(), 2, "16777216.00 TB"},
+                      // Halves go to the even neighbour.
+                      HumanCase{2560, 0, "2 KB"}, HumanCase{3584, 0, "4 KB"}, HumanCase{1280, 1, "1.2 KB"},
+                      HumanCase{1792, 1, "1.8 KB"}, HumanCase{1152, 2, "1.12 KB"}, HumanCase{1408, 2, "1.38 KB"},
+                      HumanCase{512, 0, "512 B"},
+                      // Quotients just beside a half, where rounding a scaled double would go wrong.
+                      HumanCase{12883684224892297265ULL, 5, "11717642.54185 TB"},
+                      HumanCase{1016657591, 10, "969.5602331161 MB"}, HumanCase{459442512701ULL, 9, "427.889183817 GB"},
+                      // All 15 decimals are written, from the exact value of the quotient.
+                      HumanCase{1536, 15, "1.500000000000000 KB"}, HumanCase{1025, 15, "1.000976562500000 KB"},
+                      HumanCase{0, 15, "0.000000000000000 B"}, HumanCase{1, 0, "1 B"}));
 
 TEST(BytesToHuman, UsesTheGivenDecimalSeparator) {
     EXPECT_EQ(Extensions::BytesToHuman(1536, 2, ","), "1,50 KB");
-    EXPECT_EQ(Extensions::BytesToHuman(5 * GB, 1, "\xD9\xAB"), "5\xD9\xAB" "0 GB"); // Arabic decimal separator
+    EXPECT_EQ(Extensions::BytesToHuman(5 * GB, 1, "\xD9\xAB"), "5\xD9\xAB"
+                                                               "0 GB"); // Arabic decimal separator
     EXPECT_EQ(Extensions::BytesToHuman(2560, 0, ","), "2 KB");
 }
 

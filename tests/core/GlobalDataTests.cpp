@@ -43,8 +43,8 @@ TEST(CpuRatingTable, HasEveryRowInItsOrder) {
 
 TEST(CpuRatingTable, FiguresOfTheData) {
     const auto& rows = GlobalData::CPURoot();
-    const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end(),
-                                              [](const auto& a, const auto& b) { return a.Rating < b.Rating; });
+    const auto [lo, hi] =
+        std::minmax_element(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.Rating < b.Rating; });
     EXPECT_EQ(lo->Name, "Intel Pentium 4 1300MHz");
     EXPECT_EQ(lo->Rating, 77);
     EXPECT_EQ(hi->Name, "AMD EPYC 9654");
@@ -53,8 +53,7 @@ TEST(CpuRatingTable, FiguresOfTheData) {
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.Rating == 16000; }), 0);
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.Name.rfind("Intel", 0) == 0; }),
               2270);
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.Name.rfind("AMD", 0) == 0; }),
-              1178);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const auto& r) { return r.Name.rfind("AMD", 0) == 0; }), 1178);
 }
 
 TEST(CpuRatingTable, KeepsTrailingBlanksOfNames) {
@@ -65,12 +64,18 @@ TEST(CpuRatingTable, KeepsTrailingBlanksOfNames) {
 
 TEST(CpuRatingTable, FixedRows) {
     const std::pair<const char*, std::int32_t> fixed[] = {
-        {"Intel Core i5-11400H @ 2.70GHz", 15941}, {"Intel Core i5-11500H @ 2.90GHz", 16052},
-        {"AMD Ryzen 5 5600U", 15407},               {"Intel Core i5-12400", 19545},
-        {"Intel Core i5-12400F", 19748},            {"Intel Core i7-10700 @ 2.90GHz", 16734},
-        {"Intel Core i9-13900K", 60027},            {"AMD Ryzen 7 5800X", 28080},
-        {"Apple M1 8 Core 3200 MHz", 14244},        {"Virtual @ 3.14GHz", 3703},
-        {"Intel N200", 3742},                       {"Microsoft ARM SQ1 @ 3.0 GHz", 5100},
+        {"Intel Core i5-11400H @ 2.70GHz", 15941},
+        {"Intel Core i5-11500H @ 2.90GHz", 16052},
+        {"AMD Ryzen 5 5600U", 15407},
+        {"Intel Core i5-12400", 19545},
+        {"Intel Core i5-12400F", 19748},
+        {"Intel Core i7-10700 @ 2.90GHz", 16734},
+        {"Intel Core i9-13900K", 60027},
+        {"AMD Ryzen 7 5800X", 28080},
+        {"Apple M1 8 Core 3200 MHz", 14244},
+        {"Virtual @ 3.14GHz", 3703},
+        {"Intel N200", 3742},
+        {"Microsoft ARM SQ1 @ 3.0 GHz", 5100},
     };
     for (const auto& [name, rating] : fixed) {
         const CpuRating* row = Row(name);
@@ -113,19 +118,19 @@ TEST_P(CpuNameTokenTable, FirstRunOfThreeToTen) {
     EXPECT_EQ(GlobalData::CpuNameToken(GetParam().name), GetParam().token);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CpuNameTokenTable,
-    ::testing::Values(TokenCase{"AMD Ryzen 7 5800X 8-Core Processor", "5800X"},
-                      TokenCase{"12th Gen Intel(R) Core(TM) i5-12400F", "i5-12400F"},
-                      TokenCase{"Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz", "i7-10700"},
-                      TokenCase{"Intel(R) Pentium(R) 4 CPU 1300MHz", "1300MH"},
-                      TokenCase{"Virtual CPU", ""}, TokenCase{"Apple M1", ""}, TokenCase{"", ""},
-                      // lower-case letters other than e and i end a run
-                      TokenCase{"I7-10700k", "7-10700"},
-                      // longer runs are cut at ten characters
-                      TokenCase{"x 123456789012345", "1234567890"},
-                      // a run of two does not count, the next run of three does
-                      TokenCase{"12 ab 345", "345"}, TokenCase{"A,B,C", ""}, TokenCase{"A,E,C", "A,E,"}, TokenCase{"zz,,,zz", ",,,"}));
+INSTANTIATE_TEST_SUITE_P(Cases, CpuNameTokenTable,
+                         ::testing::Values(TokenCase{"AMD Ryzen 7 5800X 8-Core Processor", "5800X"},
+                                           TokenCase{"12th Gen Intel(R) Core(TM) i5-12400F", "i5-12400F"},
+                                           TokenCase{"Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz", "i7-10700"},
+                                           TokenCase{"Intel(R) Pentium(R) 4 CPU 1300MHz", "1300MH"},
+                                           TokenCase{"Virtual CPU", ""}, TokenCase{"Apple M1", ""}, TokenCase{"", ""},
+                                           // lower-case letters other than e and i end a run
+                                           TokenCase{"I7-10700k", "7-10700"},
+                                           // longer runs are cut at ten characters
+                                           TokenCase{"x 123456789012345", "1234567890"},
+                                           // a run of two does not count, the next run of three does
+                                           TokenCase{"12 ab 345", "345"}, TokenCase{"A,B,C", ""},
+                                           TokenCase{"A,E,C", "A,E,"}, TokenCase{"zz,,,zz", ",,,"}));
 
 struct LookupCase {
     const char* name;
@@ -138,16 +143,16 @@ TEST_P(CpuRatingLookup, LastRowWithTheSameTokenWins) {
     EXPECT_EQ(GlobalData::FindMultithreadRating(GetParam().name), GetParam().rating);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, CpuRatingLookup,
-    ::testing::Values(LookupCase{"AMD Ryzen 7 5800X 8-Core Processor", 28080},
-                      LookupCase{"12th Gen Intel(R) Core(TM) i5-12400F", 19748},
-                      LookupCase{"Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz", 16734},
-                      LookupCase{"13th Gen Intel(R) Core(TM) i9-13900K", 60027},
-                      LookupCase{"AMD Ryzen 5 5600U with Radeon Graphics", 15407},
-                      LookupCase{"AMD Athlon 200GE with Radeon Vega Graphics", 3742},
-                      LookupCase{"Intel(R) Pentium(R) 4 CPU 1300MHz", 197}, LookupCase{"Virtual CPU", 3703},
-                      LookupCase{"Apple M1", 3703}, LookupCase{"ARM something", 5100}));
+INSTANTIATE_TEST_SUITE_P(Examples, CpuRatingLookup,
+                         ::testing::Values(LookupCase{"AMD Ryzen 7 5800X 8-Core Processor", 28080},
+                                           LookupCase{"12th Gen Intel(R) Core(TM) i5-12400F", 19748},
+                                           LookupCase{"Intel(R) Core(TM) i7-10700 CPU @ 2.90GHz", 16734},
+                                           LookupCase{"13th Gen Intel(R) Core(TM) i9-13900K", 60027},
+                                           LookupCase{"AMD Ryzen 5 5600U with Radeon Graphics", 15407},
+                                           LookupCase{"AMD Athlon 200GE with Radeon Vega Graphics", 3742},
+                                           LookupCase{"Intel(R) Pentium(R) 4 CPU 1300MHz", 197},
+                                           LookupCase{"Virtual CPU", 3703}, LookupCase{"Apple M1", 3703},
+                                           LookupCase{"ARM something", 5100}));
 
 TEST(CpuRatingLookup, NoSharedTokenGivesNothing) {
     EXPECT_EQ(GlobalData::FindMultithreadRating("Q9Q9Q9Q9Q9"), std::nullopt);

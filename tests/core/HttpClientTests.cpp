@@ -25,10 +25,10 @@
 #include "velquist/core/Services/HttpClient.h"
 
 using namespace std::chrono_literals;
+using ::testing::HasSubstr;
 using velquist::services::HttpClient;
 using velquist::services::HttpRequest;
 using velquist::services::HttpResponse;
-using ::testing::HasSubstr;
 
 namespace {
 
@@ -248,8 +248,7 @@ TEST(HttpClient, StoppedTokenSendsNothing) {
     HttpClient client;
     std::stop_source source;
     source.request_stop();
-    EXPECT_THROW(client.Send(Get(server.Url("/echo")), source.get_token()),
-                 velquist::platform::OperationCanceledError);
+    EXPECT_THROW(client.Send(Get(server.Url("/echo")), source.get_token()), velquist::platform::OperationCanceledError);
     EXPECT_EQ(server.Hits(), 0);
 }
 
@@ -353,7 +352,10 @@ TEST(HttpClient, ConcurrentRequestsStillReuseConnections) {
 } // namespace
 
 TEST(HttpClient, RequestsStartedOnHttpsNeverFollowARedirectToPlainHttp) {
-    struct Case { const char* url; const char* protocols; };
+    struct Case {
+        const char* url;
+        const char* protocols;
+    };
     const Case cases[] = {
         {"https://api.example.invalid/api/user/userlogin", "https"},
         {"HTTPS://api.example.invalid/", "https"},

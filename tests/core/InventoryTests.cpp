@@ -45,9 +45,18 @@ struct Recorded {
 };
 
 InventoryRun::Callbacks Record(Recorded& r) {
-    return {[&r](GpuStage s) { r.order.push_back("gpu"); r.gpu = std::move(s); },
-            [&r](NetworkStage s) { r.order.push_back("network"); r.network = std::move(s); },
-            [&r](HardwareStage s) { r.order.push_back("hardware"); r.hardware = std::move(s); },
+    return {[&r](GpuStage s) {
+                r.order.push_back("gpu");
+                r.gpu = std::move(s);
+            },
+            [&r](NetworkStage s) {
+                r.order.push_back("network");
+                r.network = std::move(s);
+            },
+            [&r](HardwareStage s) {
+                r.order.push_back("hardware");
+                r.hardware = std::move(s);
+            },
             {}};
 }
 
@@ -101,7 +110,7 @@ TEST(InventoryRunTest, ReadsInTheFixedOrderAndHandsOnEachStage) {
     ASSERT_EQ(r.hardware->Volumes->size(), 2u);
     EXPECT_EQ((*r.hardware->Volumes)[0].Name, "C:");
     EXPECT_EQ((*r.hardware->Volumes)[1].Name, "D:");
-    EXPECT_EQ(r.hardware->Disks->at(0).PartitionList[0].VolumeList.size(), 2u);  // blank name kept in Disks
+    EXPECT_EQ(r.hardware->Disks->at(0).PartitionList[0].VolumeList.size(), 2u); // blank name kept in Disks
     EXPECT_EQ(r.hardware->AntivirusProducts->size(), 2u);
 }
 
@@ -116,16 +125,46 @@ TEST_P(InventoryFailureAt, LaterStepsStillRun) {
     auto maybeFail = [&]() {
         if (step++ == failing) throw boom;
     };
-    ON_CALL(*backEnd, GetOperatingSystem()).WillByDefault([&] { maybeFail(); return std::make_shared<OS>(); });
-    ON_CALL(*backEnd, GetVideoControllerList()).WillByDefault([&] { maybeFail(); return std::vector<VideoController>(1); });
-    ON_CALL(*backEnd, CheckLaptop()).WillByDefault([&] { maybeFail(); return true; });
-    ON_CALL(*backEnd, GetNetworkAdapterList).WillByDefault([&](bool, bool, int) { maybeFail(); return std::vector<NetworkAdapter>(1); });
-    ON_CALL(*backEnd, GetCpuList).WillByDefault([&](bool, int, bool) { maybeFail(); return std::vector<CPU>(1); });
-    ON_CALL(*backEnd, GetMemoryList()).WillByDefault([&] { maybeFail(); return std::vector<Memory>(1); });
-    ON_CALL(*backEnd, GetMemoryStatus()).WillByDefault([&] { maybeFail(); return std::make_shared<MemoryStatus>(); });
-    ON_CALL(*backEnd, GetDriveList()).WillByDefault([&] { maybeFail(); return std::vector<Drive>(1); });
-    ON_CALL(*backEnd, GetBatteryList()).WillByDefault([&] { maybeFail(); return std::vector<Battery>(1); });
-    ON_CALL(*backEnd, GetComputerSystemList()).WillByDefault([&] { maybeFail(); return std::vector<ComputerSystem>(1); });
+    ON_CALL(*backEnd, GetOperatingSystem()).WillByDefault([&] {
+        maybeFail();
+        return std::make_shared<OS>();
+    });
+    ON_CALL(*backEnd, GetVideoControllerList()).WillByDefault([&] {
+        maybeFail();
+        return std::vector<VideoController>(1);
+    });
+    ON_CALL(*backEnd, CheckLaptop()).WillByDefault([&] {
+        maybeFail();
+        return true;
+    });
+    ON_CALL(*backEnd, GetNetworkAdapterList).WillByDefault([&](bool, bool, int) {
+        maybeFail();
+        return std::vector<NetworkAdapter>(1);
+    });
+    ON_CALL(*backEnd, GetCpuList).WillByDefault([&](bool, int, bool) {
+        maybeFail();
+        return std::vector<CPU>(1);
+    });
+    ON_CALL(*backEnd, GetMemoryList()).WillByDefault([&] {
+        maybeFail();
+        return std::vector<Memory>(1);
+    });
+    ON_CALL(*backEnd, GetMemoryStatus()).WillByDefault([&] {
+        maybeFail();
+        return std::make_shared<MemoryStatus>();
+    });
+    ON_CALL(*backEnd, GetDriveList()).WillByDefault([&] {
+        maybeFail();
+        return std::vector<Drive>(1);
+    });
+    ON_CALL(*backEnd, GetBatteryList()).WillByDefault([&] {
+        maybeFail();
+        return std::vector<Battery>(1);
+    });
+    ON_CALL(*backEnd, GetComputerSystemList()).WillByDefault([&] {
+        maybeFail();
+        return std::vector<ComputerSystem>(1);
+    });
     ON_CALL(*backEnd, GetAntivirusProductList()).WillByDefault([&] {
         maybeFail();
         return std::vector<velquist::hardware::Components::AntivirusProduct>(1);
@@ -134,7 +173,7 @@ TEST_P(InventoryFailureAt, LaterStepsStillRun) {
     Recorded r;
     InventoryRun::Run(reader, Record(r));
 
-    EXPECT_EQ(step, 11);  // every step ran
+    EXPECT_EQ(step, 11); // every step ran
     EXPECT_EQ(r.order, (std::vector<std::string>{"gpu", "network", "hardware"}));
     EXPECT_EQ(r.gpu->Succeeded, failing > 2);
     EXPECT_EQ(r.network->Succeeded, failing != 3);
@@ -203,9 +242,15 @@ TEST(InventoryMapping, Windows11FromBuild22000) {
 
 TEST(InventoryMapping, ShortFromWddm) {
     const std::pair<const char*, const char*> cases[] = {
-        {"31.0.15.3623", "536.23"}, {"32.0.15.6094", "560.94"}, {"27.21.14.5671", "456.71"},
-        {"1.2.3.45", "123.45"},     {"1.2.3.4", "1.2.3.4"},     {"31.0.15", "31.0.15"},
-        {"1..2.3", "1..2.3"},       {"", ""},                   {"   ", ""},
+        {"31.0.15.3623", "536.23"},
+        {"32.0.15.6094", "560.94"},
+        {"27.21.14.5671", "456.71"},
+        {"1.2.3.45", "123.45"},
+        {"1.2.3.4", "1.2.3.4"},
+        {"31.0.15", "31.0.15"},
+        {"1..2.3", "1..2.3"},
+        {"", ""},
+        {"   ", ""},
         {"a.b.c.defgh", "def.gh"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(ShortFromWddm(in), out) << in;

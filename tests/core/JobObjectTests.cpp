@@ -17,8 +17,7 @@ using velquist::utils::JobObject;
 
 namespace {
 
-std::unique_ptr<Process> StartSleep(velquist::platform::KillOnCloseJob* job)
-{
+std::unique_ptr<Process> StartSleep(velquist::platform::KillOnCloseJob* job) {
     ProcessStartInfo info;
     info.FileName = "sleep";
     info.Arguments = {"60"};
@@ -26,16 +25,14 @@ std::unique_ptr<Process> StartSleep(velquist::platform::KillOnCloseJob* job)
     return Process::Start(info);
 }
 
-void ExpectKilled(Process& process)
-{
+void ExpectKilled(Process& process) {
     ASSERT_TRUE(process.WaitForExit(20s));
     EXPECT_EQ(process.ExitCode(), 128 + 9);
 }
 
 } // namespace
 
-TEST(JobObjectTest, DisposeEndsAProcessStartedInsideTheJob)
-{
+TEST(JobObjectTest, DisposeEndsAProcessStartedInsideTheJob) {
     JobObject job;
     auto child = StartSleep(&job.PlatformJob());
     EXPECT_FALSE(child->WaitForExit(200ms));
@@ -45,8 +42,7 @@ TEST(JobObjectTest, DisposeEndsAProcessStartedInsideTheJob)
     ExpectKilled(*child);
 }
 
-TEST(JobObjectTest, DisposeEndsAProcessAddedByItsHandle)
-{
+TEST(JobObjectTest, DisposeEndsAProcessAddedByItsHandle) {
     JobObject job;
     auto child = StartSleep(nullptr);
     job.AddProcess(child->Handle());
@@ -57,8 +53,7 @@ TEST(JobObjectTest, DisposeEndsAProcessAddedByItsHandle)
     ExpectKilled(*child);
 }
 
-TEST(JobObjectTest, DisposeEndsTheChildrenOfAProcessInTheJob)
-{
+TEST(JobObjectTest, DisposeEndsTheChildrenOfAProcessInTheJob) {
     JobObject job;
     ProcessStartInfo info;
     info.FileName = "sh";
@@ -68,8 +63,7 @@ TEST(JobObjectTest, DisposeEndsTheChildrenOfAProcessInTheJob)
     std::promise<void> started;
     std::once_flag once;
     info.OutputLine = [&](std::string_view line) {
-        if (line == "started")
-            std::call_once(once, [&] { started.set_value(); });
+        if (line == "started") std::call_once(once, [&] { started.set_value(); });
     };
     auto shell = Process::Start(info);
     ASSERT_EQ(started.get_future().wait_for(20s), std::future_status::ready);
@@ -81,8 +75,7 @@ TEST(JobObjectTest, DisposeEndsTheChildrenOfAProcessInTheJob)
     EXPECT_EQ(shell->ExitCode(), 128 + 9);
 }
 
-TEST(JobObjectTest, TheDestructorDisposes)
-{
+TEST(JobObjectTest, TheDestructorDisposes) {
     std::unique_ptr<Process> child;
     {
         JobObject job;
@@ -91,8 +84,7 @@ TEST(JobObjectTest, TheDestructorDisposes)
     ExpectKilled(*child);
 }
 
-TEST(JobObjectTest, AfterDisposeEveryUseIsAnObjectDisposedErrorNamingJobObject)
-{
+TEST(JobObjectTest, AfterDisposeEveryUseIsAnObjectDisposedErrorNamingJobObject) {
     JobObject job;
     job.Dispose();
     EXPECT_NO_THROW(job.Dispose());
@@ -112,8 +104,7 @@ TEST(JobObjectTest, AfterDisposeEveryUseIsAnObjectDisposedErrorNamingJobObject)
     EXPECT_TRUE(child->WaitForExit(20s));
 }
 
-TEST(JobObjectTest, AProcessThatIsGoneCannotBeAdded)
-{
+TEST(JobObjectTest, AProcessThatIsGoneCannotBeAdded) {
     JobObject job;
     auto child = StartSleep(nullptr);
     const auto handle = child->Handle();

@@ -94,25 +94,21 @@ TEST_P(MessageTemplateTable, FillsPlaceholdersInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MessageTemplateTable,
-    ::testing::Values(
-        TemplateCase{"Checking {DatabasePath} failed", {"C:\\db\\a.db"}, "Checking C:\\db\\a.db failed"},
-        // The order decides, not the name.
-        TemplateCase{"{Second} before {First}", {"1", "2"}, "1 before 2"},
-        TemplateCase{"{A} and {A}", {"x", "y"}, "x and y"},
-        TemplateCase{"{{literal}} {Value}", {"v"}, "{literal} v"},
-        TemplateCase{"}}{{", {}, "}{"},
-        TemplateCase{"missing {A} {B}", {"1"}, "missing 1 {B}"},
-        TemplateCase{"none {A}", {}, "none {A}"},
-        TemplateCase{"extra arguments", {"unused"}, "extra arguments"},
-        TemplateCase{"empty {} braces {A}", {"1"}, "empty {} braces 1"},
-        TemplateCase{"unclosed {A", {"1"}, "unclosed {A"},
-        TemplateCase{"stray } and { here", {}, "stray } and { here"},
-        TemplateCase{"{outer{inner}}", {"1"}, "{outer1}"},
-        TemplateCase{"{A}{B}", {"{C}", "d"}, "{C}d"},
-        TemplateCase{"\xE6\x89\xBE\xE4\xB8\x8D\xE5\x88\xB0:{key}", {"win11_rtl"},
-                     "\xE6\x89\xBE\xE4\xB8\x8D\xE5\x88\xB0:win11_rtl"},
-        TemplateCase{"{Value:F2} percent", {"12.5"}, "12.5 percent"},
-        TemplateCase{"", {"x"}, ""}));
+    ::testing::Values(TemplateCase{"Checking {DatabasePath} failed", {"C:\\db\\a.db"}, "Checking C:\\db\\a.db failed"},
+                      // The order decides, not the name.
+                      TemplateCase{"{Second} before {First}", {"1", "2"}, "1 before 2"},
+                      TemplateCase{"{A} and {A}", {"x", "y"}, "x and y"},
+                      TemplateCase{"{{literal}} {Value}", {"v"}, "{literal} v"}, TemplateCase{"}}{{", {}, "}{"},
+                      TemplateCase{"missing {A} {B}", {"1"}, "missing 1 {B}"}, TemplateCase{"none {A}", {}, "none {A}"},
+                      TemplateCase{"extra arguments", {"unused"}, "extra arguments"},
+                      TemplateCase{"empty {} braces {A}", {"1"}, "empty {} braces 1"},
+                      TemplateCase{"unclosed {A", {"1"}, "unclosed {A"},
+                      TemplateCase{"stray } and { here", {}, "stray } and { here"},
+                      TemplateCase{"{outer{inner}}", {"1"}, "{outer1}"}, TemplateCase{"{A}{B}", {"{C}", "d"}, "{C}d"},
+                      TemplateCase{"\xE6\x89\xBE\xE4\xB8\x8D\xE5\x88\xB0:{key}",
+                                   {"win11_rtl"},
+                                   "\xE6\x89\xBE\xE4\xB8\x8D\xE5\x88\xB0:win11_rtl"},
+                      TemplateCase{"{Value:F2} percent", {"12.5"}, "12.5 percent"}, TemplateCase{"", {"x"}, ""}));
 
 TEST(LogArguments, BecomeTextTheWayTheLineShowsThem) {
     EXPECT_EQ(detail::ToLogText(42), "42");
@@ -216,8 +212,7 @@ TEST(DailyFileSink, LinesAfterLocalMidnightGoToTheNextDaysFile) {
     TempFolder folder;
     std::vector<std::chrono::system_clock::time_point> times = {
         LocalTime(2023, 12, 31, 23, 59, 59, std::chrono::microseconds(999900)),
-        LocalTime(2024, 1, 1, 0, 0, 0, std::chrono::microseconds(100)),
-        LocalTime(2024, 1, 1, 0, 0, 1)};
+        LocalTime(2024, 1, 1, 0, 0, 0, std::chrono::microseconds(100)), LocalTime(2024, 1, 1, 0, 0, 1)};
     std::size_t next = 0;
     auto logger = LoggerOver(std::make_shared<DailyFileSink>(folder.Path(), [&] { return times.at(next++); }));
     logger->info("before midnight ");
@@ -238,8 +233,7 @@ TEST(DailyFileSink, AppendsToTheDaysExistingFile) {
     const auto time = LocalTime(2024, 2, 29, 12, 0, 0);
     auto logger = LoggerOver(std::make_shared<DailyFileSink>(folder.Path(), [time] { return time; }));
     logger->info("added ");
-    EXPECT_EQ(ReadBytes(folder.Path() / "2024-02-29.log"),
-              "earlier line\r\n2024-02-29 12:00:00.0000 Info added \r\n");
+    EXPECT_EQ(ReadBytes(folder.Path() / "2024-02-29.log"), "earlier line\r\n2024-02-29 12:00:00.0000 Info added \r\n");
 }
 
 TEST(DailyFileSink, CreatesTheMissingFolder) {

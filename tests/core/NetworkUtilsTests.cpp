@@ -61,18 +61,18 @@ TEST(NetworkUtilsTests, RegionTable) {
                            0),
               0u)
         << usEast;
-    EXPECT_EQ(southEast.rfind("https://zadoziruvorid2.s3.ap-southeast-1.storage.example.invalid/" + escaped +
-                                  "?X-Amz-Algorithm=AWS4-HMAC-SHA256"
-                                  "&X-Amz-Credential=AKIAIOSFODNN7EXAMPLE%2F20240309%2Fap-southeast-1%2Fs3%2Faws4_request",
-                              0),
-              0u)
+    EXPECT_EQ(
+        southEast.rfind("https://zadoziruvorid2.s3.ap-southeast-1.storage.example.invalid/" + escaped +
+                            "?X-Amz-Algorithm=AWS4-HMAC-SHA256"
+                            "&X-Amz-Credential=AKIAIOSFODNN7EXAMPLE%2F20240309%2Fap-southeast-1%2Fs3%2Faws4_request",
+                        0),
+        0u)
         << southEast;
 
     // The region URLs are the full form's URL with the unscrambled keys.
-    EXPECT_EQ(usEast, S3Presign::GenerateGetPresignedUrl("storage.example.invalid", "AKIAIOSFODNN7EXAMPLE",
-                                                         "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", "us-east-1",
-                                                         "rezudeziradoz", key, 604800, std::nullopt, std::nullopt,
-                                                         false, Clock));
+    EXPECT_EQ(usEast, S3Presign::GenerateGetPresignedUrl(
+                          "storage.example.invalid", "AKIAIOSFODNN7EXAMPLE", "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+                          "us-east-1", "rezudeziradoz", key, 604800, std::nullopt, std::nullopt, false, Clock));
 
     for (const int other : {3, -1, 100}) {
         SCOPED_TRACE(other);
@@ -92,21 +92,23 @@ TEST(NetworkUtilsTests, ChinaUrlEdgeCases) {
     const Case cases[] = {
         {"https://cdn.example.invalid", "zadoziruvorid2", "a.zip", ""},
         {"https://cdn.example.invalid///", "rezudeziradoz", "a.zip", "https://cdn.example.invalid/a.zip"},
-        {"https://cdn.example.invalid/", "rezudeziradoz", "Driver/x (1).zip", "https://cdn.example.invalid/Driver/x%20%281%29.zip"},
+        {"https://cdn.example.invalid/", "rezudeziradoz", "Driver/x (1).zip",
+         "https://cdn.example.invalid/Driver/x%20%281%29.zip"},
         {"https://cdn.example.invalid", "rezudeziradoz", "/lead.zip", "https://cdn.example.invalid//lead.zip"},
         {"", "rezudeziradoz", "a.zip", ""},
         {"   ", "rezudeziradoz", "a.zip", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cdn + " " + c.bucket + " " + c.key);
-        EXPECT_EQ(NetworkUtils::GetDownloadUrl(Settings(c.cdn), NetworkEnum::China, c.bucket, c.key, Clock), c.expected);
+        EXPECT_EQ(NetworkUtils::GetDownloadUrl(Settings(c.cdn), NetworkEnum::China, c.bucket, c.key, Clock),
+                  c.expected);
     }
 }
 
 TEST(NetworkUtilsTests, DriverKeysKeepTheirSlashInEveryRegion) {
     for (const auto network : {NetworkEnum::USEast, NetworkEnum::SouthEast}) {
-        const std::string url = NetworkUtils::GetDownloadUrl(Settings(), network, NetworkUtils::MainBucket,
-                                                             "Driver/AX88179.zip", Clock);
+        const std::string url =
+            NetworkUtils::GetDownloadUrl(Settings(), network, NetworkUtils::MainBucket, "Driver/AX88179.zip", Clock);
         EXPECT_NE(url.find(".storage.example.invalid/Driver/AX88179.zip?"), std::string::npos) << url;
     }
 }
@@ -142,11 +144,12 @@ TEST(NetworkUtilsTests, StoredCredentialsWithUnderscoreSignLikeTheirSlashForm) {
     const std::string storedId = "EDwMMx0_Zj0QNH02YzAWOxlGAz8=";
     const std::string storedSecret = "Jj0kHiYhAB0_MQA_HVYeXhwzADwTVjc5KSUjGxcgEDEQOhU+ETIQMA==";
     const fs::path file = fs::temp_directory_path() / ("velquist-storage-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(file) << nlohmann::json{{"storageEndpointDomain", "storage.test"},
-                                          {"storageAccessKeyId", storedId},
-                                          {"storageSecretAccessKey", storedSecret},
-                                          {"storageKeyString", "QwErTyUi"}}
-                               .dump();
+    std::ofstream(file) << nlohmann::json{
+        {"storageEndpointDomain", "storage.test"},
+        {"storageAccessKeyId", storedId},
+        {"storageSecretAccessKey", storedSecret},
+        {"storageKeyString",
+         "QwErTyUi"}}.dump();
     const auto deployment = velquist::services::DeploymentSettings::Load(file);
     fs::remove(file);
     ASSERT_EQ(deployment.StorageAccessKeyId(), storedId);
@@ -162,14 +165,13 @@ TEST(NetworkUtilsTests, StoredCredentialsWithUnderscoreSignLikeTheirSlashForm) {
         const auto region = network == NetworkEnum::USEast ? S3Presign::USEastRegion : S3Presign::SouthEastRegion;
         const std::string url = NetworkUtils::GetDownloadUrl(StorageSettings::From(deployment), network,
                                                              NetworkUtils::MainBucket, "Driver/AX88179.zip", Clock);
-        EXPECT_EQ(url, NetworkUtils::GetDownloadUrl(slashForm, network, NetworkUtils::MainBucket,
-                                                    "Driver/AX88179.zip", Clock));
+        EXPECT_EQ(url, NetworkUtils::GetDownloadUrl(slashForm, network, NetworkUtils::MainBucket, "Driver/AX88179.zip",
+                                                    Clock));
         const std::string plainId = "AKIAIF3TAC8D7ICRH1FM";
-        EXPECT_EQ(url, S3Presign::GenerateGetPresignedUrl("storage.test", plainId,
-                                                          "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", region,
-                                                          NetworkUtils::MainBucket, "Driver/AX88179.zip",
-                                                          NetworkUtils::DownloadUrlExpiresSeconds, std::nullopt,
-                                                          std::nullopt, false, Clock));
+        EXPECT_EQ(url, S3Presign::GenerateGetPresignedUrl(
+                           "storage.test", plainId, "wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY", region,
+                           NetworkUtils::MainBucket, "Driver/AX88179.zip", NetworkUtils::DownloadUrlExpiresSeconds,
+                           std::nullopt, std::nullopt, false, Clock));
         EXPECT_NE(url.find("X-Amz-Credential=" + plainId + "%2F20240309%2F"), std::string::npos) << url;
     }
 }

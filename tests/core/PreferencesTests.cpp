@@ -122,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         GetCase{"Utf16LeBom", Utf16LeLanguage, "Language", "de-DE"},
         GetCase{"Utf16BeBom", Utf16BeLanguage, "Language", "pl"},
         GetCase{"BomOnly", "\xEF\xBB\xBF", "Language", "<default>"},
-        GetCase{"InvalidUtf8Replaced", "Language=a\xFF" "b", "Language", "a\xEF\xBF\xBD" "b"},
+        GetCase{"InvalidUtf8Replaced",
+                "Language=a\xFF"
+                "b",
+                "Language",
+                "a\xEF\xBF\xBD"
+                "b"},
         GetCase{"NulBytes", Bytes("\0\0\0\nLanguage=fi-FI\n\0"), "Language", "fi-FI"},
         GetCase{"NonAsciiValue", "Language=\xE4\xB8\xAD\xE6\x96\x87", "Language", "\xE4\xB8\xAD\xE6\x96\x87"},
         GetCase{"OtherKey", "NetworkEnum=1", "Language", "<default>"},
@@ -202,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"NoFile", std::nullopt, "Language", "fr-FR", "Language=fr-FR\r\n"},
         SetCase{"KeepsFirstSpelling", "language=de-DE", "Language", "fr-FR", "language=fr-FR\r\n"},
         SetCase{"AppendsNewKey", "Language=de-DE\n", "NetworkEnum", "1", "Language=de-DE\r\nNetworkEnum=1\r\n"},
-        SetCase{"DuplicatesMergeAtFirstPlaceWithLastValue", "Language=a\nNetworkEnum=1\nLanguage=b\n",
-                "NetworkEnum", "2", "Language=b\r\nNetworkEnum=2\r\n"},
+        SetCase{"DuplicatesMergeAtFirstPlaceWithLastValue", "Language=a\nNetworkEnum=1\nLanguage=b\n", "NetworkEnum",
+                "2", "Language=b\r\nNetworkEnum=2\r\n"},
         SetCase{"DropsCommentsBlanksAndNonEntries", "# plain comment\n\n   \n=bad\nno equals\nLanguage=de-DE\n",
                 "Language", "it-IT", "Language=it-IT\r\n"},
         SetCase{"CarriesCommentsWithEquals", "# note=x\nLanguage=de-DE", "Language", "it-IT",
@@ -279,7 +284,7 @@ TEST_F(PreferencesTest, AStaleTemporaryFileDoesNotDisturbAWrite) {
     EXPECT_EQ(FileBytes(), "Language=de-DE\r\nNetworkEnum=2\r\n");
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder())) ++files;
-    EXPECT_EQ(files, 2);  // the settings and the stale file: the write left nothing of its own
+    EXPECT_EQ(files, 2); // the settings and the stale file: the write left nothing of its own
 }
 
 TEST_F(PreferencesTest, SetRejectsTextsThatWouldBreakTheLineFormat) {
@@ -340,11 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NetworkCase{"One", "NetworkEnum=1", 1}, NetworkCase{"Name", "NetworkEnum=USEast", 1},
                       NetworkCase{"SouthEast", "NetworkEnum=SouthEast", 2},
                       NetworkCase{"ChinaName", "NetworkEnum=China", 0},
-                      NetworkCase{"WrongCaseName", "NetworkEnum=useast", 0},
-                      NetworkCase{"Empty", "NetworkEnum=", 0}, NetworkCase{"Seven", "NetworkEnum=7", 7},
-                      NetworkCase{"Negative", "NetworkEnum=-3", -3}, NetworkCase{"Plus", "NetworkEnum=+2", 2},
-                      NetworkCase{"Blanks", "NetworkEnum=  2  ", 2}, NetworkCase{"KeyCase", "networkenum=2", 2},
-                      NetworkCase{"TooLarge", "NetworkEnum=99999999999", 0},
+                      NetworkCase{"WrongCaseName", "NetworkEnum=useast", 0}, NetworkCase{"Empty", "NetworkEnum=", 0},
+                      NetworkCase{"Seven", "NetworkEnum=7", 7}, NetworkCase{"Negative", "NetworkEnum=-3", -3},
+                      NetworkCase{"Plus", "NetworkEnum=+2", 2}, NetworkCase{"Blanks", "NetworkEnum=  2  ", 2},
+                      NetworkCase{"KeyCase", "networkenum=2", 2}, NetworkCase{"TooLarge", "NetworkEnum=99999999999", 0},
                       NetworkCase{"IntMax", "NetworkEnum=2147483647", 2147483647},
                       NetworkCase{"Fraction", "NetworkEnum=1.5", 0}, NetworkCase{"Hex", "NetworkEnum=0x1", 0},
                       NetworkCase{"PlusMinus", "NetworkEnum=+-1", 0},
@@ -376,16 +380,14 @@ TEST_P(PreferencesLanguage, DerivesTheDefaultFromTheUiCulture) {
     EXPECT_EQ(Preferences::GetLanguage("fallback"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PreferencesLanguage,
-                         ::testing::Values(LanguageCase{"pt-BR", "pt"}, LanguageCase{"de-AT", "fallback"},
-                                           LanguageCase{"tr-TR", "tr"}, LanguageCase{"ru-RS", "ru-RS"},
-                                           LanguageCase{"de-DE", "de-DE"}, LanguageCase{"zh-CN", "zh-CN"},
-                                           LanguageCase{"zh-HK", "fallback"}, LanguageCase{"el-GR", "el"},
-                                           LanguageCase{"el", "el"}, LanguageCase{"uk-UA", "uk"},
-                                           LanguageCase{"ro-MD", "ro"}, LanguageCase{"en-GB", "fallback"},
-                                           LanguageCase{"en-US", "en-US"}, LanguageCase{"fr-CA", "fallback"},
-                                           LanguageCase{"ZH-tw", "ZH-tw"}, LanguageCase{"ru-RU", "fallback"},
-                                           LanguageCase{"", "fallback"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreferencesLanguage,
+    ::testing::Values(LanguageCase{"pt-BR", "pt"}, LanguageCase{"de-AT", "fallback"}, LanguageCase{"tr-TR", "tr"},
+                      LanguageCase{"ru-RS", "ru-RS"}, LanguageCase{"de-DE", "de-DE"}, LanguageCase{"zh-CN", "zh-CN"},
+                      LanguageCase{"zh-HK", "fallback"}, LanguageCase{"el-GR", "el"}, LanguageCase{"el", "el"},
+                      LanguageCase{"uk-UA", "uk"}, LanguageCase{"ro-MD", "ro"}, LanguageCase{"en-GB", "fallback"},
+                      LanguageCase{"en-US", "en-US"}, LanguageCase{"fr-CA", "fallback"}, LanguageCase{"ZH-tw", "ZH-tw"},
+                      LanguageCase{"ru-RU", "fallback"}, LanguageCase{"", "fallback"}));
 
 TEST_F(PreferencesTest, SavedLanguageWinsUnchanged) {
     _uiCulture = "pt-BR";
@@ -420,8 +422,8 @@ TEST(PreferencesCultureName, AcceptsCultureNamesOnly) {
                              "ca-ES-valencia", "EN-us"}) {
         EXPECT_TRUE(Preferences::IsCultureName(name)) << name;
     }
-    for (const char* name : {"", "e", "english", "en_US", "en-", "-US", "en--US", "en-U", "en US", "de-DE ",
-                             "../../x", "12-34", "en-US-toolongsubtag", "\xC3\xA9n-US", "en-US\r\n"}) {
+    for (const char* name : {"", "e", "english", "en_US", "en-", "-US", "en--US", "en-U", "en US", "de-DE ", "../../x",
+                             "12-34", "en-US-toolongsubtag", "\xC3\xA9n-US", "en-US\r\n"}) {
         EXPECT_FALSE(Preferences::IsCultureName(name)) << name;
     }
 }

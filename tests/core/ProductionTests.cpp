@@ -26,7 +26,7 @@ struct SeedDrive {
     const char* type;
     std::uint64_t free;
     bool ready = true;
-    bool spaceReadable = true;  // false: reading this drive's space fails (EIO)
+    bool spaceReadable = true; // false: reading this drive's space fails (EIO)
 };
 
 // On Linux the system drive's root is "/"; the other drives carry Windows names.
@@ -45,8 +45,8 @@ protected:
             if (json.size() > 1) json += ",";
             std::string name;
             for (char c : d.name) name += c == '\\' ? std::string("\\\\") : std::string(1, c);
-            json += "{\"Name\":\"" + name + "\",\"Type\":\"" + d.type + "\",\"TotalFreeSpace\":" +
-                    std::to_string(d.free) + ",\"IsReady\":" + (d.ready ? "true" : "false") +
+            json += "{\"Name\":\"" + name + "\",\"Type\":\"" + d.type +
+                    "\",\"TotalFreeSpace\":" + std::to_string(d.free) + ",\"IsReady\":" + (d.ready ? "true" : "false") +
                     ",\"FreeSpaceReadable\":" + (d.spaceReadable ? "true" : "false") + "}";
         }
         vqtest::WriteText(_standIn.Path() / "drives.json", json + "]");

@@ -53,8 +53,8 @@ TEST_F(RegistryUtilTest, ValueNamesAreComparedExactly) {
                                            RegistryView::Registry64));
     RegistryData data = std::string("stale");
     RegistryValueKind kind = RegistryValueKind::String;
-    EXPECT_FALSE(RegistryUtil::TryGetValue(RegistryHive::LocalMachine, kPolicy, "VERIFIEDANDREPUTABLEPOLICYSTATE",
-                                           data, kind, RegistryView::Registry64));
+    EXPECT_FALSE(RegistryUtil::TryGetValue(RegistryHive::LocalMachine, kPolicy, "VERIFIEDANDREPUTABLEPOLICYSTATE", data,
+                                           kind, RegistryView::Registry64));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(data));
     EXPECT_EQ(kind, RegistryValueKind::Unknown);
     // The key path itself is found whatever its case, as Windows does.
@@ -99,13 +99,16 @@ TEST_F(RegistryUtilTest, SettersCreateTheWholePathWithTheirKinds) {
         EXPECT_EQ(kind, expectedKind);
         EXPECT_EQ(data, expectedData);
     }
-    EXPECT_TRUE(RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64, "SOFTWARE\\Velquist\\Deep", false));
+    EXPECT_TRUE(
+        RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64, "SOFTWARE\\Velquist\\Deep", false));
 }
 
 TEST_F(RegistryUtilTest, ViewsAreKeptApart) {
     RegistryUtil::SetDword(RegistryHive::LocalMachine, "SOFTWARE\\Velquist", "Bits", 32, RegistryView::Registry32);
-    EXPECT_TRUE(RegistryUtil::ValueExists(RegistryHive::LocalMachine, "SOFTWARE\\Velquist", "Bits", RegistryView::Registry32));
-    EXPECT_FALSE(RegistryUtil::ValueExists(RegistryHive::LocalMachine, "SOFTWARE\\Velquist", "Bits", RegistryView::Registry64));
+    EXPECT_TRUE(
+        RegistryUtil::ValueExists(RegistryHive::LocalMachine, "SOFTWARE\\Velquist", "Bits", RegistryView::Registry32));
+    EXPECT_FALSE(
+        RegistryUtil::ValueExists(RegistryHive::LocalMachine, "SOFTWARE\\Velquist", "Bits", RegistryView::Registry64));
     EXPECT_TRUE(RegistryUtil::ValueExists(RegistryHive::LocalMachine, "SOFTWARE\\WOW6432Node\\Velquist", "Bits"));
 }
 

@@ -42,8 +42,7 @@ TEST_P(MemoryRating, SixteenGiBAfterRounding) { EXPECT_EQ(RateMemory(GetParam().
 INSTANTIATE_TEST_SUITE_P(Thresholds, MemoryRating,
                          ::testing::Values(MemoryCase{{8 * GiB, 8 * GiB}, Meets}, MemoryCase{{16 * GiB}, Meets},
                                            MemoryCase{{GiBTimes(15.96)}, Meets}, MemoryCase{{GiBTimes(15.94)}, Fails},
-                                           MemoryCase{{16 * GiB - 1}, Meets},
-                                           MemoryCase{{GiBTimes(15.75)}, Fails},
+                                           MemoryCase{{16 * GiB - 1}, Meets}, MemoryCase{{GiBTimes(15.75)}, Fails},
                                            MemoryCase{{}, Fails}, MemoryCase{{4 * GiB, 4 * GiB}, Fails},
                                            MemoryCase{{64 * GiB}, Meets}));
 

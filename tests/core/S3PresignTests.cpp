@@ -45,12 +45,11 @@ TEST(S3PresignTests, PublishedExampleSignature) {
     const std::string url = S3Presign::GenerateGetPresignedUrl(
         "amazonaws.com", ExampleAccessKey, ExampleSecretKey, "us-east-1", "examplebucket", "test.txt", 86400,
         std::nullopt, std::string("examplebucket.s3.amazonaws.com"), false, FixedClock(At(2013, 5, 24, 0, 0, 0)));
-    EXPECT_EQ(url,
-              "https://examplebucket.s3.amazonaws.com/test.txt"
-              "?X-Amz-Algorithm=AWS4-HMAC-SHA256"
-              "&X-Amz-Credential=AKIAIOSFODNN7EXAMPLE%2F20130524%2Fus-east-1%2Fs3%2Faws4_request"
-              "&X-Amz-Date=20130524T000000Z&X-Amz-Expires=86400&X-Amz-SignedHeaders=host"
-              "&X-Amz-Signature=aeeed9bbccd4d02ee5c0109b86d86835f995330da4c265957d157751f604d404");
+    EXPECT_EQ(url, "https://examplebucket.s3.amazonaws.com/test.txt"
+                   "?X-Amz-Algorithm=AWS4-HMAC-SHA256"
+                   "&X-Amz-Credential=AKIAIOSFODNN7EXAMPLE%2F20130524%2Fus-east-1%2Fs3%2Faws4_request"
+                   "&X-Amz-Date=20130524T000000Z&X-Amz-Expires=86400&X-Amz-SignedHeaders=host"
+                   "&X-Amz-Signature=aeeed9bbccd4d02ee5c0109b86d86835f995330da4c265957d157751f604d404");
 }
 
 TEST(S3PresignTests, ShortFormUnscramblesTheStoredKeys) {
@@ -71,9 +70,9 @@ TEST(S3PresignTests, DefaultHostIsTheRegionalEndpoint) {
               "aeeed9bbccd4d02ee5c0109b86d86835f995330da4c265957d157751f604d404");
     EXPECT_EQ(Query(virtualHosted, "X-Amz-Signature").size(), 64u);
 
-    const std::string pathStyle = S3Presign::GenerateGetPresignedUrl(
-        "amazonaws.com", ExampleAccessKey, ExampleSecretKey, "us-east-1", "example bucket", "a/b.txt", 86400,
-        std::nullopt, std::nullopt, true, clock);
+    const std::string pathStyle =
+        S3Presign::GenerateGetPresignedUrl("amazonaws.com", ExampleAccessKey, ExampleSecretKey, "us-east-1",
+                                           "example bucket", "a/b.txt", 86400, std::nullopt, std::nullopt, true, clock);
     EXPECT_EQ(pathStyle.rfind("https://s3.us-east-1.amazonaws.com/example%20bucket/a/b.txt?", 0), 0u);
 }
 

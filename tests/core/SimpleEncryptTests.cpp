@@ -29,7 +29,7 @@ TEST(SimpleEncryptTests, WrongKeyGivesOtherText) {
 }
 
 TEST(SimpleEncryptTests, EncryptDecryptCombinesUtf16UnitsWithRepeatingKey) {
-    const std::u16string text = u"A\U0001F600z";  // A, a surrogate pair, z
+    const std::u16string text = u"A\U0001F600z"; // A, a surrogate pair, z
     const auto result = SimpleEncrypt::EncryptDecrypt(std::u16string_view(text), std::u16string_view(u"ab"));
     ASSERT_TRUE(result.has_value());
     const std::u16string expected{static_cast<char16_t>(u'A' ^ u'a'), static_cast<char16_t>(0xD83D ^ u'b'),
@@ -54,22 +54,25 @@ TEST(SimpleEncryptTests, InvalidBase64Fails) {
 }
 
 TEST(SimpleEncryptTests, Base64IgnoresWhiteSpaceAndAcceptsEmpty) {
-    EXPECT_EQ(SimpleEncrypt::DecryptFromBase64(" EDwMMx02\nBi8eMws8YzwNKBwnCTc= ", u"QwErTyUi"), u"AKIAIOSFODNN7EXAMPLE");
+    EXPECT_EQ(SimpleEncrypt::DecryptFromBase64(" EDwMMx02\nBi8eMws8YzwNKBwnCTc= ", u"QwErTyUi"),
+              u"AKIAIOSFODNN7EXAMPLE");
     EXPECT_EQ(SimpleEncrypt::DecryptFromBase64("", u"QwErTyUi"), u"");
 }
 
 TEST(TextEncodingTests, Utf8AndUtf16RoundTripAndReplacement) {
     EXPECT_EQ(text::Utf8ToUtf16("a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80"), u"a\u00E9\u4E2D\U0001F600");
     EXPECT_EQ(text::Utf16ToUtf8(u"a\u00E9\u4E2D\U0001F600"), "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
-    EXPECT_EQ(text::Utf8ToUtf16("\xFF" "a\xE4\xB8"), u"\uFFFDa\uFFFD");
+    EXPECT_EQ(text::Utf8ToUtf16("\xFF"
+                                "a\xE4\xB8"),
+              u"\uFFFDa\uFFFD");
     EXPECT_EQ(text::Utf16ToUtf8(std::u16string{u'a', static_cast<char16_t>(0xD800)}), "a\xEF\xBF\xBD");
 }
 
 TEST(TextEncodingTests, IsBlank) {
     EXPECT_TRUE(text::IsBlank(""));
     EXPECT_TRUE(text::IsBlank(" \t\r\n"));
-    EXPECT_TRUE(text::IsBlank("\xC2\xA0\xE3\x80\x80"));  // no-break space, ideographic space
+    EXPECT_TRUE(text::IsBlank("\xC2\xA0\xE3\x80\x80")); // no-break space, ideographic space
     EXPECT_FALSE(text::IsBlank(" x "));
     EXPECT_FALSE(text::IsBlank("\xFF"));
-    EXPECT_FALSE(text::IsBlank("\xC0\xA0"));  // an overlong space is no space
+    EXPECT_FALSE(text::IsBlank("\xC0\xA0")); // an overlong space is no space
 }

@@ -42,19 +42,19 @@ TEST(TextLookupTest, NothingBeforeTablesThenFallbackChain) {
         const char* Expected;
     };
     const Case cases[] = {
-        {"en-US", "About.Title", "About"},              // no table of its own: neutral
-        {"zh-CN", "MessageBox.OK", "确认"},              // the culture's own table
-        {"zh-CN", "Only.Neutral", "neutral text"},      // not in it: the neutral text
-        {"pt-BR", "About.Title", "Sobre"},              // regional culture: its language's table
+        {"en-US", "About.Title", "About"},         // no table of its own: neutral
+        {"zh-CN", "MessageBox.OK", "确认"},        // the culture's own table
+        {"zh-CN", "Only.Neutral", "neutral text"}, // not in it: the neutral text
+        {"pt-BR", "About.Title", "Sobre"},         // regional culture: its language's table
         {"pt", "MainView.Title", "Caixa"},
-        {"ru-RS", "About.Title", "About"},              // carried, never consulted
+        {"ru-RS", "About.Title", "About"}, // carried, never consulted
         {"tr", "About.Title", "About"},
-        {"fr-FR", "MainView.Title", "Toolbox"},         // no table, no parent table
+        {"fr-FR", "MainView.Title", "Toolbox"}, // no table, no parent table
         {"de-DE", "About.Title", "Info"},
-        {"de-DE", "MainView.Title", "Toolbox"},         // blank: the start culture's text
-        {"zh-CN", "No.Such.Key", "No.Such.Key"},        // in no table: the key itself
+        {"de-DE", "MainView.Title", "Toolbox"},  // blank: the start culture's text
+        {"zh-CN", "No.Such.Key", "No.Such.Key"}, // in no table: the key itself
         {"en-US", "Blank.Everywhere", "Blank.Everywhere"},
-        {"zh-CN", "messagebox.ok", "messagebox.ok"},    // keys compare exactly
+        {"zh-CN", "messagebox.ok", "messagebox.ok"}, // keys compare exactly
     };
     for (const Case& c : cases) {
         lookup.SetCurrentCulture(c.Culture);
@@ -117,10 +117,19 @@ TEST(TextLookupTest, TableCultureAndParent) {
 
 TEST(TextLookupTest, CultureNamesAreSpelledAsACultureObjectSpellsThem) {
     const std::pair<const char*, const char*> cases[] = {
-        {"PL", "pl"},           {"pl", "pl"},           {"zh-cn", "zh-CN"},     {"ZH-TW", "zh-TW"},
-        {"DE-DE", "de-DE"},     {"de-de", "de-DE"},     {"En-uS", "en-US"},     {"ru-rs", "ru-RS"},
-        {"TU", "tu"},           {"zh-hant-tw", "zh-Hant-TW"}, {"ES-419", "es-419"},
-        {"sr-LATN-rs", "sr-Latn-RS"}, {"", ""},
+        {"PL", "pl"},
+        {"pl", "pl"},
+        {"zh-cn", "zh-CN"},
+        {"ZH-TW", "zh-TW"},
+        {"DE-DE", "de-DE"},
+        {"de-de", "de-DE"},
+        {"En-uS", "en-US"},
+        {"ru-rs", "ru-RS"},
+        {"TU", "tu"},
+        {"zh-hant-tw", "zh-Hant-TW"},
+        {"ES-419", "es-419"},
+        {"sr-LATN-rs", "sr-Latn-RS"},
+        {"", ""},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(CanonicalCultureName(name), expected) << name;

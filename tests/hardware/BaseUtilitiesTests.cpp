@@ -91,11 +91,13 @@ TEST(BaseUtilities, DefaultDriveListHasOneDiskOnePartitionAndSkipsUnreadyDrives)
     FakeSources fake;
     auto sources = fake.Make(dir.Path());
     sources.Drives = [] {
-        return std::vector<platform::DriveInfo>{
-            MakeDrive("C:\\", platform::DriveType::Fixed, true), MakeDrive("D:\\", platform::DriveType::CDRom, false),
-            MakeDrive("E:\\", platform::DriveType::Removable, true), MakeDrive("R:\\", platform::DriveType::Ram, true),
-            MakeDrive("N:\\", platform::DriveType::Network, true), MakeDrive("X:\\", platform::DriveType::Unknown, true),
-            MakeDrive("Z:\\", platform::DriveType::NoRootDirectory, true)};
+        return std::vector<platform::DriveInfo>{MakeDrive("C:\\", platform::DriveType::Fixed, true),
+                                                MakeDrive("D:\\", platform::DriveType::CDRom, false),
+                                                MakeDrive("E:\\", platform::DriveType::Removable, true),
+                                                MakeDrive("R:\\", platform::DriveType::Ram, true),
+                                                MakeDrive("N:\\", platform::DriveType::Network, true),
+                                                MakeDrive("X:\\", platform::DriveType::Unknown, true),
+                                                MakeDrive("Z:\\", platform::DriveType::NoRootDirectory, true)};
     };
     BareBackEnd backEnd(sources);
     auto drives = backEnd.GetDriveList();

@@ -127,8 +127,8 @@ TEST(LinuxBackEnd, ThinkPadBatteryFromItsSysfsValues) {
     EXPECT_EQ(b.DesignCapacity, 93240000u);
     EXPECT_EQ(b.FullChargeCapacity, 46440000u);
     EXPECT_EQ(b.BatteryStatusDescription(), "Discharging");
-    EXPECT_EQ(b.EstimatedChargeRemaining, 53);              // 24800000 * 100 / 46440000
-    EXPECT_EQ(b.EstimatedRunTime, 24800000u / 16312000u);   // power_now wins over voltage_now
+    EXPECT_EQ(b.EstimatedChargeRemaining, 53);            // 24800000 * 100 / 46440000
+    EXPECT_EQ(b.EstimatedRunTime, 24800000u / 16312000u); // power_now wins over voltage_now
     EXPECT_EQ(b.ExpectedLife, 46440000u / 16312000u);
     EXPECT_EQ(b.MaxRechargeTime, b.ExpectedLife);
     EXPECT_EQ(b.TimeToFullCharge, (46440000u - 24800000u) / 16312000u);
@@ -174,8 +174,8 @@ TEST(LinuxBackEnd, DmiFilesFillBiosSystemAndBoard) {
     LinuxFixture f;
     const std::pair<const char*, const char*> files[] = {
         {"bios_date", "06/14/2018"}, {"bios_version", "8BET66WW (1.46 )"}, {"bios_vendor", "LENOVO"},
-        {"product_name", "42763KU"}, {"product_family", "ThinkPad W520"}, {"product_sku", "LENOVO_MT_4276"},
-        {"sys_vendor", "LENOVO"}, {"product_version", "ThinkPad W520"}, {"board_name", "42763KU"},
+        {"product_name", "42763KU"}, {"product_family", "ThinkPad W520"},  {"product_sku", "LENOVO_MT_4276"},
+        {"sys_vendor", "LENOVO"},    {"product_version", "ThinkPad W520"}, {"board_name", "42763KU"},
         {"board_vendor", "LENOVO"}};
     for (auto [name, value] : files) f.dir.Write(std::string("sys/class/dmi/id/") + name, std::string(value) + "\n");
     auto info = f.Make();
@@ -249,10 +249,12 @@ TEST(LinuxBackEnd, TwoSocketsGiveTwoCpusWithTheirOwnCores) {
     LinuxFixture f;
     std::string cpuinfo;
     for (int n = 0; n < 4; ++n) {
-        cpuinfo += "processor\t: " + std::to_string(n) + "\nvendor_id\t: GenuineIntel\n"
+        cpuinfo += "processor\t: " + std::to_string(n) +
+                   "\nvendor_id\t: GenuineIntel\n"
                    "model name\t: Intel(R) Xeon(R) CPU E5-2670 0 @ 2.60GHz\ncpu MHz\t\t: 2600.000\n"
-                   "cache size\t: 20480 KB\nphysical id\t: " + std::to_string(n % 2) +
-                   "\nsiblings\t: 2\ncore id\t\t: " + std::to_string(n / 2) + "\ncpu cores\t: 2\n\n";
+                   "cache size\t: 20480 KB\nphysical id\t: " +
+                   std::to_string(n % 2) + "\nsiblings\t: 2\ncore id\t\t: " + std::to_string(n / 2) +
+                   "\ncpu cores\t: 2\n\n";
     }
     f.dir.Write("proc/cpuinfo", cpuinfo);
     // sysfs caches for cpu0 only
@@ -288,12 +290,11 @@ TEST(LinuxBackEnd, TwoSocketsGiveTwoCpusWithTheirOwnCores) {
 
 TEST(LinuxBackEnd, CpuinfoEdgeValues) {
     LinuxFixture f;
-    f.dir.Write("proc/cpuinfo",
-                "vendor_id\t: Ignored before the first processor\n"
-                "processor\t: 99999999999\nmodel name\t: never listed\n"
-                "processor\t: 0\r\nmodel name\t:   Padded Name  \ncpu MHz\t\t: 99999999999.9\n"
-                "cache size\t: lots KB\nsiblings\t: -2\ncpu cores\t: 4\n"
-                "processor\t: 1\ncpu MHz\t\t: 3400.999\n");
+    f.dir.Write("proc/cpuinfo", "vendor_id\t: Ignored before the first processor\n"
+                                "processor\t: 99999999999\nmodel name\t: never listed\n"
+                                "processor\t: 0\r\nmodel name\t:   Padded Name  \ncpu MHz\t\t: 99999999999.9\n"
+                                "cache size\t: lots KB\nsiblings\t: -2\ncpu cores\t: 4\n"
+                                "processor\t: 1\ncpu MHz\t\t: 3400.999\n");
     auto cpus = f.Make().GetCpuList(false);
     ASSERT_EQ(cpus.size(), 1u);
     ASSERT_EQ(cpus[0].CpuCoreList.size(), 2u);
@@ -335,12 +336,12 @@ TEST(LinuxBackEnd, GetCpuPercentageTable) {
         const char* now;
         std::uint64_t expected;
     } cases[] = {
-        {"cpu 1 2 3 4", "cpu 1 2 3 4", 0},                  // identical: no division by zero
-        {"cpu 0 0 0 0", "cpu 10 0 0 30", 25},               // 40 elapsed, 30 idle
-        {"cpu  0   0 0 0", "cpu  5  5 0 0", 100},           // runs of blanks
-        {"cpu 0 0", "cpu 50 50", 100},                      // fewer than four counters: no idle
-        {"cpu 0 0 0 x 0", "cpu 10 0 0 y 10", 100},          // idle does not parse
-        {"cpu 0 0 0 10 0 0 0", "cpu 3 0 0 19 0 0 0", 25},   // 12 elapsed, 9 idle: truncates
+        {"cpu 1 2 3 4", "cpu 1 2 3 4", 0},                // identical: no division by zero
+        {"cpu 0 0 0 0", "cpu 10 0 0 30", 25},             // 40 elapsed, 30 idle
+        {"cpu  0   0 0 0", "cpu  5  5 0 0", 100},         // runs of blanks
+        {"cpu 0 0", "cpu 50 50", 100},                    // fewer than four counters: no idle
+        {"cpu 0 0 0 x 0", "cpu 10 0 0 y 10", 100},        // idle does not parse
+        {"cpu 0 0 0 10 0 0 0", "cpu 3 0 0 19 0 0 0", 25}, // 12 elapsed, 9 idle: truncates
     };
     for (const auto& c : cases) EXPECT_EQ(LinuxInfo::GetCpuPercentage(c.last, c.now), c.expected) << c.now;
 }
@@ -528,17 +529,16 @@ TEST(LinuxBackEnd, LshwMediumFillsTheReaderOrOpticalDriveAboveIt) {
 
 TEST(LinuxBackEnd, LshwLinesOfOtherNodesFillNoDrive) {
     LinuxFixture f;
-    f.fake.Runner->Add("lshw -class disk",
-                       "  *-disk\n"
-                       "       description: ATA Disk\n"
-                       "       logical name: /dev/sda\n"
-                       "       size: 465GiB (500GB)\n"
-                       "  *-tape\n"
-                       "       description: SCSI Tape\n"
-                       "       logical name: /dev/st0\n"
-                       "       size: 800GB\n"
-                       "     *-medium\n"
-                       "          size: 1TB\n");
+    f.fake.Runner->Add("lshw -class disk", "  *-disk\n"
+                                           "       description: ATA Disk\n"
+                                           "       logical name: /dev/sda\n"
+                                           "       size: 465GiB (500GB)\n"
+                                           "  *-tape\n"
+                                           "       description: SCSI Tape\n"
+                                           "       logical name: /dev/st0\n"
+                                           "       size: 800GB\n"
+                                           "     *-medium\n"
+                                           "          size: 1TB\n");
     auto drives = f.Make().GetDriveList();
     ASSERT_EQ(drives.size(), 1u);
     EXPECT_EQ(drives[0].Name, "/dev/sda");
@@ -626,13 +626,12 @@ TEST(LinuxBackEnd, MemoryModulesFromLshwShort) {
 
 TEST(LinuxBackEnd, MemoryLinesWithCarriageReturnsAndOddWords) {
     LinuxFixture f;
-    f.fake.Runner->Add("lshw -short -C memory",
-                       "H/W path  Device  Class  Description\r\n\r\n"
-                       "/0/1  memory  4TiB DIMM DDR5 Synchronous 4800 MHz\r\n"
-                       "/0/2  memory  99999999999999999999GiB DIMM\r\n"
-                       "/0/3  memory  DIMM [empty]\n"
-                       "/0/4  memory  128KiB BIOS\n"
-                       "no split here\n");
+    f.fake.Runner->Add("lshw -short -C memory", "H/W path  Device  Class  Description\r\n\r\n"
+                                                "/0/1  memory  4TiB DIMM DDR5 Synchronous 4800 MHz\r\n"
+                                                "/0/2  memory  99999999999999999999GiB DIMM\r\n"
+                                                "/0/3  memory  DIMM [empty]\n"
+                                                "/0/4  memory  128KiB BIOS\n"
+                                                "no split here\n");
     auto modules = f.Make().GetMemoryList();
     ASSERT_EQ(modules.size(), 3u);
     EXPECT_EQ(modules[0].Capacity, 4ull << 40);
@@ -646,41 +645,39 @@ TEST(LinuxBackEnd, MemoryLinesWithCarriageReturnsAndOddWords) {
 
 namespace {
 
-const char* kRoute =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-    "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-    "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
-    "eth0\t0501A8C0\t00000000\t0005\t0\t0\t100\tFFFFFFFF\t0\t0\t0\n"
-    "eth1\t0000000A\t00000000\t0001\t0\t0\t0\t000000FF\t0\t0\t0\n";
+const char* kRoute = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                     "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                     "eth0\t0001A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
+                     "eth0\t0501A8C0\t00000000\t0005\t0\t0\t100\tFFFFFFFF\t0\t0\t0\n"
+                     "eth1\t0000000A\t00000000\t0001\t0\t0\t0\t000000FF\t0\t0\t0\n";
 
 // The kernel's layout of /proc/net/fib_trie for the routes above.
-const char* kFibTrie =
-    "Main:\n"
-    "  +-- 0.0.0.0/0 3 0 5\n"
-    "     |-- 0.0.0.0\n"
-    "        /0 universe UNICAST\n"
-    "     +-- 192.168.1.0/24 2 0 2\n"
-    "        |-- 192.168.1.0\n"
-    "           /24 link UNICAST\n"
-    "Local:\n"
-    "  +-- 0.0.0.0/0 3 0 5\n"
-    "     +-- 10.0.0.0/8 2 0 2\n"
-    "        |-- 10.0.0.0\n"
-    "           /8 link UNICAST\n"
-    "        |-- 10.3.2.1\n"
-    "           /32 host LOCAL\n"
-    "     +-- 127.0.0.0/8 2 0 2\n"
-    "        +-- 127.0.0.0/31 1 0 0\n"
-    "           |-- 127.0.0.0\n"
-    "              /8 host LOCAL\n"
-    "     +-- 192.168.1.0/24 2 0 2\n"
-    "        +-- 192.168.1.0/28 2 0 2\n"
-    "           |-- 192.168.1.0\n"
-    "              /24 link UNICAST\n"
-    "           |-- 192.168.1.5\n"
-    "              /32 host LOCAL\n"
-    "        |-- 192.168.1.255\n"
-    "           /32 link BROADCAST\n";
+const char* kFibTrie = "Main:\n"
+                       "  +-- 0.0.0.0/0 3 0 5\n"
+                       "     |-- 0.0.0.0\n"
+                       "        /0 universe UNICAST\n"
+                       "     +-- 192.168.1.0/24 2 0 2\n"
+                       "        |-- 192.168.1.0\n"
+                       "           /24 link UNICAST\n"
+                       "Local:\n"
+                       "  +-- 0.0.0.0/0 3 0 5\n"
+                       "     +-- 10.0.0.0/8 2 0 2\n"
+                       "        |-- 10.0.0.0\n"
+                       "           /8 link UNICAST\n"
+                       "        |-- 10.3.2.1\n"
+                       "           /32 host LOCAL\n"
+                       "     +-- 127.0.0.0/8 2 0 2\n"
+                       "        +-- 127.0.0.0/31 1 0 0\n"
+                       "           |-- 127.0.0.0\n"
+                       "              /8 host LOCAL\n"
+                       "     +-- 192.168.1.0/24 2 0 2\n"
+                       "        +-- 192.168.1.0/28 2 0 2\n"
+                       "           |-- 192.168.1.0\n"
+                       "              /24 link UNICAST\n"
+                       "           |-- 192.168.1.5\n"
+                       "              /32 host LOCAL\n"
+                       "        |-- 192.168.1.255\n"
+                       "           /32 link BROADCAST\n";
 
 void WriteNetwork(const TempDir& dir) {
     dir.Write("proc/net/route", kRoute);
@@ -752,20 +749,18 @@ TEST(LinuxBackEnd, ByteCountsOverTheDelay) {
     const char* header = "Inter-|   Receive                                                |  Transmit\n"
                          " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs "
                          "drop fifo colls carrier compressed\n";
-    f.dir.Write("proc/net/dev", std::string(header) +
-                                    "  eth10:  999 1 0 0 0 0 0 0  999 1 0 0 0 0 0 0\n"
-                                    "  eth1: 1000 10 0 0 0 0 0 0 2000 20 0 0 0 0 0 0\n"
-                                    "  eth0:99999999 5 0 0 0 0 0 0 500 6 0 0 0 0 0 0\n"
-                                    "    lo:  10 1 0 0 0 0 0 0   10 1 0 0 0 0 0 0\n");
+    f.dir.Write("proc/net/dev", std::string(header) + "  eth10:  999 1 0 0 0 0 0 0  999 1 0 0 0 0 0 0\n"
+                                                      "  eth1: 1000 10 0 0 0 0 0 0 2000 20 0 0 0 0 0 0\n"
+                                                      "  eth0:99999999 5 0 0 0 0 0 0 500 6 0 0 0 0 0 0\n"
+                                                      "    lo:  10 1 0 0 0 0 0 0   10 1 0 0 0 0 0 0\n");
     auto sources = f.fake.Make(f.root);
     auto root = f.root;
     std::vector<std::chrono::milliseconds> waits;
     sources.Sleep = [&, root](std::chrono::milliseconds d) {
         waits.push_back(d);
-        WriteFile(root / "proc/net/dev", std::string(header) +
-                                             "  eth10: 5999 1 0 0 0 0 0 0 5999 1 0 0 0 0 0 0\n"
-                                             "  eth1: 1500 10 0 0 0 0 0 0 2600 20 0 0 0 0 0 0\n"
-                                             "  eth0:100000999 7 0 0 0 0 0 0 800 9 0 0 0 0 0 0\n");
+        WriteFile(root / "proc/net/dev", std::string(header) + "  eth10: 5999 1 0 0 0 0 0 0 5999 1 0 0 0 0 0 0\n"
+                                                               "  eth1: 1500 10 0 0 0 0 0 0 2600 20 0 0 0 0 0 0\n"
+                                                               "  eth0:100000999 7 0 0 0 0 0 0 800 9 0 0 0 0 0 0\n");
     };
     auto adapters = LinuxInfo(sources).GetNetworkAdapterList(true, true, 1000);
     ASSERT_EQ(waits.size(), 1u);
@@ -773,9 +768,9 @@ TEST(LinuxBackEnd, ByteCountsOverTheDelay) {
     std::sort(adapters.begin(), adapters.end(), [](auto& a, auto& b) { return a.Name < b.Name; });
     EXPECT_EQ(adapters[0].BytesReceivedPersec, 1000u); // counter glued to the colon
     EXPECT_EQ(adapters[0].BytesSentPersec, 300u);
-    EXPECT_EQ(adapters[1].BytesReceivedPersec, 500u);  // not eth10's line
+    EXPECT_EQ(adapters[1].BytesReceivedPersec, 500u); // not eth10's line
     EXPECT_EQ(adapters[1].BytesSentPersec, 600u);
-    EXPECT_EQ(adapters[2].BytesReceivedPersec, 0u);    // lo missing from the second sample
+    EXPECT_EQ(adapters[2].BytesReceivedPersec, 0u); // lo missing from the second sample
 }
 
 TEST(LinuxBackEnd, MalformedRouteReachesTheCaller) {
@@ -876,7 +871,7 @@ TEST(LinuxBackEnd, XrandrRules) {
         {"   2560x1440     59.95 +  143.91*\n", 2560, 1440, 60}, // rate always from word 1
         {"   1280x720      60.50*\n", 1280, 720, 60},            // half to even
         {"   1280x720      61.50*\n", 1280, 720, 62},
-        {"   1920x1080*    abc\n   800x600 x*\n", 800, 600, 0},   // last line wins, rate left
+        {"   1920x1080*    abc\n   800x600 x*\n", 800, 600, 0}, // last line wins, rate left
         {"   3840x2160     30.00*\r\n", 3840, 2160, 30},
     };
     for (const auto& c : cases) {

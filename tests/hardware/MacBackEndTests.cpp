@@ -207,12 +207,13 @@ TEST(MacBackEnd, MemoryBanksOfMacBookPro) {
 
 TEST(MacBackEnd, MemoryListingRules) {
     MacFixture f;
-    f.fake.Runner->Add("system_profiler SPMemoryDataType",
-                       "Memory:\n\n    Memory Slots:\n\n"
-                       "        Bank 0/DIMM0:\n\n          Size: 8 GB\n          Type: SODIMM\n          Speed: 2400 MHz\n"
-                       "        Bank 1/DIMM0:\n\n          Size: 512 MB\n          Type: 12\n          Size: 3 PB\n"
-                       "          Speed: fast MHz\n"
-                       "        Bank 2/DIMM0:\n\n          Size: 1 TB\n          Type: DDR4 SDRAM\n");
+    f.fake.Runner->Add(
+        "system_profiler SPMemoryDataType",
+        "Memory:\n\n    Memory Slots:\n\n"
+        "        Bank 0/DIMM0:\n\n          Size: 8 GB\n          Type: SODIMM\n          Speed: 2400 MHz\n"
+        "        Bank 1/DIMM0:\n\n          Size: 512 MB\n          Type: 12\n          Size: 3 PB\n"
+        "          Speed: fast MHz\n"
+        "        Bank 2/DIMM0:\n\n          Size: 1 TB\n          Type: DDR4 SDRAM\n");
     auto modules = f.Make().GetMemoryList();
     ASSERT_EQ(modules.size(), 3u);
     EXPECT_EQ(modules[0].Capacity, 8ull << 30);

@@ -90,8 +90,8 @@ TEST(ProcessCommandRunner, LineRunTimesOutAndNoLineArrivesAfterwards) {
 
 TEST(ProcessCommandRunner, LinuxBackEndReadsAToolThroughTheRealRunner) {
     TempDir dir;
-    auto lspci = Script(dir, "lspci",
-                        "echo '00:02.0 VGA compatible controller: Intel Corporation HD Graphics 620 (rev 02)'\n");
+    auto lspci =
+        Script(dir, "lspci", "echo '00:02.0 VGA compatible controller: Intel Corporation HD Graphics 620 (rev 02)'\n");
     // A runner that maps the tool's name to the script, then runs it for real.
     class Mapped : public ICommandRunner {
     public:

@@ -22,9 +22,17 @@ TEST(Records, BatteryStatusTextsByCode) {
         {1, "The battery is discharging"},
         {2, "The system has access to AC so no battery is being discharged. However, the battery is not necessarily "
             "charging."},
-        {3, "Fully Charged"}, {4, "Low"}, {5, "Critical"}, {6, "Charging"}, {7, "Charging and High"},
-        {8, "Charging and Low"}, {9, "Charging and Critical"}, {10, "No battery is installed"},
-        {11, "Partially Charged"}, {12, ""}, {65535, ""}};
+        {3, "Fully Charged"},
+        {4, "Low"},
+        {5, "Critical"},
+        {6, "Charging"},
+        {7, "Charging and High"},
+        {8, "Charging and Low"},
+        {9, "Charging and Critical"},
+        {10, "No battery is installed"},
+        {11, "Partially Charged"},
+        {12, ""},
+        {65535, ""}};
     for (auto [code, text] : cases) {
         Battery b;
         b.BatteryStatus = static_cast<std::uint16_t>(code);

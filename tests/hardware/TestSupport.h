@@ -63,7 +63,9 @@ private:
 class RecordedCommandRunner : public ICommandRunner {
 public:
     void Add(const std::string& commandLine, std::string output) { _outputs[commandLine] = std::move(output); }
-    void AddFile(const std::string& commandLine, const std::filesystem::path& path) { Add(commandLine, ReadFile(path)); }
+    void AddFile(const std::string& commandLine, const std::filesystem::path& path) {
+        Add(commandLine, ReadFile(path));
+    }
 
     std::string Run(const std::string& fileName, const std::vector<std::string>& arguments) override {
         return Lookup(fileName, arguments);

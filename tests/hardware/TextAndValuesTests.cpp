@@ -13,11 +13,21 @@ TEST(TextUtil, ParseUnsignedTable) {
         std::uint64_t max;
         std::optional<std::uint64_t> expected;
     } cases[] = {
-        {"42", 0xFFFFFFFF, 42},   {" 42\n", 0xFFFFFFFF, 42}, {"+42", 0xFFFFFFFF, 42}, {"-42", 0xFFFFFFFF, {}},
-        {"-0", 0xFFFFFFFF, 0},    {"", 0xFFFFFFFF, {}},      {"+", 0xFFFFFFFF, {}},    {"4 2", 0xFFFFFFFF, {}},
-        {"4294967295", 0xFFFFFFFF, 4294967295u},             {"4294967296", 0xFFFFFFFF, {}},
-        {"65536", 0xFFFF, {}},    {"3,400", 0xFFFFFFFF, {}}, {"1.0", 0xFFFFFFFF, {}},
-        {"18446744073709551615", UINT64_MAX, UINT64_MAX},    {"18446744073709551616", UINT64_MAX, {}},
+        {"42", 0xFFFFFFFF, 42},
+        {" 42\n", 0xFFFFFFFF, 42},
+        {"+42", 0xFFFFFFFF, 42},
+        {"-42", 0xFFFFFFFF, {}},
+        {"-0", 0xFFFFFFFF, 0},
+        {"", 0xFFFFFFFF, {}},
+        {"+", 0xFFFFFFFF, {}},
+        {"4 2", 0xFFFFFFFF, {}},
+        {"4294967295", 0xFFFFFFFF, 4294967295u},
+        {"4294967296", 0xFFFFFFFF, {}},
+        {"65536", 0xFFFF, {}},
+        {"3,400", 0xFFFFFFFF, {}},
+        {"1.0", 0xFFFFFFFF, {}},
+        {"18446744073709551615", UINT64_MAX, UINT64_MAX},
+        {"18446744073709551616", UINT64_MAX, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(text::ParseUnsigned(c.text, c.max), c.expected) << c.text;
 }

@@ -20,7 +20,8 @@ struct Machine {
     std::shared_ptr<FakeWindowsApi> Api = std::make_shared<FakeWindowsApi>();
     std::unique_ptr<PlatformHardwareInfo> BackEnd;
 
-    explicit Machine(const std::string& fixture, std::function<void(RecordedWmiQueryProvider&, FakeWindowsApi&)> setUp = {}) {
+    explicit Machine(const std::string& fixture,
+                     std::function<void(RecordedWmiQueryProvider&, FakeWindowsApi&)> setUp = {}) {
         auto provider = std::make_unique<RecordedWmiQueryProvider>(fixture);
         Wmi = provider.get();
         if (setUp) setUp(*provider, *Api);
@@ -28,7 +29,8 @@ struct Machine {
     }
     ~Machine() {
         if (!Wmi) return;
-        EXPECT_TRUE(Wmi->Unrecorded.empty()) << "unrecorded query: " << (Wmi->Unrecorded.empty() ? "" : Wmi->Unrecorded.front());
+        EXPECT_TRUE(Wmi->Unrecorded.empty())
+            << "unrecorded query: " << (Wmi->Unrecorded.empty() ? "" : Wmi->Unrecorded.front());
         EXPECT_EQ(Wmi->OpenEnumerators, 0) << "every enumeration is released";
     }
     std::size_t IssuedContaining(const std::string& part) const {
@@ -80,7 +82,8 @@ TEST(WindowsBackEnd, EmptyCaptionAndVersionFallBackToWindowsAndRtlGetVersion) {
     EXPECT_EQ(os->VersionString, "6.1.7601");
     EXPECT_EQ(os->Version, (Version{6, 1, 7601, -1}));
 
-    Machine failing("desktop-win7.wmi", [](auto&, FakeWindowsApi& api) { api.RtlGetVersionStatus = static_cast<long>(0xC0000001); });
+    Machine failing("desktop-win7.wmi",
+                    [](auto&, FakeWindowsApi& api) { api.RtlGetVersionStatus = static_cast<long>(0xC0000001); });
     auto none = failing.BackEnd->GetOperatingSystem();
     EXPECT_EQ(none->VersionString, "");
     EXPECT_EQ(none->Version.ToString(), "0.0");
@@ -202,8 +205,8 @@ TEST(WindowsBackEnd, BatteriesInWmiUnitsAndNoneOnADesktop) {
     EXPECT_EQ(b.MaxRechargeTime, 0u);
     EXPECT_EQ(b.TimeOnBattery, 0u);
     EXPECT_EQ(b.TimeToFullCharge, 0u);
-    EXPECT_EQ(b.BatteryStatusDescription(),
-              "The system has access to AC so no battery is being discharged. However, the battery is not necessarily charging.");
+    EXPECT_EQ(b.BatteryStatusDescription(), "The system has access to AC so no battery is being discharged. However, "
+                                            "the battery is not necessarily charging.");
     EXPECT_TRUE(notebook.BackEnd->CheckLaptop());
 }
 
@@ -320,13 +323,18 @@ TEST(WindowsBackEnd, ProcessorLoadsAndTheirFallback) {
     // An idle machine: the total is 0, so LoadPercentage is asked, and every
     // package holds the same core list.
     Machine m("desktop-win11.wmi", [](RecordedWmiQueryProvider& wmi, FakeWindowsApi&) {
-        auto& total = wmi.Record(Cimv2, "SELECT PercentProcessorTime FROM Win32_PerfFormattedData_PerfOS_Processor WHERE Name = '_Total'");
+        auto& total = wmi.Record(
+            Cimv2, "SELECT PercentProcessorTime FROM Win32_PerfFormattedData_PerfOS_Processor WHERE Name = '_Total'");
         total = RecordedQuery{};
         Row(total)->Set("PercentProcessorTime", Raw(CimType::UInt64, std::string("0")));
         auto& load = wmi.Record(Cimv2, "SELECT LoadPercentage FROM Win32_Processor");
         Row(load)->Set("LoadPercentage", Raw(CimType::UInt16, std::int32_t{4}));
         Row(load)->Set("LoadPercentage", Raw(CimType::UInt16, std::int32_t{9}));
-        auto& processors = wmi.Record(Cimv2, "SELECT Caption, CurrentClockSpeed, Description, L2CacheSize, L3CacheSize, Manufacturer, MaxClockSpeed, Name, NumberOfCores, NumberOfLogicalProcessors, ProcessorId, SecondLevelAddressTranslationExtensions, SocketDesignation, VirtualizationFirmwareEnabled, VMMonitorModeExtensions FROM Win32_Processor");
+        auto& processors = wmi.Record(
+            Cimv2,
+            "SELECT Caption, CurrentClockSpeed, Description, L2CacheSize, L3CacheSize, Manufacturer, MaxClockSpeed, "
+            "Name, NumberOfCores, NumberOfLogicalProcessors, ProcessorId, SecondLevelAddressTranslationExtensions, "
+            "SocketDesignation, VirtualizationFirmwareEnabled, VMMonitorModeExtensions FROM Win32_Processor");
         processors.Rows.push_back(processors.Rows.front());
     });
     auto cpus = m.BackEnd->GetCpuList(true, 500, false);
@@ -453,7 +461,9 @@ TEST(WindowsBackEnd, ACapacityThatIsNoNumberEndsTheMemoryList) {
     };
     for (const auto& c : cases) {
         Machine m("desktop-win11.wmi", [&c](RecordedWmiQueryProvider& wmi, FakeWindowsApi&) {
-            auto& q = wmi.Record(Cimv2, "SELECT BankLabel, Capacity, DataWidth, FormFactor, Manufacturer, MaxVoltage, MinVoltage, PartNumber, SerialNumber, SMBIOSMemoryType, Speed FROM Win32_PhysicalMemory");
+            auto& q = wmi.Record(
+                Cimv2, "SELECT BankLabel, Capacity, DataWidth, FormFactor, Manufacturer, MaxVoltage, MinVoltage, "
+                       "PartNumber, SerialNumber, SMBIOSMemoryType, Speed FROM Win32_PhysicalMemory");
             q.Rows.front()->Set("Capacity", c.Capacity);
         });
         if (c.IsFormatError) {
@@ -533,8 +543,10 @@ TEST(WindowsBackEnd, VideoControllersAndTheirMemoryFromTheRegistry) {
         "SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_10DE&DEV_2206&SUBSYS_38901462&REV_A1\\4&2A4C3B5E&0&0019";
     const std::string intelEnum =
         "SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_8086&DEV_3E92&SUBSYS_7C021462&REV_00\\3&11583659&0&10";
-    const std::string nvidiaClass = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\0001";
-    const std::string intelClass = "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\0000";
+    const std::string nvidiaClass =
+        "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\0001";
+    const std::string intelClass =
+        "SYSTEM\\CurrentControlSet\\Control\\Class\\{4d36e968-e325-11ce-bfc1-08002be10318}\\0000";
     const std::uint64_t tenGiB = 10ull << 30;
     const std::uint64_t wmiNvidia = 4293918720ull; // AdapterRAM's 32 bits, delivered as I4 -1048576
     const std::uint64_t wmiIntel = 1073741824ull;
@@ -554,7 +566,8 @@ TEST(WindowsBackEnd, VideoControllersAndTheirMemoryFromTheRegistry) {
         {"above 4 GiB only from the registry",
          [=](FakeWindowsApi& api) {
              drivers(api);
-             api.Registry[{nvidiaClass, "HardwareInformation.qwMemorySize"}] = RegQWord(static_cast<std::int64_t>(tenGiB));
+             api.Registry[{nvidiaClass, "HardwareInformation.qwMemorySize"}] =
+                 RegQWord(static_cast<std::int64_t>(tenGiB));
          },
          tenGiB, wmiIntel},
         {"zero size keeps WMI's figure",
@@ -572,13 +585,15 @@ TEST(WindowsBackEnd, VideoControllersAndTheirMemoryFromTheRegistry) {
         {"an empty driver key is not followed",
          [=](FakeWindowsApi& api) {
              api.Registry[{nvidiaEnum, "Driver"}] = RegString("");
-             api.Registry[{"SYSTEM\\CurrentControlSet\\Control\\Class\\", "HardwareInformation.qwMemorySize"}] = RegQWord(5);
+             api.Registry[{"SYSTEM\\CurrentControlSet\\Control\\Class\\", "HardwareInformation.qwMemorySize"}] =
+                 RegQWord(5);
          },
          wmiNvidia, wmiIntel},
         {"access denied keeps WMI's figure",
          [=](FakeWindowsApi& api) {
              drivers(api);
-             api.Registry[{nvidiaClass, "HardwareInformation.qwMemorySize"}] = RegQWord(static_cast<std::int64_t>(tenGiB));
+             api.Registry[{nvidiaClass, "HardwareInformation.qwMemorySize"}] =
+                 RegQWord(static_cast<std::int64_t>(tenGiB));
              api.RegistryErrors[nvidiaClass] =
 #if defined(_WIN32)
                  5;
@@ -621,7 +636,8 @@ TEST(WindowsBackEnd, VideoControllersAndTheirMemoryFromTheRegistry) {
 
 TEST(WindowsBackEnd, ARegistryFailureOtherThanAccessDeniedEndsTheVideoList) {
     Machine m("desktop-win11.wmi");
-    m.Api->RegistryErrors["SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_10DE&DEV_2206&SUBSYS_38901462&REV_A1\\4&2A4C3B5E&0&0019"] = 1009;
+    m.Api->RegistryErrors
+        ["SYSTEM\\CurrentControlSet\\Enum\\PCI\\VEN_10DE&DEV_2206&SUBSYS_38901462&REV_A1\\4&2A4C3B5E&0&0019"] = 1009;
     EXPECT_THROW(m.BackEnd->GetVideoControllerList(), platform::NativeError);
 }
 
@@ -649,8 +665,10 @@ TEST(WindowsBackEnd, VideoMemoryThroughThePlatformRegistry) {
             ::setenv("VELQUIST_STANDIN_DIR", State.Path().c_str(), 1);
         }
         ~StandInFolder() {
-            if (Previous) ::setenv("VELQUIST_STANDIN_DIR", Previous->c_str(), 1);
-            else ::unsetenv("VELQUIST_STANDIN_DIR");
+            if (Previous)
+                ::setenv("VELQUIST_STANDIN_DIR", Previous->c_str(), 1);
+            else
+                ::unsetenv("VELQUIST_STANDIN_DIR");
         }
     } standIn;
 #endif
@@ -660,21 +678,25 @@ TEST(WindowsBackEnd, VideoMemoryThroughThePlatformRegistry) {
     const std::string driver = "{4d36e968-e325-11ce-bfc1-08002be10318}\\9" + std::to_string(rd() % 1000);
     const std::uint64_t size = 12ull << 30;
     {
-        auto enumKey = platform::RegistryKey::CreateSubKey(platform::RegistryHive::LocalMachine,
-                                                           platform::RegistryView::Default,
-                                                           "SYSTEM\\CurrentControlSet\\Enum\\" + instance);
+        auto enumKey =
+            platform::RegistryKey::CreateSubKey(platform::RegistryHive::LocalMachine, platform::RegistryView::Default,
+                                                "SYSTEM\\CurrentControlSet\\Enum\\" + instance);
         ASSERT_TRUE(enumKey);
         enumKey->SetValue("Driver", RegString(driver));
-        auto classKey = platform::RegistryKey::CreateSubKey(platform::RegistryHive::LocalMachine,
-                                                            platform::RegistryView::Default,
-                                                            "SYSTEM\\CurrentControlSet\\Control\\Class\\" + driver);
+        auto classKey =
+            platform::RegistryKey::CreateSubKey(platform::RegistryHive::LocalMachine, platform::RegistryView::Default,
+                                                "SYSTEM\\CurrentControlSet\\Control\\Class\\" + driver);
         ASSERT_TRUE(classKey);
         classKey->SetValue("HardwareInformation.qwMemorySize", RegQWord(static_cast<std::int64_t>(size)));
     }
 
     auto provider = std::make_unique<RecordedWmiQueryProvider>("desktop-win11.wmi");
     auto* wmi = provider.get();
-    auto& q = wmi->Record(Cimv2, "SELECT AdapterCompatibility, AdapterRAM, Caption, CurrentBitsPerPixel, CurrentHorizontalResolution, CurrentNumberOfColors, CurrentRefreshRate, CurrentVerticalResolution, Description, DriverDate, DriverVersion, MaxRefreshRate, MinRefreshRate, Name, PNPDeviceID, VideoModeDescription, VideoProcessor FROM Win32_VideoController");
+    auto& q = wmi->Record(
+        Cimv2, "SELECT AdapterCompatibility, AdapterRAM, Caption, CurrentBitsPerPixel, CurrentHorizontalResolution, "
+               "CurrentNumberOfColors, CurrentRefreshRate, CurrentVerticalResolution, Description, DriverDate, "
+               "DriverVersion, MaxRefreshRate, MinRefreshRate, Name, PNPDeviceID, VideoModeDescription, VideoProcessor "
+               "FROM Win32_VideoController");
     q.Rows.resize(1);
     auto row = std::make_shared<RecordedRow>(*q.Rows[0]);
     row->Set("PNPDeviceID", Raw(CimType::String, instance));
@@ -708,7 +730,8 @@ TEST(WindowsBackEnd, AntivirusProductsAndTheirGuard) {
 
     // A failure after the first product keeps it.
     Machine partial("desktop-win11.wmi", [](RecordedWmiQueryProvider& wmi, FakeWindowsApi&) {
-        auto& q = wmi.Record("root\\SecurityCenter2", "SELECT displayName, pathToSignedProductExe, productState FROM AntivirusProduct");
+        auto& q = wmi.Record("root\\SecurityCenter2",
+                             "SELECT displayName, pathToSignedProductExe, productState FROM AntivirusProduct");
         q.Rows.front()->Set("productState", Raw(CimType::UInt32, std::int32_t{1}));
         q.Rows.back()->Set("productState", Raw(CimType::String, std::string("on")));
     });

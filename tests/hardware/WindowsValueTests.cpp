@@ -32,21 +32,36 @@ std::string Describe(const WmiValue& value) {
     return std::visit(
         [](const auto& v) -> std::string {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return "null";
-            else if constexpr (std::is_same_v<T, std::string>) return "text:" + v;
-            else if constexpr (std::is_same_v<T, bool>) return std::string("flag:") + (v ? "true" : "false");
-            else if constexpr (std::is_same_v<T, std::int8_t>) return "sint8:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, std::uint8_t>) return "uint8:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, std::int16_t>) return "sint16:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, std::uint16_t>) return "uint16:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, std::int32_t>) return "sint32:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, std::uint32_t>) return "uint32:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, std::int64_t>) return "sint64:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, std::uint64_t>) return "uint64:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, float>) return "real32:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, double>) return "real64:" + std::to_string(v);
-            else if constexpr (std::is_same_v<T, char16_t>) return "char16:" + std::to_string(static_cast<int>(v));
-            else if constexpr (std::is_same_v<T, WmiObject>) return "object";
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return "null";
+            else if constexpr (std::is_same_v<T, std::string>)
+                return "text:" + v;
+            else if constexpr (std::is_same_v<T, bool>)
+                return std::string("flag:") + (v ? "true" : "false");
+            else if constexpr (std::is_same_v<T, std::int8_t>)
+                return "sint8:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, std::uint8_t>)
+                return "uint8:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, std::int16_t>)
+                return "sint16:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, std::uint16_t>)
+                return "uint16:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, std::int32_t>)
+                return "sint32:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, std::uint32_t>)
+                return "uint32:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+                return "sint64:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, std::uint64_t>)
+                return "uint64:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, float>)
+                return "real32:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, double>)
+                return "real64:" + std::to_string(v);
+            else if constexpr (std::is_same_v<T, char16_t>)
+                return "char16:" + std::to_string(static_cast<int>(v));
+            else if constexpr (std::is_same_v<T, WmiObject>)
+                return "object";
             else {
                 std::string s = "array:";
                 for (const auto& item : v.Items) s += Describe(item) + ",";
@@ -87,8 +102,15 @@ TEST(WmiValues, TypedByTheCimTypeNotByTheCarrier) {
          "text:20231109000000.000000-000"},
         {"NULL string", Raw(CimType::String, std::monostate{}), "null"},
         {"NULL uint32", Raw(CimType::UInt32, std::monostate{}), "null"},
-        {"NULL array", [] { auto r = Raw(CimType::String, std::monostate{}); r.Type |= CimFlagArray; return r; }(), "null"},
-        {"uint16 array as I4", RawArray(CimType::UInt16, {std::int32_t{68}, std::int32_t{69}}), "array:uint16:68,uint16:69,"},
+        {"NULL array",
+         [] {
+             auto r = Raw(CimType::String, std::monostate{});
+             r.Type |= CimFlagArray;
+             return r;
+         }(),
+         "null"},
+        {"uint16 array as I4", RawArray(CimType::UInt16, {std::int32_t{68}, std::int32_t{69}}),
+         "array:uint16:68,uint16:69,"},
         {"string array", RawArray(CimType::String, {std::string("a"), std::string("b")}), "array:text:a,text:b,"},
         {"empty array", RawArray(CimType::String, {}), "array:"},
     };
@@ -163,7 +185,8 @@ TEST(WmiValueReaders, UInt16ArraysDecodeAsUtf16WithoutNuls) {
     EXPECT_EQ(Backend::GetStringFromUInt16Array({'D', 'E', 'L', 0, 0, 0}), "DEL");
     EXPECT_EQ(Backend::GetStringFromUInt16Array({0, 'D', 'E', 'L', 'L', ' ', 'U', '2', '7', 0}), "DELL U27");
     EXPECT_EQ(Backend::GetStringFromUInt16Array({0, 0}), "");
-    EXPECT_EQ(Backend::GetStringFromUInt16Array({0x00E9, 'c', 'r', 'a', 'n'}), "\xC3\xA9" "cran");
+    EXPECT_EQ(Backend::GetStringFromUInt16Array({0x00E9, 'c', 'r', 'a', 'n'}), "\xC3\xA9"
+                                                                               "cran");
     EXPECT_EQ(Backend::GetStringFromUInt16Array({0xD83D, 0xDDA5}), "\xF0\x9F\x96\xA5");
 }
 
@@ -171,7 +194,7 @@ TEST(WmiValueReaders, AddressesInTheInetAtonForms) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"192.168.1.1", "192.168.1.1"},
         {"255.255.255.0", "255.255.255.0"},
-        {"64", "0.0.0.64"},                  // an IPv6 prefix length in IPSubnet
+        {"64", "0.0.0.64"}, // an IPv6 prefix length in IPSubnet
         {"4294967295", "255.255.255.255"},
         {"0x7f.1", "127.0.0.1"},
         {"010.0.0.1", "8.0.0.1"},
@@ -216,13 +239,17 @@ TEST(WmiErrors, StatusCodesBecomeTheirErrors) {
         {0x80041006, {}, "There was not enough memory to complete the operation.", EOutOfMemory},
         {0x80041008, {}, "A specified parameter is not valid.", same},
         {0x8004100E, {}, "The specified namespace did not exist on the server.", same},
-        {0x8004100E, {WmiErrorContext::Step::Connecting, "root\\SecurityCenter2", {}},
-         "The specified namespace (\"root\\SecurityCenter2\") did not exist on the server.", same},
+        {0x8004100E,
+         {WmiErrorContext::Step::Connecting, "root\\SecurityCenter2", {}},
+         "The specified namespace (\"root\\SecurityCenter2\") did not exist on the server.",
+         same},
         {0x80041010, {}, "The specified class did not exist on the server.", same},
         {0x80041015, {}, "The remote procedure call (RPC) link between the current process and WMI failed.", same},
         {0x80041017, {}, "The specified query is not valid.", same},
-        {0x80041017, {WmiErrorContext::Step::ExecutingQuery, "root\\cimv2", "SELEKT * FROM X"},
-         "The specified query `SELEKT * FROM X` is not valid.", same},
+        {0x80041017,
+         {WmiErrorContext::Step::ExecutingQuery, "root\\cimv2", "SELEKT * FROM X"},
+         "The specified query `SELEKT * FROM X` is not valid.",
+         same},
         {0x80041064, {}, "Username, password, or authority can only used on a remote connection.", same},
     };
     for (const auto& c : cases) {
@@ -231,7 +258,8 @@ TEST(WmiErrors, StatusCodesBecomeTheirErrors) {
             ADD_FAILURE() << std::hex << c.Status << " did not throw";
         } catch (const platform::NativeError& e) {
             EXPECT_EQ(std::string(e.what()), c.Text) << std::hex << c.Status;
-            EXPECT_EQ(e.NativeErrorCode(), c.Code == same ? static_cast<long>(static_cast<std::int32_t>(c.Status)) : c.Code)
+            EXPECT_EQ(e.NativeErrorCode(),
+                      c.Code == same ? static_cast<long>(static_cast<std::int32_t>(c.Status)) : c.Code)
                 << std::hex << c.Status;
         }
     }

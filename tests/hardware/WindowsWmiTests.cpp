@@ -44,8 +44,9 @@ TEST(WmiProvider, OperatingSystemRowHasTypedTexts) {
 
 TEST(WmiProvider, ProcessorVideoAndComputerSystemRowsOfTheRightKinds) {
     WmiQueryProvider wmi;
-    auto processors = All(wmi.Query(Cimv2, "SELECT CurrentClockSpeed, MaxClockSpeed, Name, NumberOfCores, "
-                                           "NumberOfLogicalProcessors, Manufacturer, ProcessorId FROM Win32_Processor"));
+    auto processors =
+        All(wmi.Query(Cimv2, "SELECT CurrentClockSpeed, MaxClockSpeed, Name, NumberOfCores, "
+                             "NumberOfLogicalProcessors, Manufacturer, ProcessorId FROM Win32_Processor"));
     ASSERT_FALSE(processors.empty());
     for (const auto& p : processors) {
         EXPECT_NE(p->Item("MaxClockSpeed").TryGet<std::uint32_t>(), nullptr) << "uint32, whatever VARIANT carries it";
@@ -139,7 +140,8 @@ TEST(WmiProvider, WhatWineLacksGivesNoRows) {
     for (const auto& row : wmi.Query(Cimv2, "SELECT BatteryStatus, EstimatedChargeRemaining FROM Win32_Battery")) {
         EXPECT_TRUE(HoldsOrNull<std::uint16_t>(row->Item("BatteryStatus")));
     }
-    for (const auto& row : wmi.Query(Cimv2, "SELECT Name, PercentProcessorTime FROM Win32_PerfFormattedData_PerfOS_Processor WHERE Name != '_Total'")) {
+    for (const auto& row : wmi.Query(Cimv2, "SELECT Name, PercentProcessorTime FROM "
+                                            "Win32_PerfFormattedData_PerfOS_Processor WHERE Name != '_Total'")) {
         EXPECT_TRUE(HoldsOrNull<std::uint64_t>(row->Item("PercentProcessorTime")));
     }
 }
@@ -346,7 +348,8 @@ TEST(WmiVariants, TypedByTheCimType) {
 
     text.vt = VT_BSTR;
     text.bstrVal = SysAllocString(L"\u00c9cran");
-    EXPECT_EQ(*ConvertRawValue(VariantToRaw(text, CIM_STRING)).TryGet<std::string>(), "\xC3\x89" "cran");
+    EXPECT_EQ(*ConvertRawValue(VariantToRaw(text, CIM_STRING)).TryGet<std::string>(), "\xC3\x89"
+                                                                                      "cran");
     VariantClear(&text);
 
     // An array of texts and one of uint16 carried as I4.
@@ -362,7 +365,8 @@ TEST(WmiVariants, TypedByTheCimType) {
     SafeArrayPutElement(array.parray, &i, b);
     SysFreeString(a);
     SysFreeString(b);
-    auto texts = PlatformHardwareInfo::GetPropertyArray(ConvertRawValue(VariantToRaw(array, CIM_STRING | CIM_FLAG_ARRAY)));
+    auto texts =
+        PlatformHardwareInfo::GetPropertyArray(ConvertRawValue(VariantToRaw(array, CIM_STRING | CIM_FLAG_ARRAY)));
     EXPECT_EQ(texts, (std::vector<std::string>{"192.168.1.1", "64"}));
     VariantClear(&array);
 
@@ -409,24 +413,29 @@ TEST(WindowsOnWine, TheFrontPicksTheWmiBackEnd) {
     EXPECT_GT(hw.MemoryStatus()->TotalVirtual, 0u);
 
     // The program's order of refreshes.
-    RefreshOrNotFound("video", [&] { hw.RefreshVideoControllerList(); }, [&] { return hw.VideoControllerList(); },
-                      [](const VideoController& v) { EXPECT_FALSE(v.PNPDeviceID.empty()); });
+    RefreshOrNotFound(
+        "video", [&] { hw.RefreshVideoControllerList(); }, [&] { return hw.VideoControllerList(); },
+        [](const VideoController& v) { EXPECT_FALSE(v.PNPDeviceID.empty()); });
     hw.RefreshIsLaptop();
-    RefreshOrNotFound("network", [&] { hw.RefreshNetworkAdapterList(false, true, 0); },
-                      [&] { return hw.NetworkAdapterList(); },
-                      [](const NetworkAdapter& a) { EXPECT_FALSE(a.MACAddress.empty()); });
-    RefreshOrNotFound("processors", [&] { hw.RefreshCPUList(true, 500, true); }, [&] { return hw.CpuList(); },
-                      [](const CPU& cpu) {
-                          EXPECT_GT(cpu.MaxClockSpeed, 0u);
-                          EXPECT_GT(cpu.NumberOfLogicalProcessors, 0u);
-                      });
-    RefreshOrNotFound("memory", [&] { hw.RefreshMemoryList(); }, [&] { return hw.MemoryList(); },
-                      [](const Memory& m) { EXPECT_GT(m.Capacity, 0u); });
-    RefreshOrNotFound("drives", [&] { hw.RefreshDriveList(); }, [&] { return hw.DriveList(); },
-                      [](const Drive& d) { EXPECT_GT(d.Size, 0u); });
+    RefreshOrNotFound(
+        "network", [&] { hw.RefreshNetworkAdapterList(false, true, 0); }, [&] { return hw.NetworkAdapterList(); },
+        [](const NetworkAdapter& a) { EXPECT_FALSE(a.MACAddress.empty()); });
+    RefreshOrNotFound(
+        "processors", [&] { hw.RefreshCPUList(true, 500, true); }, [&] { return hw.CpuList(); },
+        [](const CPU& cpu) {
+            EXPECT_GT(cpu.MaxClockSpeed, 0u);
+            EXPECT_GT(cpu.NumberOfLogicalProcessors, 0u);
+        });
+    RefreshOrNotFound(
+        "memory", [&] { hw.RefreshMemoryList(); }, [&] { return hw.MemoryList(); },
+        [](const Memory& m) { EXPECT_GT(m.Capacity, 0u); });
+    RefreshOrNotFound(
+        "drives", [&] { hw.RefreshDriveList(); }, [&] { return hw.DriveList(); },
+        [](const Drive& d) { EXPECT_GT(d.Size, 0u); });
     hw.RefreshBatteryList();
-    RefreshOrNotFound("product", [&] { hw.RefreshComputerSystemList(); }, [&] { return hw.ComputerSystemList(); },
-                      [](const ComputerSystem& c) { EXPECT_FALSE(c.UUID.empty()); });
+    RefreshOrNotFound(
+        "product", [&] { hw.RefreshComputerSystemList(); }, [&] { return hw.ComputerSystemList(); },
+        [](const ComputerSystem& c) { EXPECT_FALSE(c.UUID.empty()); });
     hw.RefreshAntivirusProductList();
     hw.RefreshMotherboardList();
     ASSERT_EQ(hw.MotherboardList().size(), 1u);

@@ -80,7 +80,7 @@ TEST_F(AtomicFileTest, TheNewFileHasTheModeAskedForWhateverTheUmask) {
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    WriteFileAtomically(file, "again");  // no mode given: the replaced file's
+    WriteFileAtomically(file, "again"); // no mode given: the replaced file's
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     WriteFileAtomically(file, "public", {0644});

@@ -27,8 +27,7 @@ const std::vector<ChunkCase> ChunkCases = {
 
 } // namespace
 
-TEST(CapturedStreamTest, SplitsLinesWhereverTheReadsEnd)
-{
+TEST(CapturedStreamTest, SplitsLinesWhereverTheReadsEnd) {
     for (const auto& c : ChunkCases) {
         std::vector<std::string> lines;
         CapturedStream stream([&](std::string_view line) { lines.emplace_back(line); });
@@ -43,8 +42,7 @@ TEST(CapturedStreamTest, SplitsLinesWhereverTheReadsEnd)
     }
 }
 
-TEST(CapturedStreamTest, WaitingEndsOnlyWhenTheStreamFinishes)
-{
+TEST(CapturedStreamTest, WaitingEndsOnlyWhenTheStreamFinishes) {
     CapturedStream stream(nullptr);
     stream.Append("abc", 3);
     EXPECT_FALSE(stream.WaitFinished(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));

@@ -67,11 +67,9 @@ const std::vector<SplitCase> SplitCases = {
      {"-Command", "Get-NetFirewallProfile | Format-Table Name,Enabled -HideTableHeaders"}},
 };
 
-std::vector<std::string> RoundTripArguments()
-{
+std::vector<std::string> RoundTripArguments() {
     std::vector<std::string> arguments;
-    for (const auto& c : QuoteCases)
-        arguments.push_back(c.Argument);
+    for (const auto& c : QuoteCases) arguments.push_back(c.Argument);
     arguments.push_back("Z\xC3\xBCrich \xE2\x9C\x93");
     arguments.push_back("\\\"\\\\\"");
     arguments.push_back("  ");
@@ -80,34 +78,27 @@ std::vector<std::string> RoundTripArguments()
 
 } // namespace
 
-TEST(CommandLineTest, QuotesArgumentsOnlyWhereNeeded)
-{
-    for (const auto& c : QuoteCases)
-        EXPECT_EQ(QuoteCommandLineArgument(c.Argument), c.Quoted) << c.Argument;
+TEST(CommandLineTest, QuotesArgumentsOnlyWhereNeeded) {
+    for (const auto& c : QuoteCases) EXPECT_EQ(QuoteCommandLineArgument(c.Argument), c.Quoted) << c.Argument;
 }
 
-TEST(CommandLineTest, BuildsTheLineWithTheProgramFirst)
-{
+TEST(CommandLineTest, BuildsTheLineWithTheProgramFirst) {
     EXPECT_EQ(BuildCommandLine("C:\\Program Files\\tool.exe", {"a b", "", "c"}),
               "\"C:\\Program Files\\tool.exe\" \"a b\" \"\" c");
     EXPECT_EQ(BuildCommandLine("tool", {}), "tool");
 }
 
-TEST(CommandLineTest, SplitsLinesAsCommandLineToArgvW)
-{
-    for (const auto& c : SplitCases)
-        EXPECT_EQ(SplitCommandLineArguments(c.Line), c.Arguments) << c.Line;
+TEST(CommandLineTest, SplitsLinesAsCommandLineToArgvW) {
+    for (const auto& c : SplitCases) EXPECT_EQ(SplitCommandLineArguments(c.Line), c.Arguments) << c.Line;
 }
 
-TEST(CommandLineTest, SplittingAQuotedLineGivesTheArgumentsBack)
-{
+TEST(CommandLineTest, SplittingAQuotedLineGivesTheArgumentsBack) {
     const auto arguments = RoundTripArguments();
     const std::string line = BuildCommandLine("program", arguments).substr(std::string("program ").size());
     EXPECT_EQ(SplitCommandLineArguments(line), arguments);
 }
 
-TEST(CommandLineTest, AChildReceivesEveryArgumentIntact)
-{
+TEST(CommandLineTest, AChildReceivesEveryArgumentIntact) {
     ProcessStartInfo info;
     info.FileName = ChildProgram();
     info.Arguments = {"args"};
@@ -119,8 +110,7 @@ TEST(CommandLineTest, AChildReceivesEveryArgumentIntact)
 }
 
 #ifdef _WIN32
-TEST(CommandLineTest, SplittingAgreesWithTheSystemParser)
-{
+TEST(CommandLineTest, SplittingAgreesWithTheSystemParser) {
     for (const auto& c : SplitCases) {
         const std::string line = "program " + c.Line;
         const int wideSize = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0);

@@ -49,8 +49,8 @@ TEST(CultureTest, NameComesFromTheFirstSetLocaleVariable) {
         vqtest::ScopedEnv all("LC_ALL", c.All);
         vqtest::ScopedEnv messages("LC_MESSAGES", c.Messages);
         vqtest::ScopedEnv lang("LANG", c.Lang);
-        EXPECT_EQ(UiCultureName(), c.Expected) << c.All.value_or("-") << " " << c.Messages.value_or("-") << " "
-                                               << c.Lang.value_or("-");
+        EXPECT_EQ(UiCultureName(), c.Expected)
+            << c.All.value_or("-") << " " << c.Messages.value_or("-") << " " << c.Lang.value_or("-");
         EXPECT_TRUE(LooksLikeCultureName(UiCultureName()));
     }
 }

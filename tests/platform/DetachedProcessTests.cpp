@@ -135,7 +135,7 @@ TEST(DetachedProcessTests, RunsInASessionOfItsOwnWithNullStreamsAndNoInheritedDe
         const int fd = std::stoi(entry.path().filename().string());
         std::error_code ec;
         const fs::path target = fs::read_symlink(entry.path(), ec);
-        if (ec) continue;  // closed meanwhile
+        if (ec) continue; // closed meanwhile
         if (fd <= 2) {
             ++standard;
             EXPECT_EQ(target, fs::path("/dev/null")) << fd;
@@ -180,8 +180,8 @@ std::vector<std::string> AccessEntries(const fs::path& folder, bool& isProtected
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     PACL dacl = nullptr;
     std::vector<std::string> entries;
-    if (GetNamedSecurityInfoW(folder.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    if (GetNamedSecurityInfoW(folder.wstring().c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                              &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
         return {"<unreadable>"};
     }
     SECURITY_DESCRIPTOR_CONTROL control = 0;

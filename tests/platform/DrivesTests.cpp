@@ -54,7 +54,8 @@ TEST(DrivesTest, ListHasTheDrivesNamesAndTypesInOrder) {
         EXPECT_EQ(listed[i].Name, described[i].Name);
         EXPECT_EQ(listed[i].Type, described[i].Type) << listed[i].Name;
     }
-    const auto system = std::find_if(listed.begin(), listed.end(), [](const DriveEntry& d) { return d.Name == "C:\\"; });
+    const auto system =
+        std::find_if(listed.begin(), listed.end(), [](const DriveEntry& d) { return d.Name == "C:\\"; });
     ASSERT_NE(system, listed.end());
     EXPECT_EQ(system->Type, DriveType::Fixed);
 }
@@ -103,7 +104,7 @@ TEST_F(SeededDrivesTest, DriveListComesFromTheSeededFile) {
     EXPECT_EQ(drives[0].VolumeLabel, "system");
     EXPECT_EQ(drives[1].Type, DriveType::Removable);
     EXPECT_TRUE(drives[1].IsReady);
-    EXPECT_EQ(drives[1].AvailableFreeSpace, 32u);  // defaults to the free space
+    EXPECT_EQ(drives[1].AvailableFreeSpace, 32u); // defaults to the free space
     EXPECT_EQ(drives[2].Type, DriveType::Network);
     EXPECT_FALSE(drives[2].IsReady);
 }
@@ -127,8 +128,8 @@ TEST_F(SeededDrivesTest, ListAndOneDrivesSpaceFromTheSeededFile) {
     EXPECT_EQ(root->TotalSize, 1000u);
     EXPECT_EQ(root->TotalFreeSpace, 600u);
     EXPECT_EQ(root->AvailableFreeSpace, 500u);
-    EXPECT_FALSE(GetDriveSpace("/mnt/card"));  // not ready
-    EXPECT_FALSE(GetDriveSpace("/mnt"));       // no such drive
+    EXPECT_FALSE(GetDriveSpace("/mnt/card")); // not ready
+    EXPECT_FALSE(GetDriveSpace("/mnt"));      // no such drive
     try {
         GetDriveSpace("/mnt/share");
         ADD_FAILURE() << "read an unreadable drive";
@@ -155,12 +156,9 @@ TEST_F(SeededDrivesTest, WithoutTheSeededFileTheMountedRootIsListedAndRead) {
 TEST_F(SeededDrivesTest, DriveOfAPathIsTheLongestWholeMountPoint) {
     Seed(R"([{"Name": "/"}, {"Name": "/mnt/usb"}, {"Name": "/mnt/usb/inner"}])");
     const std::pair<std::string, std::string> cases[] = {
-        {"/mnt/usb/photos/a.jpg", "/mnt/usb"},
-        {"/mnt/usb", "/mnt/usb"},
-        {"/mnt/usbstick/file", "/"},
-        {"/mnt/usb/inner/x", "/mnt/usb/inner"},
-        {"/mnt/usb/inner/../x", "/mnt/usb"},
-        {"/", "/"},
+        {"/mnt/usb/photos/a.jpg", "/mnt/usb"}, {"/mnt/usb", "/mnt/usb"},
+        {"/mnt/usbstick/file", "/"},           {"/mnt/usb/inner/x", "/mnt/usb/inner"},
+        {"/mnt/usb/inner/../x", "/mnt/usb"},   {"/", "/"},
     };
     for (const auto& [path, expected] : cases) {
         const auto drive = GetDriveOf(path);
@@ -186,29 +184,28 @@ TEST_F(SeededDrivesTest, MalformedDriveListIsAnError) {
 }
 
 TEST(MountTableTest, DrivesAreTheDeviceNetworkRamAndRootMounts) {
-    const auto entries = mounts::ParseMounts(
-        "overlay / overlay rw,relatime 0 0\n"
-        "proc /proc proc rw 0 0\n"
-        "sysfs /sys sysfs rw 0 0\n"
-        "/dev/sda1 /boot ext4 rw 0 0\n"
-        "/dev/sdb1 /media/My\\040Stick vfat rw 0 0\n"
-        "server:/export /mnt/nfs nfs4 rw 0 0\n"
-        "//host/share /mnt/smb cifs rw 0 0\n"
-        "tmpfs /run tmpfs rw 0 0\n"
-        "tmpfs /run/user/1000 tmpfs rw 0 0\n"
-        "/dev/sdc1 /run/media/me/STICK vfat rw 0 0\n"
-        "tmpfs /dev/shm tmpfs rw 0 0\n"
-        "tmpfs /sys/fs/cgroup tmpfs ro 0 0\n"
-        "tmpfs /scratch tmpfs rw 0 0\n"
-        "/dev/sr0 /media/cd iso9660 ro 0 0\n"
-        "/dev/sda2 /boot ext4 rw 0 0\n"
-        "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
-        "broken line\n");
+    const auto entries = mounts::ParseMounts("overlay / overlay rw,relatime 0 0\n"
+                                             "proc /proc proc rw 0 0\n"
+                                             "sysfs /sys sysfs rw 0 0\n"
+                                             "/dev/sda1 /boot ext4 rw 0 0\n"
+                                             "/dev/sdb1 /media/My\\040Stick vfat rw 0 0\n"
+                                             "server:/export /mnt/nfs nfs4 rw 0 0\n"
+                                             "//host/share /mnt/smb cifs rw 0 0\n"
+                                             "tmpfs /run tmpfs rw 0 0\n"
+                                             "tmpfs /run/user/1000 tmpfs rw 0 0\n"
+                                             "/dev/sdc1 /run/media/me/STICK vfat rw 0 0\n"
+                                             "tmpfs /dev/shm tmpfs rw 0 0\n"
+                                             "tmpfs /sys/fs/cgroup tmpfs ro 0 0\n"
+                                             "tmpfs /scratch tmpfs rw 0 0\n"
+                                             "/dev/sr0 /media/cd iso9660 ro 0 0\n"
+                                             "/dev/sda2 /boot ext4 rw 0 0\n"
+                                             "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
+                                             "broken line\n");
     std::vector<std::string> points;
     for (const auto& e : entries) points.push_back(e.MountPoint);
-    EXPECT_EQ(points, (std::vector<std::string>{"/", "/media/My Stick", "/mnt/nfs", "/mnt/smb",
-                                                "/run/media/me/STICK", "/scratch", "/media/cd", "/boot"}));
-    EXPECT_EQ(entries.back().Source, "/dev/sda2");  // the later mount over /boot wins
+    EXPECT_EQ(points, (std::vector<std::string>{"/", "/media/My Stick", "/mnt/nfs", "/mnt/smb", "/run/media/me/STICK",
+                                                "/scratch", "/media/cd", "/boot"}));
+    EXPECT_EQ(entries.back().Source, "/dev/sda2"); // the later mount over /boot wins
 }
 
 TEST(MountTableTest, TypeComesFromTheFileSystemAndTheRemovableFlag) {

@@ -73,7 +73,7 @@ TEST_F(IniTest, WritesKeepOtherSectionsAndComments) {
     vqtest::WriteText(File(), "; scanner file\r\n[A]\r\n; about x\r\nx=1\r\ny=2\r\n\r\n[B]\r\nz=3\r\n");
     ASSERT_TRUE(WriteProfileString("A", "x", "10", File()));
     ASSERT_TRUE(WriteProfileString("A", "new", "n", File()));
-    ASSERT_TRUE(WriteProfileString("B", "y", std::nullopt, File()));  // a key of another section
+    ASSERT_TRUE(WriteProfileString("B", "y", std::nullopt, File())); // a key of another section
     EXPECT_EQ(Read("A", "x"), "10");
     EXPECT_EQ(Read("A", "y"), "2");
     EXPECT_EQ(Read("A", "new"), "n");
@@ -116,9 +116,18 @@ TEST_F(IniTest, InputThatWouldBreakTheFileIsRefusedAndTheFileStays) {
         std::optional<std::string> Section, Key, Value;
     };
     const std::vector<Case> cases = {
-        {"S", "K", "line\r\n[Injected]"}, {"S", "K\nX", "v"}, {"S]", "K", "v"}, {"S\n", "K", "v"},
-        {"S", "a=b", "v"},  {"", "K", "v"}, {"S", "", "v"},   {"S", "[K", "v"},
-        {std::nullopt, "K", "v"}, {"S", "K", "\xC0\xAF"}, {"S", "\xED\xA0\x80", "v"}, {"S\xE0\x80\xAF", "K", "v"},
+        {"S", "K", "line\r\n[Injected]"},
+        {"S", "K\nX", "v"},
+        {"S]", "K", "v"},
+        {"S\n", "K", "v"},
+        {"S", "a=b", "v"},
+        {"", "K", "v"},
+        {"S", "", "v"},
+        {"S", "[K", "v"},
+        {std::nullopt, "K", "v"},
+        {"S", "K", "\xC0\xAF"},
+        {"S", "\xED\xA0\x80", "v"},
+        {"S\xE0\x80\xAF", "K", "v"},
     };
     for (const auto& c : cases) {
         long error = 0;
@@ -153,9 +162,9 @@ TEST_F(IniTest, LineEndingsAndByteOrderMarkOfTheFileAreKept) {
 }
 
 TEST_F(IniTest, CutNeverSplitsACharacter) {
-    ASSERT_TRUE(WriteProfileString("S", "K", "a\xC3\xA9\xF0\x9F\x98\x80z", File()));  // a é 😀 z
-    EXPECT_EQ(Read("S", "K", "", 3), "a\xC3\xA9");          // a é
-    EXPECT_EQ(Read("S", "K", "", 4), "a\xC3\xA9");          // the emoji takes two UTF-16 units
+    ASSERT_TRUE(WriteProfileString("S", "K", "a\xC3\xA9\xF0\x9F\x98\x80z", File())); // a é 😀 z
+    EXPECT_EQ(Read("S", "K", "", 3), "a\xC3\xA9");                                   // a é
+    EXPECT_EQ(Read("S", "K", "", 4), "a\xC3\xA9");                                   // the emoji takes two UTF-16 units
     EXPECT_EQ(Read("S", "K", "", 5), "a\xC3\xA9\xF0\x9F\x98\x80");
 }
 #endif

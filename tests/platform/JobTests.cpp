@@ -19,8 +19,7 @@ using velquist::tests::WaitUntilGone;
 
 namespace {
 
-std::unique_ptr<Process> StartSleeper(KillOnCloseJob* job)
-{
+std::unique_ptr<Process> StartSleeper(KillOnCloseJob* job) {
     ProcessStartInfo info;
     info.FileName = ChildProgram();
     info.Arguments = {"sleep", "60000"};
@@ -29,8 +28,7 @@ std::unique_ptr<Process> StartSleeper(KillOnCloseJob* job)
 }
 
 // The children sleep for a minute: ending within the wait means they were ended.
-void ExpectKilled(Process& process)
-{
+void ExpectKilled(Process& process) {
     ASSERT_TRUE(process.WaitForExit(20s));
     ASSERT_TRUE(process.ExitCode().has_value());
 #ifndef _WIN32
@@ -41,8 +39,7 @@ void ExpectKilled(Process& process)
 
 } // namespace
 
-TEST(KillOnCloseJobTest, ClosingEndsEveryChildStartedInIt)
-{
+TEST(KillOnCloseJobTest, ClosingEndsEveryChildStartedInIt) {
     KillOnCloseJob job;
     auto first = StartSleeper(&job);
     auto second = StartSleeper(&job);
@@ -55,8 +52,7 @@ TEST(KillOnCloseJobTest, ClosingEndsEveryChildStartedInIt)
     EXPECT_TRUE(job.IsClosed());
 }
 
-TEST(KillOnCloseJobTest, ClosingEndsAGrandchildToo)
-{
+TEST(KillOnCloseJobTest, ClosingEndsAGrandchildToo) {
     KillOnCloseJob job;
     std::promise<int> reported;
     std::once_flag once;
@@ -80,8 +76,7 @@ TEST(KillOnCloseJobTest, ClosingEndsAGrandchildToo)
     EXPECT_TRUE(WaitUntilGone(grandchild, 10s));
 }
 
-TEST(KillOnCloseJobTest, AProcessAddedAfterItsStartEndsWithTheJob)
-{
+TEST(KillOnCloseJobTest, AProcessAddedAfterItsStartEndsWithTheJob) {
     KillOnCloseJob job;
     auto child = StartSleeper(nullptr);
     job.Add(child->Handle());
@@ -92,8 +87,7 @@ TEST(KillOnCloseJobTest, AProcessAddedAfterItsStartEndsWithTheJob)
     ExpectKilled(*child);
 }
 
-TEST(KillOnCloseJobTest, TheDestructorClosesTheJob)
-{
+TEST(KillOnCloseJobTest, TheDestructorClosesTheJob) {
     std::unique_ptr<Process> child;
     {
         KillOnCloseJob job;
@@ -103,8 +97,7 @@ TEST(KillOnCloseJobTest, TheDestructorClosesTheJob)
     ExpectKilled(*child);
 }
 
-TEST(KillOnCloseJobTest, ChildrenOutsideTheJobSurviveItsClose)
-{
+TEST(KillOnCloseJobTest, ChildrenOutsideTheJobSurviveItsClose) {
     KillOnCloseJob job;
     auto inside = StartSleeper(&job);
     auto outside = StartSleeper(nullptr);
@@ -117,8 +110,7 @@ TEST(KillOnCloseJobTest, ChildrenOutsideTheJobSurviveItsClose)
     EXPECT_TRUE(outside->WaitForExit(20s));
 }
 
-TEST(KillOnCloseJobTest, CloseTwiceIsHarmlessAndAddAfterCloseFails)
-{
+TEST(KillOnCloseJobTest, CloseTwiceIsHarmlessAndAddAfterCloseFails) {
     KillOnCloseJob job;
     job.Close();
     EXPECT_NO_THROW(job.Close());
@@ -136,8 +128,7 @@ TEST(KillOnCloseJobTest, CloseTwiceIsHarmlessAndAddAfterCloseFails)
     EXPECT_TRUE(child->WaitForExit(20s));
 }
 
-TEST(KillOnCloseJobTest, StartingIntoAClosedJobFailsAndLeavesNoChildRunning)
-{
+TEST(KillOnCloseJobTest, StartingIntoAClosedJobFailsAndLeavesNoChildRunning) {
     KillOnCloseJob job;
     job.Close();
     ProcessStartInfo info;
@@ -150,8 +141,7 @@ TEST(KillOnCloseJobTest, StartingIntoAClosedJobFailsAndLeavesNoChildRunning)
     EXPECT_EQ(velquist::tests::RunningChildPrograms(), before);
 }
 
-TEST(KillOnCloseJobTest, AddingAnInvalidProcessFails)
-{
+TEST(KillOnCloseJobTest, AddingAnInvalidProcessFails) {
     KillOnCloseJob job;
     try {
         job.Add(0);
@@ -162,8 +152,7 @@ TEST(KillOnCloseJobTest, AddingAnInvalidProcessFails)
     }
 }
 
-TEST(KillOnCloseJobTest, MovingHandsTheProcessesToTheNewOwner)
-{
+TEST(KillOnCloseJobTest, MovingHandsTheProcessesToTheNewOwner) {
     KillOnCloseJob original;
     auto child = StartSleeper(&original);
     KillOnCloseJob moved(std::move(original));

@@ -32,7 +32,7 @@ TEST(KnownFoldersTest, RoamingAppDataFollowsXdgThenHome) {
         EXPECT_EQ(RoamingAppDataFolder(), fs::path("/elsewhere/config"));
     }
     {
-        vqtest::ScopedEnv xdg("XDG_CONFIG_HOME", "relative/config");  // not valid: ignored
+        vqtest::ScopedEnv xdg("XDG_CONFIG_HOME", "relative/config"); // not valid: ignored
         EXPECT_EQ(RoamingAppDataFolder(), fs::path("/home/someone/.config"));
     }
     vqtest::ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);

@@ -31,8 +31,7 @@ using velquist::tests::WaitUntilGone;
 
 namespace {
 
-ProcessStartInfo Child(std::vector<std::string> arguments)
-{
+ProcessStartInfo Child(std::vector<std::string> arguments) {
     ProcessStartInfo info;
     info.FileName = ChildProgram();
     info.Arguments = std::move(arguments);
@@ -44,8 +43,7 @@ struct LineSink {
     std::mutex Mutex;
     std::vector<std::string> Lines;
 
-    std::function<void(std::string_view)> Callback()
-    {
+    std::function<void(std::string_view)> Callback() {
         return [this](std::string_view line) {
             std::lock_guard lock(Mutex);
             Lines.emplace_back(line);
@@ -60,8 +58,7 @@ struct ChildWithGrandchild {
     int GrandchildId = 0;
 };
 
-ChildWithGrandchild StartWithGrandchild(KillOnCloseJob* job)
-{
+ChildWithGrandchild StartWithGrandchild(KillOnCloseJob* job) {
     auto reported = std::make_shared<std::promise<int>>();
     auto once = std::make_shared<std::once_flag>();
     ProcessStartInfo info = Child({"grandchild", "60000"});
@@ -83,8 +80,7 @@ ChildWithGrandchild StartWithGrandchild(KillOnCloseJob* job)
 
 class ExitCodeTest : public testing::TestWithParam<int> {};
 
-TEST_P(ExitCodeTest, IsTheCodeTheChildExitedWith)
-{
+TEST_P(ExitCodeTest, IsTheCodeTheChildExitedWith) {
     auto process = Process::Start(Child({"exit", std::to_string(GetParam())}));
     EXPECT_EQ(process->WaitForExit(), GetParam());
     EXPECT_TRUE(process->HasExited());
@@ -93,8 +89,7 @@ TEST_P(ExitCodeTest, IsTheCodeTheChildExitedWith)
 
 INSTANTIATE_TEST_SUITE_P(Codes, ExitCodeTest, testing::Values(0, 1, 3, 42, 255));
 
-TEST(ProcessTest, DrainsOutputAndErrorWhileTheChildWritesSeveralMegabytes)
-{
+TEST(ProcessTest, DrainsOutputAndErrorWhileTheChildWritesSeveralMegabytes) {
     // Far more than a pipe holds: without concurrent drains the child would block.
     constexpr long long lines = 6 * 1024 * 1024 / 9;
     std::atomic<long long> outputLines = 0;
@@ -103,8 +98,7 @@ TEST(ProcessTest, DrainsOutputAndErrorWhileTheChildWritesSeveralMegabytes)
     info.OutputLine = [&](std::string_view line) {
         char expected[32];
         std::snprintf(expected, sizeof expected, "o%07lld", outputLines.load());
-        if (line != expected)
-            outputInOrder = false;
+        if (line != expected) outputInOrder = false;
         ++outputLines;
     };
     auto process = Process::Start(info);
@@ -123,8 +117,7 @@ TEST(ProcessTest, DrainsOutputAndErrorWhileTheChildWritesSeveralMegabytes)
     EXPECT_EQ(error.substr(error.size() - 9), lastError);
 }
 
-TEST(ProcessTest, DeliversLinesToTheCallbacksInOrder)
-{
+TEST(ProcessTest, DeliversLinesToTheCallbacksInOrder) {
     LineSink output, error;
     ProcessStartInfo info = Child({"lines", "300"});
     info.OutputLine = output.Callback();
@@ -144,8 +137,7 @@ TEST(ProcessTest, DeliversLinesToTheCallbacksInOrder)
     EXPECT_EQ(process->StandardOutput(), expectedText);
 }
 
-TEST(ProcessTest, SplitsLinesAtEveryLineEndAndKeepsTheRawText)
-{
+TEST(ProcessTest, SplitsLinesAtEveryLineEndAndKeepsTheRawText) {
     LineSink output;
     ProcessStartInfo info = Child({"crlf"});
     info.OutputLine = output.Callback();
@@ -156,8 +148,7 @@ TEST(ProcessTest, SplitsLinesAtEveryLineEndAndKeepsTheRawText)
     EXPECT_EQ(process->StandardError(), "");
 }
 
-TEST(ProcessTest, ACallbackThatThrowsDoesNotStopTheDrain)
-{
+TEST(ProcessTest, ACallbackThatThrowsDoesNotStopTheDrain) {
     std::atomic<int> calls = 0;
     ProcessStartInfo info = Child({"lines", "50"});
     info.OutputLine = [&](std::string_view) {
@@ -171,8 +162,7 @@ TEST(ProcessTest, ACallbackThatThrowsDoesNotStopTheDrain)
     EXPECT_EQ(output.substr(output.size() - 8), "line 50\n");
 }
 
-TEST(ProcessTest, TimedWaitIsFalseOnASleepingChildUntilItIsKilled)
-{
+TEST(ProcessTest, TimedWaitIsFalseOnASleepingChildUntilItIsKilled) {
     auto process = Process::Start(Child({"sleep", "60000"}));
     EXPECT_FALSE(process->WaitForExit(300ms));
     EXPECT_FALSE(process->HasExited());
@@ -191,13 +181,11 @@ TEST(ProcessTest, TimedWaitIsFalseOnASleepingChildUntilItIsKilled)
     EXPECT_NO_THROW(process->Kill());
 }
 
-TEST(ProcessTest, KillingTheTreeEndsTheGrandchild)
-{
+TEST(ProcessTest, KillingTheTreeEndsTheGrandchild) {
     // Wine 8's server crashes now and then when a test kills a console program's
     // whole tree (its console host included), and the run hangs; the tree kill is
     // checked on Linux here and needs a Windows PC for its Win32 side.
-    if (velquist::tests::RunningUnderWine())
-        GTEST_SKIP() << "tree kill is not run under Wine";
+    if (velquist::tests::RunningUnderWine()) GTEST_SKIP() << "tree kill is not run under Wine";
     auto started = StartWithGrandchild(nullptr);
     EXPECT_FALSE(WaitUntilGone(started.GrandchildId, 100ms));
 
@@ -208,8 +196,7 @@ TEST(ProcessTest, KillingTheTreeEndsTheGrandchild)
     EXPECT_TRUE(WaitUntilGone(started.GrandchildId, 10s));
 }
 
-TEST(ProcessTest, KillingOnlyTheChildLeavesTheGrandchildToItsJob)
-{
+TEST(ProcessTest, KillingOnlyTheChildLeavesTheGrandchildToItsJob) {
     KillOnCloseJob job;
     auto started = StartWithGrandchild(&job);
 
@@ -228,8 +215,7 @@ TEST(ProcessTest, KillingOnlyTheChildLeavesTheGrandchildToItsJob)
     EXPECT_TRUE(WaitUntilGone(started.GrandchildId, 10s));
 }
 
-TEST(ProcessTest, DestroyingTheProcessObjectDoesNotEndTheChild)
-{
+TEST(ProcessTest, DestroyingTheProcessObjectDoesNotEndTheChild) {
     KillOnCloseJob job;
     ProcessStartInfo info = Child({"sleep", "60000"});
     info.Job = &job;
@@ -242,8 +228,7 @@ TEST(ProcessTest, DestroyingTheProcessObjectDoesNotEndTheChild)
     EXPECT_TRUE(WaitUntilGone(id, 10s));
 }
 
-TEST(ProcessTest, AMissingProgramIsFileNotFound)
-{
+TEST(ProcessTest, AMissingProgramIsFileNotFound) {
     TemporaryFolder folder;
     const std::vector<std::string> names = {
         "velquist-no-such-program",
@@ -257,8 +242,7 @@ TEST(ProcessTest, AMissingProgramIsFileNotFound)
     }
 }
 
-TEST(ProcessTest, FindsAProgramByNameOnThePath)
-{
+TEST(ProcessTest, FindsAProgramByNameOnThePath) {
     TemporaryFolder folder;
 #ifdef _WIN32
     const auto copy = folder.Path() / "velquist-fake-tool.exe";
@@ -278,8 +262,7 @@ TEST(ProcessTest, FindsAProgramByNameOnThePath)
     EXPECT_EQ(process->WaitForExit(), 7);
 }
 
-TEST(ProcessTest, PassesAddedAndReplacedEnvironmentVariables)
-{
+TEST(ProcessTest, PassesAddedAndReplacedEnvironmentVariables) {
     ScopedEnvironmentVariable inherited("VELQUIST_TEST_INHERITED", "from parent");
     ScopedEnvironmentVariable replaced("VELQUIST_TEST_REPLACED", "old");
     struct Case {
@@ -301,8 +284,7 @@ TEST(ProcessTest, PassesAddedAndReplacedEnvironmentVariables)
     }
 }
 
-TEST(ProcessTest, RunsInTheGivenWorkingDirectory)
-{
+TEST(ProcessTest, RunsInTheGivenWorkingDirectory) {
     TemporaryFolder folder;
     ProcessStartInfo info = Child({"cwd"});
     info.WorkingDirectory = folder.Path();
@@ -314,16 +296,14 @@ TEST(ProcessTest, RunsInTheGivenWorkingDirectory)
     EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::u8path(output), folder.Path())) << output;
 }
 
-TEST(ProcessTest, AMissingWorkingDirectoryFailsTheStart)
-{
+TEST(ProcessTest, AMissingWorkingDirectoryFailsTheStart) {
     TemporaryFolder folder;
     ProcessStartInfo info = Child({"exit", "0"});
     info.WorkingDirectory = folder.Path() / "missing";
     EXPECT_THROW(Process::Start(info), NativeError);
 }
 
-TEST(ProcessTest, WithoutRedirectionNothingIsCapturedAndWaitsStillWork)
-{
+TEST(ProcessTest, WithoutRedirectionNothingIsCapturedAndWaitsStillWork) {
     ProcessStartInfo info = Child({"exit", "5"});
     info.RedirectOutput = false;
     auto process = Process::Start(info);
@@ -333,8 +313,7 @@ TEST(ProcessTest, WithoutRedirectionNothingIsCapturedAndWaitsStillWork)
     EXPECT_EQ(process->StandardError(), "");
 }
 
-TEST(ProcessTest, IdAndHandleNameTheChild)
-{
+TEST(ProcessTest, IdAndHandleNameTheChild) {
     auto process = Process::Start(Child({"sleep", "60000"}));
     EXPECT_GT(process->Id(), 0);
     EXPECT_NE(process->Handle(), 0);
@@ -345,8 +324,7 @@ TEST(ProcessTest, IdAndHandleNameTheChild)
 
 class ShellExecuteVerbTest : public testing::TestWithParam<std::string> {};
 
-TEST_P(ShellExecuteVerbTest, StartsTheProgramAndReportsItsExitCode)
-{
+TEST_P(ShellExecuteVerbTest, StartsTheProgramAndReportsItsExitCode) {
     ShellExecuteInfo info;
     info.File = ChildProgram();
     info.Arguments = "exit 9";
@@ -359,8 +337,7 @@ TEST_P(ShellExecuteVerbTest, StartsTheProgramAndReportsItsExitCode)
 
 INSTANTIATE_TEST_SUITE_P(Verbs, ShellExecuteVerbTest, testing::Values("", "runas"));
 
-TEST(ShellExecuteTest, PassesTheCommandLineArgumentsByTheWindowsRules)
-{
+TEST(ShellExecuteTest, PassesTheCommandLineArgumentsByTheWindowsRules) {
     TemporaryFolder folder;
     const auto file = folder.Path() / "arguments.txt";
     ShellExecuteInfo info;
@@ -378,8 +355,7 @@ TEST(ShellExecuteTest, PassesTheCommandLineArgumentsByTheWindowsRules)
               (std::vector<std::string>{"-s", "C:\\Program Files\\", "say \"hi\"", "", "plain"}));
 }
 
-TEST(ShellExecuteTest, AMissingFileIsFileNotFound)
-{
+TEST(ShellExecuteTest, AMissingFileIsFileNotFound) {
     TemporaryFolder folder;
     ShellExecuteInfo info;
     info.File = Utf8(folder.Path() / "not-there.exe");
@@ -387,8 +363,7 @@ TEST(ShellExecuteTest, AMissingFileIsFileNotFound)
 }
 
 #ifndef _WIN32
-TEST(ProcessTest, RunsAScriptOnThePathAsWindowsToolsAreRunInTests)
-{
+TEST(ProcessTest, RunsAScriptOnThePathAsWindowsToolsAreRunInTests) {
     TemporaryFolder folder;
     const auto script = folder.Path() / "netsh";
     {
@@ -408,8 +383,7 @@ TEST(ProcessTest, RunsAScriptOnThePathAsWindowsToolsAreRunInTests)
     EXPECT_EQ(process->StandardError(), "oops\n");
 }
 
-TEST(ProcessTest, ANonExecutableFileIsANativeError)
-{
+TEST(ProcessTest, ANonExecutableFileIsANativeError) {
     TemporaryFolder folder;
     const auto file = folder.Path() / "data.txt";
     std::ofstream(file) << "not a program\n";
@@ -419,8 +393,7 @@ TEST(ProcessTest, ANonExecutableFileIsANativeError)
     EXPECT_THROW(Process::Start(info), NativeError);
 }
 
-TEST(ShellExecuteTest, AnUnknownVerbIsRefused)
-{
+TEST(ShellExecuteTest, AnUnknownVerbIsRefused) {
     ShellExecuteInfo info;
     info.File = ChildProgram();
     info.Arguments = "exit 0";

@@ -47,7 +47,8 @@ protected:
 
 TEST_F(RegistryTest, OpenMissingKeyGivesNothing) {
     EXPECT_FALSE(RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, kBase + "\\Missing", false));
-    EXPECT_FALSE(RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, kBase + "\\Missing\\Deeper", true));
+    EXPECT_FALSE(
+        RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, kBase + "\\Missing\\Deeper", true));
 }
 
 TEST_F(RegistryTest, EveryKindRoundTripsThroughAFreshKey) {
@@ -67,7 +68,8 @@ TEST_F(RegistryTest, EveryKindRoundTripsThroughAFreshKey) {
         RegistryKey key = Create("Kinds\\Nested\\Deep");
         for (const auto& [name, value] : cases) key.SetValue(name, value);
     }
-    auto reopened = RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, kBase + "\\Kinds\\Nested\\Deep", false);
+    auto reopened =
+        RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, kBase + "\\Kinds\\Nested\\Deep", false);
     ASSERT_TRUE(reopened);
     for (const auto& [name, value] : cases) {
         SCOPED_TRACE(name);
@@ -100,8 +102,8 @@ TEST_F(RegistryTest, DataThatDoesNotFitTheKindIsRefusedAndNothingIsWritten) {
         {RegistryValueKind::Binary, std::string("00ff")},
         {RegistryValueKind::String, std::string("a\0b", 3)},
         {RegistryValueKind::String, std::string("\xC3\x28")},
-        {RegistryValueKind::String, std::string("\xC0\xAF")},       // overlong "/"
-        {RegistryValueKind::ExpandString, std::string("\xED\xA0\x80")},  // a surrogate
+        {RegistryValueKind::String, std::string("\xC0\xAF")},           // overlong "/"
+        {RegistryValueKind::ExpandString, std::string("\xED\xA0\x80")}, // a surrogate
         {RegistryValueKind::Unknown, std::vector<std::uint8_t>{1}},
         {RegistryValueKind::String, std::monostate{}},
     };
@@ -118,7 +120,8 @@ TEST_F(RegistryTest, KeyAndValueNamesMatchWithoutRegardToCase) {
         RegistryKey key = Create("CaseTest");
         key.SetValue("MixedName", {RegistryValueKind::String, std::string("first")});
     }
-    auto key = RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, "SOFTWARE\\velquisttests\\CASETEST", true);
+    auto key =
+        RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, "SOFTWARE\\velquisttests\\CASETEST", true);
     ASSERT_TRUE(key);
     auto read = key->GetValue("MIXEDNAME");
     ASSERT_TRUE(read);
@@ -176,17 +179,15 @@ TEST_F(RegistryTest, ThirtyTwoBitViewOfSoftwareLivesUnderWow6432Node) {
     EXPECT_EQ(redirected->GetValue("Bits")->Data, RegistryData(std::int32_t{32}));
     EXPECT_FALSE(RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64,
                                    "SOFTWARE\\VelquistTests\\View", false));
-    EXPECT_FALSE(RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Default,
-                                   "SOFTWARE\\VelquistTests\\View", false));
-    EXPECT_TRUE(RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry32,
-                                  "SOFTWARE\\VelquistTests\\View", false));
+    EXPECT_FALSE(
+        RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Default, "SOFTWARE\\VelquistTests\\View", false));
+    EXPECT_TRUE(RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry32, "SOFTWARE\\VelquistTests\\View",
+                                  false));
 }
 
 #ifndef _WIN32
 
-std::filesystem::path HiveFile(const vqtest::StandInScope& s, const char* name) {
-    return s.Path() / "registry" / name;
-}
+std::filesystem::path HiveFile(const vqtest::StandInScope& s, const char* name) { return s.Path() / "registry" / name; }
 
 TEST_F(RegistryTest, MissingHiveFileIsAnEmptyHiveAndReadingCreatesNothing) {
     auto root = RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Default, "", false);
@@ -229,10 +230,14 @@ TEST_F(RegistryTest, SeededHiveIsReadAndWritesKeepItsLayout) {
     EXPECT_NE(text.find(R"("Added": {
               "Kind": "REG_DWORD",
               "Data": 4294967294
-            })"), std::string::npos) << text;
+            })"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find(R"("Blob": {
               "Kind": "REG_BINARY",
-              "Data": "00ABff")"), std::string::npos) << text;
+              "Data": "00ABff")"),
+              std::string::npos)
+        << text;
     // No temporary file is left beside the hive.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(_standIn.Path() / "registry"), {}), 1);
 }
@@ -269,8 +274,8 @@ TEST_F(RegistryTest, ValueOfTheWrongTypeIsAnErrorWhileOthersStayUsable) {
     };
     for (const auto& entry : badEntries) {
         SCOPED_TRACE(entry);
-        vqtest::WriteText(HiveFile(_standIn, "HKCU.json"),
-                          R"({"Keys": {"K": {"Values": {"Bad": )" + entry + R"(, "Good": {"Kind": "REG_SZ", "Data": "ok"}}}}})");
+        vqtest::WriteText(HiveFile(_standIn, "HKCU.json"), R"({"Keys": {"K": {"Values": {"Bad": )" + entry +
+                                                               R"(, "Good": {"Kind": "REG_SZ", "Data": "ok"}}}}})");
         auto key = RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, "K", true);
         ASSERT_TRUE(key);
         EXPECT_THROW(key->GetValue("Bad"), NativeError);
@@ -285,8 +290,7 @@ TEST_F(RegistryTest, ValueOfTheWrongTypeIsAnErrorWhileOthersStayUsable) {
 TEST_F(RegistryTest, UnusableHiveLocationIsAnError) {
     // The hive path is a folder.
     std::filesystem::create_directories(HiveFile(_standIn, "HKLM.json"));
-    EXPECT_THROW(RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Default, "SOFTWARE", false),
-                 NativeError);
+    EXPECT_THROW(RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Default, "SOFTWARE", false), NativeError);
 
     // The stand-in folder is a regular file: reads and writes fail with ENOTDIR.
     vqtest::WriteText(_standIn.Path() / "file", "x");

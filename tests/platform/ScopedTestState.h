@@ -66,8 +66,7 @@ inline void SetEnv(const std::string& name, const std::optional<std::string>& va
 // Sets (or with nullopt removes) a variable and puts the old state back.
 class ScopedEnv {
 public:
-    ScopedEnv(std::string name, const std::optional<std::string>& value)
-        : _name(std::move(name)), _old(GetEnv(_name)) {
+    ScopedEnv(std::string name, const std::optional<std::string>& value) : _name(std::move(name)), _old(GetEnv(_name)) {
         SetEnv(_name, value);
     }
     ~ScopedEnv() { SetEnv(_name, _old); }

@@ -42,7 +42,8 @@ public:
 #ifdef _WIN32
         wchar_t exe[MAX_PATH];
         GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        std::wstring command = L"\"" + std::wstring(exe) + L"\" " + vqtest::Wide(filter) + L" " + vqtest::Wide(disabled);
+        std::wstring command =
+            L"\"" + std::wstring(exe) + L"\" " + vqtest::Wide(filter) + L" " + vqtest::Wide(disabled);
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
@@ -120,11 +121,11 @@ TEST(SingleInstanceTest, SecondCreateInTheSameProcessFindsTheHolder) {
     ASSERT_TRUE(second);
     EXPECT_FALSE(createdNew);
     EXPECT_FALSE(second->Owned());
-    EXPECT_TRUE(second->Problem().empty()) << second->Problem();  // another holder is no problem
+    EXPECT_TRUE(second->Problem().empty()) << second->Problem(); // another holder is no problem
     second.reset();
 
     first->Release();
-    first->Release();  // a second release does nothing
+    first->Release(); // a second release does nothing
     EXPECT_FALSE(first->Owned());
     first.reset();
 

@@ -15,7 +15,7 @@ constexpr char16_t R = 0xFFFD;
 struct DecodeCase {
     const char* name;
     std::string bytes;
-    std::u16string units;  // what the lenient decoding gives
+    std::u16string units; // what the lenient decoding gives
     bool valid;
 };
 
@@ -41,7 +41,11 @@ std::vector<DecodeCase> DecodeCases() {
         {"OverlongThreeBytesHighest", "\xE0\x9F\xBF", {R, R, R}, false},
         {"OverlongSlashFourBytes", "\xF0\x80\x80\xAF", {R, R, R, R}, false},
         {"OverlongFourBytesHighest", "\xF0\x8F\xBF\xBF", {R, R, R, R}, false},
-        {"OverlongInText", "a\xC0\xAF" "b", {u'a', R, R, u'b'}, false},
+        {"OverlongInText",
+         "a\xC0\xAF"
+         "b",
+         {u'a', R, R, u'b'},
+         false},
         // Encoded surrogates.
         {"HighSurrogate", "\xED\xA0\x80", {R, R, R}, false},
         {"LowSurrogate", "\xED\xBF\xBF", {R, R, R}, false},
@@ -57,10 +61,18 @@ std::vector<DecodeCase> DecodeCases() {
         {"TruncatedTwoBytesAtEnd", "\xC3", {R}, false},
         {"TruncatedThreeBytesAtEnd", "\xE4\xB8", {R}, false},
         {"TruncatedFourBytesAtEnd", "\xF0\x9F\x98", {R}, false},
-        {"TruncatedBeforeAscii", "\xE4\xB8" "A", {R, u'A'}, false},
+        {"TruncatedBeforeAscii",
+         "\xE4\xB8"
+         "A",
+         {R, u'A'},
+         false},
         {"TruncatedBeforeTwoBytes", "\xF0\x9F\xC3\xA9", {R, u'\u00E9'}, false},
         {"TwoBytesWithAsciiSecond", "\xC3\x28", {R, u'('}, false},
-        {"InvalidBetweenText", "\xFF" "a\xE4\xB8", {R, u'a', R}, false},
+        {"InvalidBetweenText",
+         "\xFF"
+         "a\xE4\xB8",
+         {R, u'a', R},
+         false},
     };
 }
 
@@ -90,15 +102,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8DecodeTest, ::testing::ValuesIn(DecodeCases(
                          [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(Utf8Next, ReturnsEachCharacterAndMovesPastIllFormedParts) {
-    const std::string text = "a\xE4\xB8\xAD\xE4\xB8" "b\xC0\xAF";
+    const std::string text = "a\xE4\xB8\xAD\xE4\xB8"
+                             "b\xC0\xAF";
     std::vector<std::optional<char32_t>> read;
     std::vector<std::size_t> positions;
     for (std::size_t pos = 0; pos < text.size();) {
         read.push_back(utf8::Next(text, pos));
         positions.push_back(pos);
     }
-    const std::vector<std::optional<char32_t>> expected = {U'a', U'\u4E2D', std::nullopt, U'b', std::nullopt,
-                                                           std::nullopt};
+    const std::vector<std::optional<char32_t>> expected = {U'a', U'\u4E2D',    std::nullopt,
+                                                           U'b', std::nullopt, std::nullopt};
     EXPECT_EQ(read, expected);
     EXPECT_EQ(positions, (std::vector<std::size_t>{1, 4, 6, 7, 8, 9}));
 }
@@ -123,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodeCase{"SurrogatePair", u"\U0001F600", "\xF0\x9F\x98\x80"},
                       EncodeCase{"HighestCodePoint", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
                       EncodeCase{"LoneHighAtEnd", {u'a', char16_t(0xD800)}, "a\xEF\xBF\xBD"},
-                      EncodeCase{"LoneHighBeforeText", {char16_t(0xD83D), u'a'}, "\xEF\xBF\xBD" "a"},
+                      EncodeCase{"LoneHighBeforeText",
+                                 {char16_t(0xD83D), u'a'},
+                                 "\xEF\xBF\xBD"
+                                 "a"},
                       EncodeCase{"LoneLow", {char16_t(0xDC00)}, "\xEF\xBF\xBD"},
                       EncodeCase{"PairInWrongOrder", {char16_t(0xDE00), char16_t(0xD83D)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
                       EncodeCase{"HighThenPair",
@@ -133,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Utf8Append, WritesScalarValuesAndReplacesTheRest) {
     std::string bytes;
-    for (char32_t c : {U'\x41', U'\u07FF', U'\u0800', char32_t(0xD800), char32_t(0xDFFF), U'\U00010000',
-                       U'\U0010FFFF', char32_t(0x110000)})
+    for (char32_t c : {U'\x41', U'\u07FF', U'\u0800', char32_t(0xD800), char32_t(0xDFFF), U'\U00010000', U'\U0010FFFF',
+                       char32_t(0x110000)})
         utf8::Append(bytes, c);
     EXPECT_EQ(bytes, "A\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBD\xEF\xBF\xBD\xF0\x90\x80\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBD");
 

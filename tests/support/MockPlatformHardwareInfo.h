@@ -24,13 +24,11 @@ public:
     MOCK_METHOD(std::vector<velquist::hardware::Monitor>, GetMonitorList, (), (override));
     MOCK_METHOD(std::vector<velquist::hardware::Motherboard>, GetMotherboardList, (), (override));
     MOCK_METHOD(std::vector<velquist::hardware::Mouse>, GetMouseList, (), (override));
-    MOCK_METHOD(std::vector<velquist::hardware::NetworkAdapter>, GetNetworkAdapterList, (bool, bool, int),
-                (override));
+    MOCK_METHOD(std::vector<velquist::hardware::NetworkAdapter>, GetNetworkAdapterList, (bool, bool, int), (override));
     MOCK_METHOD(std::vector<velquist::hardware::Printer>, GetPrinterList, (), (override));
     MOCK_METHOD(std::vector<velquist::hardware::SoundDevice>, GetSoundDeviceList, (), (override));
     MOCK_METHOD(std::vector<velquist::hardware::VideoController>, GetVideoControllerList, (), (override));
-    MOCK_METHOD(std::vector<velquist::hardware::Components::AntivirusProduct>, GetAntivirusProductList, (),
-                (override));
+    MOCK_METHOD(std::vector<velquist::hardware::Components::AntivirusProduct>, GetAntivirusProductList, (), (override));
     MOCK_METHOD(bool, CheckLaptop, (), (override));
 };
 

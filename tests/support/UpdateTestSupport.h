@@ -77,15 +77,17 @@ constexpr const char* AppCastUri = "http://www.andymatuschak.org/xml-namespaces/
 
 inline std::string Feed(const std::vector<FeedItem>& items, const std::string& prefix = "sparkle",
                         const std::string& uri = AppCastUri) {
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" xmlns:" + prefix + "=\"" +
-                      uri + "\">\n<channel>\n<title>Velquist</title>\n";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\" xmlns:" + prefix + "=\"" + uri +
+                      "\">\n<channel>\n<title>Velquist</title>\n";
     for (const auto& item : items) {
-        xml += "<item>\n<title>Version " + item.Version + "</title>\n<pubDate>Mon, 01 Jan 2024 00:00:00 +0000</pubDate>\n";
+        xml +=
+            "<item>\n<title>Version " + item.Version + "</title>\n<pubDate>Mon, 01 Jan 2024 00:00:00 +0000</pubDate>\n";
         if (!item.VersionOnEnclosure) xml += "<" + prefix + ":version>" + item.Version + "</" + prefix + ":version>\n";
         xml += "<enclosure url=\"" + item.Url + "\" length=\"10\" type=\"application/octet-stream\"";
         if (item.VersionOnEnclosure) xml += " " + prefix + ":version=\"" + item.Version + "\"";
         if (!item.Os.empty()) xml += " " + prefix + ":os=\"" + item.Os + "\"";
-        if (!item.Signature.empty()) xml += " " + prefix + ":" + item.SignatureAttribute + "=\"" + item.Signature + "\"";
+        if (!item.Signature.empty())
+            xml += " " + prefix + ":" + item.SignatureAttribute + "=\"" + item.Signature + "\"";
         xml += " />\n</item>\n";
     }
     xml += "</channel>\n</rss>\n";

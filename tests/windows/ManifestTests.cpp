@@ -6,25 +6,21 @@
 
 namespace {
 
-std::wstring ProbePath()
-{
+std::wstring ProbePath() {
     wchar_t self[MAX_PATH];
     DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self, length);
     return path.substr(0, path.find_last_of(L"\\/") + 1) + L"VelquistManifestProbe.exe";
 }
 
-std::string ReadManifest(const std::wstring& exePath)
-{
+std::string ReadManifest(const std::wstring& exePath) {
     HMODULE module = LoadLibraryExW(exePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    if (!module)
-        return {};
+    if (!module) return {};
     std::string text;
     if (HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
         HGLOBAL data = LoadResource(module, info);
         DWORD size = SizeofResource(module, info);
-        if (data && size)
-            text.assign(static_cast<const char*>(LockResource(data)), size);
+        if (data && size) text.assign(static_cast<const char*>(LockResource(data)), size);
     }
     FreeLibrary(module);
     return text;
@@ -32,8 +28,7 @@ std::string ReadManifest(const std::wstring& exePath)
 
 } // namespace
 
-TEST(ManifestTests, ExecutableAsksForElevationOnWindows10And11)
-{
+TEST(ManifestTests, ExecutableAsksForElevationOnWindows10And11) {
     const std::string manifest = ReadManifest(ProbePath());
     ASSERT_FALSE(manifest.empty()) << "no RT_MANIFEST resource 1 in the executable";
     EXPECT_NE(manifest.find(R"(level="requireAdministrator")"), std::string::npos);

@@ -23,9 +23,7 @@ std::optional<int> StatusOf(const QVariant& value) {
 }
 
 // The views pass the view model's status properties, which hold statuses.
-QVariant AsStatus(int status) {
-    return QVariant::fromValue(static_cast<services::RequirementsStatus>(status));
-}
+QVariant AsStatus(int status) { return QVariant::fromValue(static_cast<services::RequirementsStatus>(status)); }
 
 } // namespace
 
@@ -41,8 +39,8 @@ QColor RequirementsStatusBrush(const QVariant& status) {
 
 QString RequirementsTip(const QVariant& status, const QVariant& parameter) {
     try {
-        const std::string p = parameter.metaType() == QMetaType::fromType<QString>() ? parameter.toString().toStdString()
-                                                                                      : std::string();
+        const std::string p =
+            parameter.metaType() == QMetaType::fromType<QString>() ? parameter.toString().toStdString() : std::string();
         return QString::fromStdString(utils::RequirementsStatusTip(StatusOf(status).value_or(2), p));
     } catch (const std::exception&) {
         return QStringLiteral("DoesNotMeetRequirements");
@@ -72,9 +70,7 @@ DashboardConverters* DashboardConverters::create(QQmlEngine*, QJSEngine*) {
     return converters;
 }
 
-QColor DashboardConverters::statusColor(int status) const {
-    return RequirementsStatusBrush(AsStatus(status));
-}
+QColor DashboardConverters::statusColor(int status) const { return RequirementsStatusBrush(AsStatus(status)); }
 
 QString DashboardConverters::statusTip(int status, const QString& parameter, int) const {
     return RequirementsTip(AsStatus(status), QVariant::fromValue(parameter));

@@ -39,10 +39,14 @@ public:
     }
 
     template <class TMessage>
-    void Send(const TMessage& message) { Deliver(typeid(TMessage), std::nullopt, &message); }
+    void Send(const TMessage& message) {
+        Deliver(typeid(TMessage), std::nullopt, &message);
+    }
 
     template <class TMessage>
-    void Send(const TMessage& message, const QString& token) { Deliver(typeid(TMessage), token, &message); }
+    void Send(const TMessage& message, const QString& token) {
+        Deliver(typeid(TMessage), token, &message);
+    }
 
     template <class TMessage>
     void Unregister(QObject* recipient, const std::optional<QString>& token = std::nullopt) {

@@ -1,6 +1,5 @@
 #include "MessageBox/MessageBoxModels.h"
 
-
 #include "velquist/platform/Errors.h"
 
 namespace velquist::messagebox {
@@ -17,8 +16,7 @@ MessageBoxViewModel::MessageBoxViewModel(QString title, QString message, Message
 QQmlListProperty<MessageBoxButtonModel> MessageBoxViewModel::ButtonList() {
     using List = QQmlListProperty<MessageBoxButtonModel>;
     return List(
-        this, &_buttons,
-        [](List* list) { return static_cast<QList<MessageBoxButtonModel*>*>(list->data)->size(); },
+        this, &_buttons, [](List* list) { return static_cast<QList<MessageBoxButtonModel*>*>(list->data)->size(); },
         [](List* list, qsizetype index) { return static_cast<QList<MessageBoxButtonModel*>*>(list->data)->at(index); });
 }
 
@@ -27,7 +25,8 @@ void MessageBoxViewModel::Answer(int result) {
         return;
     }
     _answered = true;
-    const bool known = result >= static_cast<int>(MessageBoxResult::None) && result <= static_cast<int>(MessageBoxResult::No);
+    const bool known =
+        result >= static_cast<int>(MessageBoxResult::None) && result <= static_cast<int>(MessageBoxResult::No);
     emit Answered(known ? static_cast<MessageBoxResult>(result) : MessageBoxResult::None);
 }
 
@@ -43,9 +42,7 @@ QString MessageBoxIconToGlyphConverter::GlyphKey(const QVariant& value) {
     return QStringLiteral("infoCircle");
 }
 
-QString MessageBoxIconToGlyphConverter::convert(const QVariant& value) const {
-    return GlyphKey(value);
-}
+QString MessageBoxIconToGlyphConverter::convert(const QVariant& value) const { return GlyphKey(value); }
 
 QVariant MessageBoxIconToGlyphConverter::ConvertBack(const QVariant&) {
     throw platform::InvalidOperationError("MessageBoxIconToGlyphConverter converts one way only.");

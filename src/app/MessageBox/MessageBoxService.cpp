@@ -16,9 +16,7 @@ namespace velquist::messagebox {
 
 namespace {
 
-bool IsOpen(const QPointer<QWindow>& window) {
-    return window && window->isVisible();
-}
+bool IsOpen(const QPointer<QWindow>& window) { return window && window->isVisible(); }
 
 } // namespace
 
@@ -44,11 +42,15 @@ QList<MessageBoxButtonModel*> MessageBoxService::BuildButtons(MessageBoxButtons 
                                          MessageBoxResult::Yes, true, false);
     };
     switch (buttons) {
-    case MessageBoxButtons::OkCancel: return {cancel(), ok()};
-    case MessageBoxButtons::YesNo: return {no(true), yes()};
-    case MessageBoxButtons::YesNoCancel: return {cancel(), no(false), yes()};
+    case MessageBoxButtons::OkCancel:
+        return {cancel(), ok()};
+    case MessageBoxButtons::YesNo:
+        return {no(true), yes()};
+    case MessageBoxButtons::YesNoCancel:
+        return {cancel(), no(false), yes()};
     case MessageBoxButtons::Ok:
-    default: return {ok()};
+    default:
+        return {ok()};
     }
 }
 
@@ -69,7 +71,8 @@ QFuture<MessageBoxResult> MessageBoxService::ShowAsync(const QString& title, con
     QFuture<MessageBoxResult> future = promise->future();
     promise->start();
     if (ct.stop_requested()) {
-        promise->setException(std::make_exception_ptr(platform::OperationCanceledError("The message box was canceled.")));
+        promise->setException(
+            std::make_exception_ptr(platform::OperationCanceledError("The message box was canceled.")));
         promise->finish();
         return future;
     }

@@ -20,8 +20,7 @@ public:
 
     QFuture<MessageBoxResult> ShowAsync(const QString& title, const QString& message,
                                         MessageBoxButtons buttons = MessageBoxButtons::Ok,
-                                        MessageBoxIcon icon = MessageBoxIcon::None,
-                                        std::stop_token ct = {}) override;
+                                        MessageBoxIcon icon = MessageBoxIcon::None, std::stop_token ct = {}) override;
 
     // The buttons of a set, left to right, with their texts looked up now.
     // A value outside the set gives the single OK button.

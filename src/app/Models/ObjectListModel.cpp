@@ -6,9 +6,7 @@ namespace velquist::models {
 
 ObjectListModel::ObjectListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-int ObjectListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Count();
-}
+int ObjectListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 QVariant ObjectListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count() || role != ItemRole) {
@@ -17,17 +15,11 @@ QVariant ObjectListModel::data(const QModelIndex& index, int role) const {
     return QVariant::fromValue(_items.at(index.row()));
 }
 
-QHash<int, QByteArray> ObjectListModel::roleNames() const {
-    return {{ItemRole, "item"}};
-}
+QHash<int, QByteArray> ObjectListModel::roleNames() const { return {{ItemRole, "item"}}; }
 
-QObject* ObjectListModel::at(int index) const {
-    return index >= 0 && index < Count() ? _items.at(index) : nullptr;
-}
+QObject* ObjectListModel::at(int index) const { return index >= 0 && index < Count() ? _items.at(index) : nullptr; }
 
-void ObjectListModel::Append(QObject* item) {
-    Insert(Count(), item);
-}
+void ObjectListModel::Append(QObject* item) { Insert(Count(), item); }
 
 void ObjectListModel::Insert(int index, QObject* item) {
     if (item == nullptr) {

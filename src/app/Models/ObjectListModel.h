@@ -26,7 +26,9 @@ public:
     Q_INVOKABLE QObject* at(int index) const;
 
     template <class T>
-    T* ItemAt(int index) const { return qobject_cast<T*>(at(index)); }
+    T* ItemAt(int index) const {
+        return qobject_cast<T*>(at(index));
+    }
 
     void Append(QObject* item);
     void Insert(int index, QObject* item);

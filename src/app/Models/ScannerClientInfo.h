@@ -11,8 +11,8 @@ class ScannerClientInfo {
     Q_PROPERTY(QString Version MEMBER Version)
     Q_PROPERTY(QString Folder MEMBER Folder)
 public:
-    QString Version;  // the folder's name, which is the version
-    QString Folder;   // the folder's full path
+    QString Version; // the folder's name, which is the version
+    QString Folder;  // the folder's full path
 };
 
 } // namespace velquist::models

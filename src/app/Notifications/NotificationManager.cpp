@@ -17,9 +17,7 @@ namespace {
 constexpr qreal PopupLayerZ = 1000001;
 } // namespace
 
-int NotificationListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : Count();
-}
+int NotificationListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 
 QVariant NotificationListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count()) {
@@ -27,11 +25,16 @@ QVariant NotificationListModel::data(const QModelIndex& index, int role) const {
     }
     const Row& row = _rows.at(index.row());
     switch (role) {
-    case IdRole: return QVariant::fromValue(row.Id);
-    case TitleRole: return row.Content.Title;
-    case MessageRole: return row.Content.Message;
-    case TypeRole: return static_cast<int>(row.Content.Type);
-    default: return {};
+    case IdRole:
+        return QVariant::fromValue(row.Id);
+    case TitleRole:
+        return row.Content.Title;
+    case MessageRole:
+        return row.Content.Message;
+    case TypeRole:
+        return static_cast<int>(row.Content.Type);
+    default:
+        return {};
     }
 }
 
@@ -39,9 +42,7 @@ QHash<int, QByteArray> NotificationListModel::roleNames() const {
     return {{IdRole, "notificationId"}, {TitleRole, "title"}, {MessageRole, "message"}, {TypeRole, "type"}};
 }
 
-quint64 NotificationListModel::IdAt(int row) const {
-    return row >= 0 && row < Count() ? _rows.at(row).Id : 0;
-}
+quint64 NotificationListModel::IdAt(int row) const { return row >= 0 && row < Count() ? _rows.at(row).Id : 0; }
 
 QString NotificationListModel::TitleAt(int row) const {
     return row >= 0 && row < Count() ? _rows.at(row).Content.Title : QString();
@@ -67,8 +68,7 @@ bool NotificationListModel::Remove(quint64 id) {
     return false;
 }
 
-NotificationManager::NotificationManager(QObject* parent)
-    : QObject(parent), _items(new NotificationListModel(this)) {}
+NotificationManager::NotificationManager(QObject* parent) : QObject(parent), _items(new NotificationListModel(this)) {}
 
 NotificationManager::~NotificationManager() {
     if (_overlay) {

@@ -10,8 +10,7 @@ namespace velquist::services {
 std::string DemangledTypeName(const char* mangledName) {
 #if defined(__GNUC__)
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(
-        abi::__cxa_demangle(mangledName, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangledName, nullptr, nullptr, &status), std::free);
     if (status == 0 && name) {
         return name.get();
     }
@@ -23,7 +22,8 @@ void ServiceCollection::Add(const std::type_info& type, Factory factory, std::sh
     if (Find(type) != nullptr) {
         throw platform::InvalidOperationError("Service already registered: " + DemangledTypeName(type.name()));
     }
-    _registrations.push_back(Registration{type, DemangledTypeName(type.name()), std::move(factory), std::move(instance)});
+    _registrations.push_back(
+        Registration{type, DemangledTypeName(type.name()), std::move(factory), std::move(instance)});
 }
 
 const ServiceCollection::Registration* ServiceCollection::Find(std::type_index type) const {
@@ -47,9 +47,8 @@ std::vector<std::type_index> ServiceCollection::Order() const {
 ServiceProvider::ServiceProvider(ServiceCollection services) {
     for (auto& registration : services._registrations) {
         _order.push_back(registration.Type);
-        _entries.emplace(registration.Type,
-                         Entry{std::move(registration.Name), std::move(registration.Create),
-                               std::move(registration.Instance), false});
+        _entries.emplace(registration.Type, Entry{std::move(registration.Name), std::move(registration.Create),
+                                                  std::move(registration.Instance), false});
     }
 }
 

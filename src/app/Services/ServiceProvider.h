@@ -24,9 +24,12 @@ public:
     // A singleton that the container builds on first resolution.
     template <class T>
     void AddSingleton(std::function<std::shared_ptr<T>(ServiceProvider&)> factory) {
-        Add(typeid(T), [factory = std::move(factory)](ServiceProvider& provider) -> std::shared_ptr<void> {
-            return factory(provider);
-        }, nullptr);
+        Add(
+            typeid(T),
+            [factory = std::move(factory)](ServiceProvider& provider) -> std::shared_ptr<void> {
+                return factory(provider);
+            },
+            nullptr);
     }
 
     // A singleton built by the caller while the collection is filled.
@@ -39,7 +42,9 @@ public:
     }
 
     template <class T>
-    bool Contains() const { return Find(typeid(T)) != nullptr; }
+    bool Contains() const {
+        return Find(typeid(T)) != nullptr;
+    }
 
     // The registered types in registration order.
     std::vector<std::type_index> Order() const;
@@ -80,7 +85,9 @@ public:
     }
 
     template <class T>
-    bool IsCreated() const { return IsCreated(typeid(T)); }
+    bool IsCreated() const {
+        return IsCreated(typeid(T));
+    }
 
     const std::vector<std::type_index>& RegistrationOrder() const { return _order; }
 

@@ -26,7 +26,8 @@ std::shared_ptr<AppCastUpdater> _current;
 
 void CloseApplicationOnUiThread() {
     if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
 }
 
@@ -55,9 +56,7 @@ UpdateServiceOptions UpdateServiceOptions::FromDeployment(const DeploymentSettin
     return options;
 }
 
-void UpdateService::Configure(UpdateServiceOptions options) {
-    s_options = std::move(options);
-}
+void UpdateService::Configure(UpdateServiceOptions options) { s_options = std::move(options); }
 
 void UpdateService::Reset() {
     _updaterCN.reset();
@@ -70,9 +69,7 @@ std::filesystem::path UpdateService::ProgramFolder() {
     return s_options.ProgramFolder.empty() ? platform::ProgramFolder() : s_options.ProgramFolder;
 }
 
-const std::vector<std::string>& UpdateService::AllowedDownloadHosts() {
-    return s_options.AllowedDownloadHosts;
-}
+const std::vector<std::string>& UpdateService::AllowedDownloadHosts() { return s_options.AllowedDownloadHosts; }
 
 void UpdateService::Initialize(std::shared_ptr<AppCastUpdater>& updater, const std::string& appCastUrl) {
     if (updater) return;
@@ -84,8 +81,7 @@ void UpdateService::Initialize(std::shared_ptr<AppCastUpdater>& updater, const s
     options.AllowedDownloadHosts = s_options.AllowedDownloadHosts;
     options.Http = s_options.Http ? s_options.Http : std::make_shared<HttpClient>();
     options.ProgramFolder = ProgramFolder();
-    options.Executable =
-        s_options.Executable.empty() ? platform::CurrentExecutablePath() : s_options.Executable;
+    options.Executable = s_options.Executable.empty() ? platform::CurrentExecutablePath() : s_options.Executable;
     options.ProcessId = s_options.ProcessId > 0 ? s_options.ProcessId : platform::CurrentProcessId();
     options.WaitPasses = s_options.WaitPasses;
     options.CloseApplication = s_options.CloseApplication ? s_options.CloseApplication : &CloseApplicationOnUiThread;
@@ -115,8 +111,7 @@ QFuture<UpdateCheckResult> UpdateService::CheckForUpdatesAsync(models::NetworkEn
         Initialize(*slot, *url);
         _current = *slot;
         std::shared_ptr<AppCastUpdater> updater = _current;
-        return threading::RunAsync(
-            [updater] { return updater->CheckForUpdates(threading::ShutdownToken()); });
+        return threading::RunAsync([updater] { return updater->CheckForUpdates(threading::ShutdownToken()); });
     } catch (...) {
         return Failed<UpdateCheckResult>(std::current_exception());
     }
@@ -129,9 +124,8 @@ QFuture<InstallOutcome> UpdateService::InstallAsync(const AppCastItem& appCastIt
         return Failed<InstallOutcome>(
             std::make_exception_ptr(platform::InvalidOperationError("No update check has been made.")));
     }
-    return threading::RunAsync([updater, appCastItem, downloadFilePath] {
-        return updater->Install(appCastItem, downloadFilePath);
-    });
+    return threading::RunAsync(
+        [updater, appCastItem, downloadFilePath] { return updater->Install(appCastItem, downloadFilePath); });
 }
 
 std::filesystem::path UpdateService::PrepareUpdatesFolder() {
@@ -142,15 +136,16 @@ std::filesystem::path UpdateService::PrepareUpdatesFolder() {
 
 std::shared_ptr<AppCastUpdater> UpdateService::Slot(models::NetworkEnum network) {
     switch (network) {
-    case models::NetworkEnum::China: return _updaterCN;
-    case models::NetworkEnum::USEast: return _updaterUS;
-    case models::NetworkEnum::SouthEast: return _updaterSouthEast;
+    case models::NetworkEnum::China:
+        return _updaterCN;
+    case models::NetworkEnum::USEast:
+        return _updaterUS;
+    case models::NetworkEnum::SouthEast:
+        return _updaterSouthEast;
     }
     return nullptr;
 }
 
-std::shared_ptr<AppCastUpdater> UpdateService::Current() {
-    return _current;
-}
+std::shared_ptr<AppCastUpdater> UpdateService::Current() { return _current; }
 
 } // namespace velquist::services

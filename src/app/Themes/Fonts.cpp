@@ -8,11 +8,8 @@ namespace velquist::themes {
 
 QStringList LoadBundledFonts() {
     static const char* const files[] = {
-        ":/fonts/Inter-Regular.otf",
-        ":/fonts/Inter-Medium.otf",
-        ":/fonts/Inter-SemiBold.otf",
-        ":/fonts/Inter-Bold.otf",
-        ":/fonts/MaterialIcons-Regular.ttf",
+        ":/fonts/Inter-Regular.otf", ":/fonts/Inter-Medium.otf",          ":/fonts/Inter-SemiBold.otf",
+        ":/fonts/Inter-Bold.otf",    ":/fonts/MaterialIcons-Regular.ttf",
     };
     QStringList families;
     for (const char* file : files) {

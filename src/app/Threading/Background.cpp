@@ -19,15 +19,13 @@ QThreadPool& WorkerPool() {
 namespace {
 
 std::stop_source& Shutdown() {
-    static std::stop_source* source = new std::stop_source();  // leaked: tasks may outlive statics
+    static std::stop_source* source = new std::stop_source(); // leaked: tasks may outlive statics
     return *source;
 }
 
 } // namespace
 
-std::stop_token ShutdownToken() noexcept {
-    return Shutdown().get_token();
-}
+std::stop_token ShutdownToken() noexcept { return Shutdown().get_token(); }
 
 bool StopBackgroundWork(std::chrono::milliseconds limit) {
     Shutdown().request_stop();
@@ -43,8 +41,7 @@ std::exception_ptr Unwrap(std::exception_ptr error) noexcept {
         if (carrier.exception()) {
             return carrier.exception();
         }
-    } catch (...) {
-    }
+    } catch (...) {}
     return error;
 }
 

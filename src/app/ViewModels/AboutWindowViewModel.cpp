@@ -107,8 +107,7 @@ QFuture<void> AboutWindowViewModel::SafeCheckAsync() {
     };
 
     try {
-        const models::NetworkEnum region =
-            _options.Region ? _options.Region() : services::Preferences::GetNetwork();
+        const models::NetworkEnum region = _options.Region ? _options.Region() : services::Preferences::GetNetwork();
         QFuture<services::UpdateCheckResult> check = services::UpdateService::CheckForUpdatesAsync(region);
         threading::ContinueOn(
             check, this,
@@ -127,10 +126,10 @@ QFuture<void> AboutWindowViewModel::SafeCheckAsync() {
                     finish();
                     return;
                 }
-                const std::string fileName = (item.Version.empty() ? std::string("version_1.0.0") : item.Version) +
-                                             ".exe";
-                const auto saveFolder = services::AppCastUpdater::UpdatesFolder(
-                    services::UpdateService::ProgramFolder());
+                const std::string fileName =
+                    (item.Version.empty() ? std::string("version_1.0.0") : item.Version) + ".exe";
+                const auto saveFolder =
+                    services::AppCastUpdater::UpdatesFolder(services::UpdateService::ProgramFolder());
                 QFuture<bool> download = DownloadFileAsync(QString::fromStdString(item.DownloadLink), saveFolder,
                                                            QString::fromStdString(fileName));
                 threading::ContinueOn(

@@ -131,10 +131,8 @@ void DashboardViewModel::OnLoaded(const SnapshotPtr& snapshot) {
         connect(snapshot.get(), &Snapshot_t::ReadPartsChanged, this, &DashboardViewModel::HasDataChanged);
         // The graphics-driver page refills Gpus in place: the chosen adapter is
         // about to be freed, so the choice is cleared rather than left dangling.
-        connect(snapshot->Gpus(), &QAbstractItemModel::modelAboutToBeReset, this,
-                [this] { SetSelectedGpu(nullptr); });
-        connect(snapshot->Gpus(), &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                [this] { SetSelectedGpu(nullptr); });
+        connect(snapshot->Gpus(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { SetSelectedGpu(nullptr); });
+        connect(snapshot->Gpus(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { SetSelectedGpu(nullptr); });
     }
     bool rated = true;
     try {
@@ -142,7 +140,7 @@ void DashboardViewModel::OnLoaded(const SnapshotPtr& snapshot) {
         SetSelectedBattery(snapshot->Batterys()->ItemAt<hwm::BatteryInfo>(0));
         SetSelectedComputerSystem(snapshot->ComputerSystems()->ItemAt<hwm::ComputerSystemInfo>(0));
         SetSelectedCpu(snapshot->Cpus()->ItemAt<hwm::CpuInfo>(0));
-        OnSelectedCpuChanged(_selectedCpu);  // also when the choice stayed (no processor at all)
+        OnSelectedCpuChanged(_selectedCpu); // also when the choice stayed (no processor at all)
         hwm::GpuInfo* nvidia = nullptr;
         for (int i = 0; i < snapshot->Gpus()->Count() && nvidia == nullptr; ++i) {
             auto* gpu = snapshot->Gpus()->ItemAt<hwm::GpuInfo>(i);
@@ -156,9 +154,9 @@ void DashboardViewModel::OnLoaded(const SnapshotPtr& snapshot) {
         rated = false;
         _logger->Error(e, "加载硬件信息失败");
     }
-    const bool complete = snapshot->IsGpuInfoLoaded() && snapshot->IsHardwareInfoLoaded() &&
-                          OsHasData() && MemoryHasData() && CpuHasData() && GpuHasData() && AntiVirusHasData() &&
-                          BatteryHasData() && snapshot->WasRead(Snapshot_t::Part::Volumes);
+    const bool complete = snapshot->IsGpuInfoLoaded() && snapshot->IsHardwareInfoLoaded() && OsHasData() &&
+                          MemoryHasData() && CpuHasData() && GpuHasData() && AntiVirusHasData() && BatteryHasData() &&
+                          snapshot->WasRead(Snapshot_t::Part::Volumes);
     if (rated && complete) {
         _logger->Info("加载硬件信息成功");
     } else {
@@ -218,7 +216,8 @@ void DashboardViewModel::CheckRequirementsStatus() {
 
     std::vector<std::string> names;
     for (int i = 0; i < _snapshot->AntivirusProducts()->Count(); ++i) {
-        names.push_back(_snapshot->AntivirusProducts()->ItemAt<hwm::AntivirusProductInfo>(i)->DisplayName().toStdString());
+        names.push_back(
+            _snapshot->AntivirusProducts()->ItemAt<hwm::AntivirusProductInfo>(i)->DisplayName().toStdString());
     }
     SetStatus(_antiVirus, services::RateAntivirus(names));
 
@@ -245,13 +244,15 @@ void DashboardViewModel::SetSelectedBattery(hwm::BatteryInfo* value) {
     SetProperty(_selectedBattery, value, "SelectedBattery", &DashboardViewModel::SelectedBatteryChanged);
 }
 void DashboardViewModel::SetSelectedComputerSystem(hwm::ComputerSystemInfo* value) {
-    SetProperty(_selectedComputerSystem, value, "SelectedComputerSystem", &DashboardViewModel::SelectedComputerSystemChanged);
+    SetProperty(_selectedComputerSystem, value, "SelectedComputerSystem",
+                &DashboardViewModel::SelectedComputerSystemChanged);
 }
 void DashboardViewModel::SetSelectedVolume(hwm::VolumeInfo* value) {
     SetProperty(_selectedVolume, value, "SelectedVolume", &DashboardViewModel::SelectedVolumeChanged);
 }
 void DashboardViewModel::SetSelectedNetWorkAdapter(hwm::NetworkAdapterInfo* value) {
-    SetProperty(_selectedNetWorkAdapter, value, "SelectedNetWorkAdapter", &DashboardViewModel::SelectedNetWorkAdapterChanged);
+    SetProperty(_selectedNetWorkAdapter, value, "SelectedNetWorkAdapter",
+                &DashboardViewModel::SelectedNetWorkAdapterChanged);
 }
 
 } // namespace velquist::viewmodels

@@ -26,12 +26,18 @@ class DashboardViewModel : public ViewModelBase {
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
     Q_PROPERTY(velquist::models::hardware::HardwareInfoSnapshot* Snapshot READ Snapshot NOTIFY SnapshotChanged)
-    Q_PROPERTY(velquist::models::hardware::CpuInfo* SelectedCpu READ SelectedCpu WRITE SetSelectedCpu NOTIFY SelectedCpuChanged)
-    Q_PROPERTY(velquist::models::hardware::GpuInfo* SelectedGpu READ SelectedGpu WRITE SetSelectedGpu NOTIFY SelectedGpuChanged)
-    Q_PROPERTY(velquist::models::hardware::BatteryInfo* SelectedBattery READ SelectedBattery WRITE SetSelectedBattery NOTIFY SelectedBatteryChanged)
-    Q_PROPERTY(velquist::models::hardware::ComputerSystemInfo* SelectedComputerSystem READ SelectedComputerSystem WRITE SetSelectedComputerSystem NOTIFY SelectedComputerSystemChanged)
-    Q_PROPERTY(velquist::models::hardware::VolumeInfo* SelectedVolume READ SelectedVolume WRITE SetSelectedVolume NOTIFY SelectedVolumeChanged)
-    Q_PROPERTY(velquist::models::hardware::NetworkAdapterInfo* SelectedNetWorkAdapter READ SelectedNetWorkAdapter WRITE SetSelectedNetWorkAdapter NOTIFY SelectedNetWorkAdapterChanged)
+    Q_PROPERTY(velquist::models::hardware::CpuInfo* SelectedCpu READ SelectedCpu WRITE SetSelectedCpu NOTIFY
+                   SelectedCpuChanged)
+    Q_PROPERTY(velquist::models::hardware::GpuInfo* SelectedGpu READ SelectedGpu WRITE SetSelectedGpu NOTIFY
+                   SelectedGpuChanged)
+    Q_PROPERTY(velquist::models::hardware::BatteryInfo* SelectedBattery READ SelectedBattery WRITE SetSelectedBattery
+                   NOTIFY SelectedBatteryChanged)
+    Q_PROPERTY(velquist::models::hardware::ComputerSystemInfo* SelectedComputerSystem READ SelectedComputerSystem WRITE
+                   SetSelectedComputerSystem NOTIFY SelectedComputerSystemChanged)
+    Q_PROPERTY(velquist::models::hardware::VolumeInfo* SelectedVolume READ SelectedVolume WRITE SetSelectedVolume NOTIFY
+                   SelectedVolumeChanged)
+    Q_PROPERTY(velquist::models::hardware::NetworkAdapterInfo* SelectedNetWorkAdapter READ SelectedNetWorkAdapter WRITE
+                   SetSelectedNetWorkAdapter NOTIFY SelectedNetWorkAdapterChanged)
     Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
     Q_PROPERTY(QString LastRefreshTime READ LastRefreshTime NOTIFY LastRefreshTimeChanged)
     Q_PROPERTY(int OsRequirementsStatus READ OsRequirementsStatus NOTIFY StatusesChanged)
@@ -129,7 +135,7 @@ signals:
 private:
     struct Loaded {
         SnapshotPtr Snapshot;
-        std::optional<std::int64_t> DataDriveFreeMiB;  // with the scanner installed and its drive read
+        std::optional<std::int64_t> DataDriveFreeMiB; // with the scanner installed and its drive read
     };
     void RefreshAsync();
     void OnLoaded(const SnapshotPtr& snapshot);

@@ -40,20 +40,13 @@ bool SmartAppControlPolicyExists() {
 
 const std::vector<std::pair<QString, QString>>& MainViewModel::Languages() {
     static const std::vector<std::pair<QString, QString>> languages{
-        {QStringLiteral("da-DK"), QStringLiteral("Dansk")},
-        {QStringLiteral("de-DE"), QStringLiteral("Deutsch")},
-        {QStringLiteral("el"), QStringLiteral("Ελληνικά")},
-        {QStringLiteral("en-US"), QStringLiteral("English")},
-        {QStringLiteral("es-ES"), QStringLiteral("Español")},
-        {QStringLiteral("fi-FI"), QStringLiteral("Suomi")},
-        {QStringLiteral("fr-FR"), QStringLiteral("Français")},
-        {QStringLiteral("it-IT"), QStringLiteral("Italiano")},
-        {QStringLiteral("pl"), QStringLiteral("Polski")},
-        {QStringLiteral("pt"), QStringLiteral("Português")},
-        {QStringLiteral("ro"), QStringLiteral("Română")},
-        {QStringLiteral("uk"), QStringLiteral("Українська")},
-        {QStringLiteral("zh-CN"), QStringLiteral("简体中文")},
-        {QStringLiteral("zh-TW"), QStringLiteral("繁體中文")},
+        {QStringLiteral("da-DK"), QStringLiteral("Dansk")},    {QStringLiteral("de-DE"), QStringLiteral("Deutsch")},
+        {QStringLiteral("el"), QStringLiteral("Ελληνικά")},    {QStringLiteral("en-US"), QStringLiteral("English")},
+        {QStringLiteral("es-ES"), QStringLiteral("Español")},  {QStringLiteral("fi-FI"), QStringLiteral("Suomi")},
+        {QStringLiteral("fr-FR"), QStringLiteral("Français")}, {QStringLiteral("it-IT"), QStringLiteral("Italiano")},
+        {QStringLiteral("pl"), QStringLiteral("Polski")},      {QStringLiteral("pt"), QStringLiteral("Português")},
+        {QStringLiteral("ro"), QStringLiteral("Română")},      {QStringLiteral("uk"), QStringLiteral("Українська")},
+        {QStringLiteral("zh-CN"), QStringLiteral("简体中文")}, {QStringLiteral("zh-TW"), QStringLiteral("繁體中文")},
     };
     return languages;
 }
@@ -95,7 +88,8 @@ RelayCommand* MainViewModel::SelectThemeCommand() {
 }
 
 RelayCommand* MainViewModel::FollowSystemThemeCommand() {
-    return LazyCommand(_followSystemThemeCommand, "FollowSystemTheme", [this](const QVariant&) { FollowSystemTheme(); });
+    return LazyCommand(_followSystemThemeCommand, "FollowSystemTheme",
+                       [this](const QVariant&) { FollowSystemTheme(); });
 }
 
 void MainViewModel::InitMenu() {
@@ -116,9 +110,9 @@ void MainViewModel::InitMenu() {
     }
 
     const models::NetworkEnum currentNetwork = services::Preferences::GetNetwork();
-    const std::pair<models::NetworkEnum, const char*> regions[] = {
-        {models::NetworkEnum::China, "China"}, {models::NetworkEnum::USEast, "USEast"},
-        {models::NetworkEnum::SouthEast, "SouthEast"}};
+    const std::pair<models::NetworkEnum, const char*> regions[] = {{models::NetworkEnum::China, "China"},
+                                                                   {models::NetworkEnum::USEast, "USEast"},
+                                                                   {models::NetworkEnum::SouthEast, "SouthEast"}};
     for (const auto& [value, name] : regions) {
         _networkItems->Append(new MenuItemViewModel(QStringLiteral("MainView.NetworkServer_") + QLatin1String(name),
                                                     SelectNetworkCommand(), static_cast<int>(value),
@@ -129,10 +123,13 @@ void MainViewModel::InitMenu() {
 template <class TView>
 void MainViewModel::AddPage(const QString& header, bool requiresInnerLogin) {
     std::weak_ptr<services::NavigationService> navigation = _navigation;
-    _tabItems->Append(new TabItemViewModel(header, false, requiresInnerLogin, [navigation]() -> QQuickItem* {
-        auto service = navigation.lock();
-        return service ? service->Create<TView>()->Item() : nullptr;
-    }, this));
+    _tabItems->Append(new TabItemViewModel(
+        header, false, requiresInnerLogin,
+        [navigation]() -> QQuickItem* {
+            auto service = navigation.lock();
+            return service ? service->Create<TView>()->Item() : nullptr;
+        },
+        this));
 }
 
 void MainViewModel::AddHeader(const QString& header, bool requiresInnerLogin) {
@@ -147,9 +144,8 @@ void MainViewModel::InitTabs() {
     AddHeader(QStringLiteral("MainView.WindowsSettings"));
     AddPage<views::PowerView>(QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan"));
     bool smartAppControl = false;
-    threading::Guarded(_logger, "Reading the Smart App Control policy", [&] {
-        smartAppControl = SmartAppControlPolicyExists();
-    });
+    threading::Guarded(_logger, "Reading the Smart App Control policy",
+                       [&] { smartAppControl = SmartAppControlPolicyExists(); });
     if (smartAppControl) {
         AddPage<views::SmartAppControlView>(QStringLiteral("MainView.SmartAppControl"));
     }
@@ -226,7 +222,7 @@ void MainViewModel::ToggleTheme() {
     }
     auto* theme = themes::Theme::Instance();
     theme->requestVariant(theme->ActualVariant() == QLatin1String("Dark") ? QStringLiteral("Light")
-                                                                           : QStringLiteral("Dark"));
+                                                                          : QStringLiteral("Dark"));
     theme->setFollowSystem(false);
 }
 
@@ -238,8 +234,6 @@ void MainViewModel::OpenAboutWindowCommand() {
     threading::Guarded(_logger, "OpenAboutWindow", [this] { OpenAboutWindow(); });
 }
 
-void MainViewModel::OpenAboutWindow() {
-    events::Messenger::Default().Send(QString(), QStringLiteral("AboutWindow"));
-}
+void MainViewModel::OpenAboutWindow() { events::Messenger::Default().Send(QString(), QStringLiteral("AboutWindow")); }
 
 } // namespace velquist::viewmodels

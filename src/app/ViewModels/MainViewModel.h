@@ -23,7 +23,7 @@ namespace velquist::services {
 class HttpClient;
 class NavigationService;
 struct HttpResponse;
-}
+} // namespace velquist::services
 namespace velquist::notifications {
 class NotificationManager;
 }
@@ -63,16 +63,21 @@ class MainViewModel : public ViewModelBase {
     Q_PROPERTY(bool IsInnerToolsSignedIn READ IsInnerToolsSignedIn NOTIFY IsInnerToolsSignedInChanged)
     Q_PROPERTY(bool IsInnerLoginBusy READ IsInnerLoginBusy NOTIFY IsInnerLoginBusyChanged)
     Q_PROPERTY(bool InnerLoginCodeRequested READ InnerLoginCodeRequested NOTIFY InnerLoginCodeRequestedChanged)
-    Q_PROPERTY(int InnerLoginCodeCooldownSeconds READ InnerLoginCodeCooldownSeconds NOTIFY InnerLoginCodeCooldownSecondsChanged)
+    Q_PROPERTY(int InnerLoginCodeCooldownSeconds READ InnerLoginCodeCooldownSeconds NOTIFY
+                   InnerLoginCodeCooldownSecondsChanged)
     Q_PROPERTY(QString InnerLoginEmail READ InnerLoginEmail WRITE SetInnerLoginEmail NOTIFY InnerLoginEmailChanged)
     Q_PROPERTY(QString InnerLoginCode READ InnerLoginCode WRITE SetInnerLoginCode NOTIFY InnerLoginCodeChanged)
     Q_PROPERTY(QString InnerEmailDomain READ InnerEmailDomain CONSTANT)
     Q_PROPERTY(QString InnerLoginAddress READ InnerLoginAddress NOTIFY InnerLoginAddressChanged)
     Q_PROPERTY(QString InnerLoginStatus READ InnerLoginStatus NOTIFY InnerLoginStatusChanged)
-    Q_PROPERTY(QString RequestInnerLoginCodeButtonText READ RequestInnerLoginCodeButtonText NOTIFY RequestInnerLoginCodeButtonTextChanged)
-    Q_PROPERTY(bool RequestInnerLoginCodeCommandCanExecute READ RequestInnerLoginCodeCommandCanExecute NOTIFY RequestInnerLoginCodeCommandCanExecuteChanged)
-    Q_PROPERTY(bool SignInInnerToolsCommandCanExecute READ SignInInnerToolsCommandCanExecute NOTIFY SignInInnerToolsCommandCanExecuteChanged)
-    Q_PROPERTY(bool SignOutInnerToolsCommandCanExecute READ SignOutInnerToolsCommandCanExecute NOTIFY SignOutInnerToolsCommandCanExecuteChanged)
+    Q_PROPERTY(QString RequestInnerLoginCodeButtonText READ RequestInnerLoginCodeButtonText NOTIFY
+                   RequestInnerLoginCodeButtonTextChanged)
+    Q_PROPERTY(bool RequestInnerLoginCodeCommandCanExecute READ RequestInnerLoginCodeCommandCanExecute NOTIFY
+                   RequestInnerLoginCodeCommandCanExecuteChanged)
+    Q_PROPERTY(bool SignInInnerToolsCommandCanExecute READ SignInInnerToolsCommandCanExecute NOTIFY
+                   SignInInnerToolsCommandCanExecuteChanged)
+    Q_PROPERTY(bool SignOutInnerToolsCommandCanExecute READ SignOutInnerToolsCommandCanExecute NOTIFY
+                   SignOutInnerToolsCommandCanExecuteChanged)
 public:
     // The languages of the language menu: culture code and the language's own name.
     static const std::vector<std::pair<QString, QString>>& Languages();

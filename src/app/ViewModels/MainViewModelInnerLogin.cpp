@@ -43,9 +43,12 @@ QString SignInFailedText() {
 
 const std::string& HostFor(const InnerLoginOptions& options, models::NetworkEnum region) {
     switch (region) {
-    case models::NetworkEnum::USEast: return options.ApiServerUSEast;
-    case models::NetworkEnum::SouthEast: return options.ApiServerSouthEast;
-    default: return options.ApiServerChina;
+    case models::NetworkEnum::USEast:
+        return options.ApiServerUSEast;
+    case models::NetworkEnum::SouthEast:
+        return options.ApiServerSouthEast;
+    default:
+        return options.ApiServerChina;
     }
 }
 
@@ -99,15 +102,27 @@ QString MainViewModel::Json(const QString& value) {
     for (const QChar ch : value) {
         const char16_t c = ch.unicode();
         switch (c) {
-        case u'\\': escaped += QLatin1String("\\\\"); break;
-        case u'\n': escaped += QLatin1String("\\n"); break;
-        case u'\r': escaped += QLatin1String("\\r"); break;
-        case u'\t': escaped += QLatin1String("\\t"); break;
-        case u'\b': escaped += QLatin1String("\\b"); break;
-        case u'\f': escaped += QLatin1String("\\f"); break;
+        case u'\\':
+            escaped += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            escaped += QLatin1String("\\n");
+            break;
+        case u'\r':
+            escaped += QLatin1String("\\r");
+            break;
+        case u'\t':
+            escaped += QLatin1String("\\t");
+            break;
+        case u'\b':
+            escaped += QLatin1String("\\b");
+            break;
+        case u'\f':
+            escaped += QLatin1String("\\f");
+            break;
         default:
-            if (c < 0x20 || c >= 0x7F || c == u'"' || c == u'&' || c == u'\'' || c == u'+' || c == u'<' ||
-                c == u'>' || c == u'`') {
+            if (c < 0x20 || c >= 0x7F || c == u'"' || c == u'&' || c == u'\'' || c == u'+' || c == u'<' || c == u'>' ||
+                c == u'`') {
                 // Surrogate halves come one by one, as the escape wants them.
                 escaped += QLatin1String("\\u") +
                            QStringLiteral("%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
@@ -119,9 +134,7 @@ QString MainViewModel::Json(const QString& value) {
     return escaped;
 }
 
-std::string MainViewModel::GetInnerLoginHost(models::NetworkEnum region) const {
-    return HostFor(_innerLogin, region);
-}
+std::string MainViewModel::GetInnerLoginHost(models::NetworkEnum region) const { return HostFor(_innerLogin, region); }
 
 QFuture<services::HttpResponse> MainViewModel::PostInnerLoginJsonAsync(const QString& path, const QString& json) const {
     return threading::RunAsync([client = _httpClient, options = _innerLogin, path = path.toStdString(),
@@ -174,8 +187,8 @@ void MainViewModel::SetInnerLoginCodeRequested(bool value) {
 }
 
 void MainViewModel::SetIsInnerToolsSignedIn(bool value) {
-    SetProperty(_isInnerToolsSignedIn, value, "IsInnerToolsSignedIn",
-                &MainViewModel::IsInnerToolsSignedInChanged, [this] { RefreshInnerLoginState(); });
+    SetProperty(_isInnerToolsSignedIn, value, "IsInnerToolsSignedIn", &MainViewModel::IsInnerToolsSignedInChanged,
+                [this] { RefreshInnerLoginState(); });
 }
 
 void MainViewModel::SetIsInnerLoginBusy(bool value) {
@@ -226,9 +239,7 @@ bool MainViewModel::RequestInnerLoginCodeCommandCanExecute() const {
     return !_requestCodeRunning && CanRequestInnerLoginCode();
 }
 
-bool MainViewModel::SignInInnerToolsCommandCanExecute() const {
-    return !_signInRunning && CanSignInInnerTools();
-}
+bool MainViewModel::SignInInnerToolsCommandCanExecute() const { return !_signInRunning && CanSignInInnerTools(); }
 
 void MainViewModel::RequestInnerLoginCodeCommand() {
     if (!RequestInnerLoginCodeCommandCanExecute()) {
@@ -298,7 +309,8 @@ QFuture<void> MainViewModel::RequestInnerLoginCode() {
     QFuture<void> finished = done->future();
 
     SetIsInnerLoginBusy(true);
-    SetInnerLoginStatus(T(QStringLiteral("InnerLogin.RequestingCode"), QStringLiteral("Requesting verification code...")));
+    SetInnerLoginStatus(
+        T(QStringLiteral("InnerLogin.RequestingCode"), QStringLiteral("Requesting verification code...")));
 
     auto onError = [this, done](std::exception_ptr error) {
         LogInnerLoginFailure(error, CodeRequestFailedMessage);
@@ -314,21 +326,25 @@ QFuture<void> MainViewModel::RequestInnerLoginCode() {
         onError(std::current_exception());
         return finished;
     }
-    threading::ContinueOn(sent, this, [this, done](const services::HttpResponse& response) {
-        if (response.IsSuccessStatusCode()) {
-            SetInnerLoginCodeRequested(true);
-            SetInnerLoginCode(QString());
-            const QString sentText = T(QStringLiteral("InnerLogin.CodeSent"),
-                                       QStringLiteral("The verification code has been sent. Please check your email."));
-            SetInnerLoginStatus(sentText);
-            ShowSuccessToast(sentText);
-            StartInnerLoginCodeCooldownAsync();
-        } else {
-            SetInnerLoginStatus(CodeSendFailedText());
-        }
-        SetIsInnerLoginBusy(false);
-        done->finish();
-    }, onError);
+    threading::ContinueOn(
+        sent, this,
+        [this, done](const services::HttpResponse& response) {
+            if (response.IsSuccessStatusCode()) {
+                SetInnerLoginCodeRequested(true);
+                SetInnerLoginCode(QString());
+                const QString sentText =
+                    T(QStringLiteral("InnerLogin.CodeSent"),
+                      QStringLiteral("The verification code has been sent. Please check your email."));
+                SetInnerLoginStatus(sentText);
+                ShowSuccessToast(sentText);
+                StartInnerLoginCodeCooldownAsync();
+            } else {
+                SetInnerLoginStatus(CodeSendFailedText());
+            }
+            SetIsInnerLoginBusy(false);
+            done->finish();
+        },
+        onError);
     return finished;
 }
 
@@ -357,19 +373,24 @@ QFuture<void> MainViewModel::SignInInnerTools() {
         onError(std::current_exception());
         return finished;
     }
-    threading::ContinueOn(sent, this, [this, done](const services::HttpResponse& response) {
-        if (response.IsSuccessStatusCode()) {
-            SetIsInnerToolsSignedIn(true);
-            AddInnerToolTabs();
-            SetInnerLoginStatus(i18n::FormatText(T(QStringLiteral("InnerLogin.SignedInFormat"), QStringLiteral("Signed in: {0}")),
-                                                 {InnerLoginAddress()}));
-            ShowSuccessToast(T(QStringLiteral("InnerLogin.ToolsUnlocked"), QStringLiteral("Internal tools have been unlocked.")));
-        } else {
-            SetInnerLoginStatus(SignInFailedText());
-        }
-        SetIsInnerLoginBusy(false);
-        done->finish();
-    }, onError);
+    threading::ContinueOn(
+        sent, this,
+        [this, done](const services::HttpResponse& response) {
+            if (response.IsSuccessStatusCode()) {
+                SetIsInnerToolsSignedIn(true);
+                AddInnerToolTabs();
+                SetInnerLoginStatus(
+                    i18n::FormatText(T(QStringLiteral("InnerLogin.SignedInFormat"), QStringLiteral("Signed in: {0}")),
+                                     {InnerLoginAddress()}));
+                ShowSuccessToast(T(QStringLiteral("InnerLogin.ToolsUnlocked"),
+                                   QStringLiteral("Internal tools have been unlocked.")));
+            } else {
+                SetInnerLoginStatus(SignInFailedText());
+            }
+            SetIsInnerLoginBusy(false);
+            done->finish();
+        },
+        onError);
     return finished;
 }
 

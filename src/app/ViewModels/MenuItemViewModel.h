@@ -23,8 +23,8 @@ class MenuItemViewModel : public QObject {
     Q_PROPERTY(velquist::models::ObjectListModel* Items READ Items CONSTANT)
     Q_PROPERTY(bool IsChecked READ IsChecked WRITE SetIsChecked NOTIFY IsCheckedChanged)
 public:
-    MenuItemViewModel(QString header, RelayCommand* command, QVariant commandParameter,
-                      bool isChecked = false, QObject* parent = nullptr)
+    MenuItemViewModel(QString header, RelayCommand* command, QVariant commandParameter, bool isChecked = false,
+                      QObject* parent = nullptr)
         : QObject(parent), _header(std::move(header)), _command(command),
           _commandParameter(std::move(commandParameter)), _isChecked(isChecked) {}
 

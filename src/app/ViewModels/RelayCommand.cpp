@@ -4,8 +4,8 @@
 
 namespace velquist::viewmodels {
 
-RelayCommand::RelayCommand(std::shared_ptr<logging::Logger> logger, QString name, Action action,
-                           Predicate canExecute, QObject* parent)
+RelayCommand::RelayCommand(std::shared_ptr<logging::Logger> logger, QString name, Action action, Predicate canExecute,
+                           QObject* parent)
     : QObject(parent), _logger(std::move(logger)), _name(std::move(name)), _action(std::move(action)),
       _canExecute(std::move(canExecute)) {}
 

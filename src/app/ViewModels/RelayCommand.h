@@ -24,8 +24,8 @@ public:
     using Action = std::function<void(const QVariant&)>;
     using Predicate = std::function<bool()>;
 
-    RelayCommand(std::shared_ptr<logging::Logger> logger, QString name, Action action,
-                 Predicate canExecute = {}, QObject* parent = nullptr);
+    RelayCommand(std::shared_ptr<logging::Logger> logger, QString name, Action action, Predicate canExecute = {},
+                 QObject* parent = nullptr);
 
     bool CanExecute() const;
     Q_INVOKABLE void Execute(const QVariant& parameter = {});

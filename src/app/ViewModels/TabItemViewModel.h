@@ -24,8 +24,8 @@ public:
 
     TabItemViewModel(QString header, bool isStatic, bool requiresInnerLogin, ViewFactory createView,
                      QObject* parent = nullptr)
-        : QObject(parent), _header(std::move(header)), _isStatic(isStatic),
-          _requiresInnerLogin(requiresInnerLogin), _createView(std::move(createView)) {}
+        : QObject(parent), _header(std::move(header)), _isStatic(isStatic), _requiresInnerLogin(requiresInnerLogin),
+          _createView(std::move(createView)) {}
 
     QString Header() const { return _header; }
     bool IsStatic() const { return _isStatic; }

@@ -32,9 +32,7 @@ AboutWindow::AboutWindow(QQmlEngine& engine, std::shared_ptr<viewmodels::AboutWi
     });
 }
 
-AboutWindow::~AboutWindow() {
-    delete _window.data();
-}
+AboutWindow::~AboutWindow() { delete _window.data(); }
 
 void AboutWindow::ShowDialog() {
     if (QWindow* owner = _window->transientParent()) {

@@ -20,8 +20,8 @@ namespace velquist::views {
 class AboutWindow : public QObject {
     Q_OBJECT
 public:
-    AboutWindow(QQmlEngine& engine, std::shared_ptr<viewmodels::AboutWindowViewModel> viewModel,
-                QWindow* owner, QObject* parent = nullptr);
+    AboutWindow(QQmlEngine& engine, std::shared_ptr<viewmodels::AboutWindowViewModel> viewModel, QWindow* owner,
+                QObject* parent = nullptr);
     ~AboutWindow() override;
 
     void ShowDialog();

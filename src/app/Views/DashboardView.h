@@ -13,8 +13,7 @@ class DashboardView final : public PageView {
 public:
     DashboardView(QQmlEngine& engine, std::shared_ptr<viewmodels::DashboardViewModel> vm)
         : PageView(engine, QStringLiteral("MainView.Dashboard"), QStringLiteral("DashboardView"),
-                   QStringLiteral("DashboardView.qml"),
-                   {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}}),
+                   QStringLiteral("DashboardView.qml"), {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}}),
           _vm(std::move(vm)) {}
     // The page goes before its view model, so no binding sees it gone.
     ~DashboardView() override { delete Item(); }

@@ -10,9 +10,7 @@ namespace velquist::views {
 
 MainView::MainView(QQmlEngine& engine) : _engine(engine) {}
 
-MainView::~MainView() {
-    delete _item.data();
-}
+MainView::~MainView() { delete _item.data(); }
 
 void MainView::SetDataContext(std::shared_ptr<viewmodels::MainViewModel> viewModel) {
     if (!viewModel) {

@@ -14,7 +14,7 @@ class Logger;
 namespace velquist::viewmodels {
 class AboutWindowViewModel;
 class MainWindowViewModel;
-}
+} // namespace velquist::viewmodels
 
 namespace velquist::views {
 

@@ -11,8 +11,6 @@ PageView::PageView(QQmlEngine& engine, const QString& titleKey, const QString& o
     _item->setObjectName(objectName);
 }
 
-PageView::~PageView() {
-    delete _item.data();
-}
+PageView::~PageView() { delete _item.data(); }
 
 } // namespace velquist::views

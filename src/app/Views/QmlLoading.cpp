@@ -32,8 +32,9 @@ QObject* CreateView(QQmlEngine& engine, const QString& fileName, const QVariantM
 
 void ThrowWrongRootType(const QString& fileName, const QMetaObject& expected) {
     const std::string kind = expected.inherits(&QQuickWindow::staticMetaObject) ? "a window"
-                             : expected.inherits(&QQuickItem::staticMetaObject) ? "an item"
-                                                                                 : std::string("a ") + expected.className();
+                             : expected.inherits(&QQuickItem::staticMetaObject)
+                                 ? "an item"
+                                 : std::string("a ") + expected.className();
     throw platform::InvalidOperationError(fileName.toStdString() + " is not " + kind + ".");
 }
 

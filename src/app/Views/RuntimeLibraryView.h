@@ -7,7 +7,8 @@ namespace velquist::views {
 class RuntimeLibraryView final : public PageView {
 public:
     explicit RuntimeLibraryView(QQmlEngine& engine)
-        : PageView(engine, QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary"), QStringLiteral("RuntimeLibraryView")) {}
+        : PageView(engine, QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary"),
+                   QStringLiteral("RuntimeLibraryView")) {}
 };
 
 } // namespace velquist::views

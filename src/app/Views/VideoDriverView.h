@@ -7,7 +7,8 @@ namespace velquist::views {
 class VideoDriverView final : public PageView {
 public:
     explicit VideoDriverView(QQmlEngine& engine)
-        : PageView(engine, QStringLiteral("RuntimeEnvironmentAssistant.GraphicsDriver"), QStringLiteral("VideoDriverView")) {}
+        : PageView(engine, QStringLiteral("RuntimeEnvironmentAssistant.GraphicsDriver"),
+                   QStringLiteral("VideoDriverView")) {}
 };
 
 } // namespace velquist::views

@@ -45,7 +45,8 @@ QString FormatText(const QString& format, const QVariantList& arguments) {
         converted.push_back(ToFormatArgument(argument));
     }
     const QLocale locale;
-    const NumberFormat numbers{QString(locale.decimalPoint()).toStdString(), QString(locale.groupSeparator()).toStdString()};
+    const NumberFormat numbers{QString(locale.decimalPoint()).toStdString(),
+                               QString(locale.groupSeparator()).toStdString()};
     return QString::fromStdString(CompositeFormat(format.toStdString(), converted, numbers));
 }
 
@@ -58,9 +59,7 @@ Localization* Localization::Instance() {
     return instance;
 }
 
-Localization* Localization::create(QQmlEngine*, QJSEngine*) {
-    return Instance();
-}
+Localization* Localization::create(QQmlEngine*, QJSEngine*) { return Instance(); }
 
 void Localization::BumpRevision() {
     ++_revision;

@@ -32,9 +32,7 @@ Localizer::~Localizer() {
     }
 }
 
-Localizer* Localizer::Current() {
-    return s_current;
-}
+Localizer* Localizer::Current() { return s_current; }
 
 void Localizer::RegisterBuiltInTables() {
     const QDir folder(QStringLiteral(":/i18n"));
@@ -58,9 +56,7 @@ void Localizer::RegisterBuiltInTables() {
     }
 }
 
-void Localizer::Register(const std::string& startCulture) {
-    _lookup.Register(startCulture);
-}
+void Localizer::Register(const std::string& startCulture) { _lookup.Register(startCulture); }
 
 void Localizer::Install() {
     if (!_translator) {

@@ -11,8 +11,8 @@ class StringTableTranslator : public QTranslator {
 public:
     explicit StringTableTranslator(const TextLookup& lookup, QObject* parent = nullptr);
 
-    QString translate(const char* context, const char* sourceText,
-                      const char* disambiguation = nullptr, int n = -1) const override;
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override;
     bool isEmpty() const override { return false; }
 
 private:

@@ -35,15 +35,14 @@ OperatingSystemData MapOperatingSystem(const ::velquist::hardware::OS* os) {
 }
 
 std::vector<::velquist::hardware::Volume> MapVolumes(const std::vector<::velquist::hardware::Drive>& drives,
-                                                      const VolumeNameLess& less) {
+                                                     const VolumeNameLess& less) {
     std::vector<::velquist::hardware::Volume> volumes;
     for (const auto& drive : drives)
         for (const auto& partition : drive.PartitionList)
             for (const auto& volume : partition.VolumeList)
                 if (!IsBlank(volume.Name)) volumes.push_back(volume);
-    std::stable_sort(volumes.begin(), volumes.end(), [&less](const auto& a, const auto& b) {
-        return less ? less(a.Name, b.Name) : a.Name < b.Name;
-    });
+    std::stable_sort(volumes.begin(), volumes.end(),
+                     [&less](const auto& a, const auto& b) { return less ? less(a.Name, b.Name) : a.Name < b.Name; });
     return volumes;
 }
 

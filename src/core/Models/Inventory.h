@@ -14,8 +14,8 @@
 namespace velquist::models {
 
 struct OperatingSystemData {
-    std::string Name;     // "Unknown" when the reader has none
-    std::string Version;  // the reader's version text
+    std::string Name;    // "Unknown" when the reader has none
+    std::string Version; // the reader's version text
     bool IsWin11 = false;
 };
 
@@ -37,13 +37,13 @@ struct NetworkStage {
 
 // Stage 3: everything else. Each part says whether it was read.
 struct HardwareStage {
-    bool Succeeded = false;  // every part below was read
+    bool Succeeded = false; // every part below was read
     std::vector<std::string> Errors;
     std::optional<::velquist::hardware::MemoryStatus> Memory;
-    std::optional<std::vector<::velquist::hardware::Memory>> MemoryList;  // the memory modules
+    std::optional<std::vector<::velquist::hardware::Memory>> MemoryList; // the memory modules
     std::optional<std::vector<::velquist::hardware::CPU>> Cpus;
     std::optional<std::vector<::velquist::hardware::Drive>> Disks;
-    std::optional<std::vector<::velquist::hardware::Volume>> Volumes;  // named volumes of every partition, by Name
+    std::optional<std::vector<::velquist::hardware::Volume>> Volumes; // named volumes of every partition, by Name
     std::optional<std::vector<::velquist::hardware::Battery>> Batteries;
     std::optional<std::vector<::velquist::hardware::ComputerSystem>> ComputerSystems;
     std::optional<std::vector<::velquist::hardware::Components::AntivirusProduct>> AntivirusProducts;
@@ -60,7 +60,7 @@ using VolumeNameLess = std::function<bool(const std::string&, const std::string&
 // The flat list of named volumes, ordered by Name (ties keep the walk order);
 // without a comparison the names compare ordinally.
 std::vector<::velquist::hardware::Volume> MapVolumes(const std::vector<::velquist::hardware::Drive>& drives,
-                                                      const VolumeNameLess& less = {});
+                                                     const VolumeNameLess& less = {});
 
 // A four-part driver version to the vendor's short form ("31.0.15.3623" -> "536.23").
 std::string ShortFromWddm(std::string_view wddm);

@@ -121,10 +121,14 @@ public:
 
 const char* ToString(InstallOutcome outcome) noexcept {
     switch (outcome) {
-    case InstallOutcome::HandedOff: return "handed off";
-    case InstallOutcome::InstallerMissing: return "installer missing";
-    case InstallOutcome::SignatureInvalid: return "signature invalid";
-    case InstallOutcome::Error: return "error";
+    case InstallOutcome::HandedOff:
+        return "handed off";
+    case InstallOutcome::InstallerMissing:
+        return "installer missing";
+    case InstallOutcome::SignatureInvalid:
+        return "signature invalid";
+    case InstallOutcome::Error:
+        return "error";
     }
     return "error";
 }
@@ -169,8 +173,10 @@ std::string HandOffScript::QuoteForCmd(std::string_view text) {
         if (c == '"' || c == '\r' || c == '\n' || c == '\0') {
             throw platform::ArgumentError("path: a batch script cannot hold a quote or a line break in a path");
         }
-        if (c == '%') quoted += "%%";
-        else quoted.push_back(c);
+        if (c == '%')
+            quoted += "%%";
+        else
+            quoted.push_back(c);
     }
     quoted.push_back('"');
     return quoted;
@@ -180,8 +186,10 @@ std::string HandOffScript::QuoteForSh(std::string_view text) {
     std::string quoted = "'";
     for (const char c : text) {
         if (c == '\0') throw platform::ArgumentError("path: a NUL character cannot be passed");
-        if (c == '\'') quoted += "'\\''";
-        else quoted.push_back(c);
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted.push_back(c);
     }
     quoted.push_back('\'');
     return quoted;
@@ -202,11 +210,7 @@ std::string HandOffScript::BuildCmd(const HandOffScriptInput& input) {
     // The installer's own arguments, with "%" doubled like every other text of the script.
     std::string arguments = "/VERYSILENT /SP- /SUPPRESSMSGBOXES /NORESTART /DIR=" + QuoteForCmd(folder);
     const char* lines[] = {
-        "@echo off",
-        "chcp 65001 >nul",
-        "setlocal DisableDelayedExpansion",
-        "set /a VQ_PASS=0",
-        ":wait",
+        "@echo off", "chcp 65001 >nul", "setlocal DisableDelayedExpansion", "set /a VQ_PASS=0", ":wait",
     };
     std::string script;
     for (const char* line : lines) script += std::string(line) + "\r\n";
@@ -257,9 +261,7 @@ AppCastUpdater::AppCastUpdater(AppCastUpdaterOptions options) : _options(std::mo
     if (!_options.StartScript) _options.StartScript = &platform::StartDetached;
 }
 
-fs::path AppCastUpdater::UpdatesFolder(const fs::path& programFolder) {
-    return programFolder / UpdatesFolderName;
-}
+fs::path AppCastUpdater::UpdatesFolder(const fs::path& programFolder) { return programFolder / UpdatesFolderName; }
 
 void AppCastUpdater::RecordCheck() const {
     using utils::RegistryUtil;
@@ -351,8 +353,8 @@ UpdateCheckResult AppCastUpdater::CheckForUpdates(std::stop_token ct) {
                 continue;
             }
             if (!utils::text::IsBlank(item.DownloadLink)) {
-                if (const auto reason = utils::Aria2DownloadRunner::RefusalReason(item.DownloadLink,
-                                                                                  _options.AllowedDownloadHosts)) {
+                if (const auto reason =
+                        utils::Aria2DownloadRunner::RefusalReason(item.DownloadLink, _options.AllowedDownloadHosts)) {
                     throw FeedFailure("the installer URL of version " + item.Version + " is refused (" + *reason + ")");
                 }
             }
@@ -379,8 +381,8 @@ std::vector<AppCastItem> AppCastUpdater::ReadFeed(std::string_view feedBytes) co
     const pugi::xml_parse_result parsed =
         document.load_buffer(feedBytes.data(), feedBytes.size(), pugi::parse_default, pugi::encoding_auto);
     if (!parsed) {
-        throw platform::InvalidOperationError(std::string("the update feed is not valid XML (") +
-                                              parsed.description() + ")");
+        throw platform::InvalidOperationError(std::string("the update feed is not valid XML (") + parsed.description() +
+                                              ")");
     }
     const pugi::xml_node rss = document.document_element();
     const pugi::xml_node channel = PlainChild(rss, "channel");
@@ -472,8 +474,8 @@ InstallOutcome AppCastUpdater::Install(const AppCastItem& item, const fs::path& 
             if (!out) throw platform::NativeError("Cannot write " + PathText(scriptPath), 0);
         }
         const int scriptPid = _options.StartScript(start);
-        _log.Print("Update {0} handed off to {1} (process {2}); the program closes", item.Version,
-                   PathText(scriptPath), std::to_string(scriptPid));
+        _log.Print("Update {0} handed off to {1} (process {2}); the program closes", item.Version, PathText(scriptPath),
+                   std::to_string(scriptPid));
         if (_options.CloseApplication) _options.CloseApplication();
         return InstallOutcome::HandedOff;
     } catch (const std::exception& error) {

@@ -18,13 +18,9 @@ using Json = nlohmann::json;
 
 // ---------------------------------------------------------------- forms
 
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool IsAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "host" or "host:port".
 bool IsAuthority(std::string_view authority) {
@@ -58,11 +54,15 @@ bool IsHttpsUrl(std::string_view url, UrlPath path) {
     const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : url.substr(slash);
     if (!IsAuthority(authority)) return false;
     switch (path) {
-    case UrlPath::None: return rest.empty();
-    case UrlPath::RootOnly: return rest == "/";
-    case UrlPath::Any: return !rest.empty() && rest != "/" && IsUrlPathText(rest);
+    case UrlPath::None:
+        return rest.empty();
+    case UrlPath::RootOnly:
+        return rest == "/";
+    case UrlPath::Any:
+        return !rest.empty() && rest != "/" && IsUrlPathText(rest);
     case UrlPath::AnyNoTrailingSlash:
-        return rest.empty() || (!rest.ends_with('/') && rest.find('?') == std::string_view::npos && IsUrlPathText(rest));
+        return rest.empty() ||
+               (!rest.ends_with('/') && rest.find('?') == std::string_view::npos && IsUrlPathText(rest));
     }
     return false;
 }
@@ -190,33 +190,35 @@ public:
         if (const Json* servers = Object(root, "apiServers")) {
             Text(*servers, "apiServers.China", "China", _target._apiServerChina, apiServer, apiForm, false);
             Text(*servers, "apiServers.USEast", "USEast", _target._apiServerUSEast, apiServer, apiForm, false);
-            Text(*servers, "apiServers.SouthEast", "SouthEast", _target._apiServerSouthEast, apiServer, apiForm,
-                 false);
+            Text(*servers, "apiServers.SouthEast", "SouthEast", _target._apiServerSouthEast, apiServer, apiForm, false);
         }
-        Text(root, "cdnBaseUrl", "cdnBaseUrl", _target._cdnBaseUrl,
-             [](std::string_view v) { return IsHttpsUrl(v, UrlPath::None); }, "an HTTPS origin without a path",
-             false);
+        Text(
+            root, "cdnBaseUrl", "cdnBaseUrl", _target._cdnBaseUrl,
+            [](std::string_view v) { return IsHttpsUrl(v, UrlPath::None); }, "an HTTPS origin without a path", false);
         if (const Json* feeds = Object(root, "updateFeeds")) {
             Text(*feeds, "updateFeeds.China", "China", _target._updateFeedChina, feed, feedForm, false);
             Text(*feeds, "updateFeeds.USEast", "USEast", _target._updateFeedUSEast, feed, feedForm, false);
             Text(*feeds, "updateFeeds.SouthEast", "SouthEast", _target._updateFeedSouthEast, feed, feedForm, false);
         }
-        Text(root, "storageEndpointDomain", "storageEndpointDomain", _target._storageEndpointDomain, &utils::NetworkUtils::IsHostName,
-             "a host name", false);
-        Text(root, "driverDownloadSite", "driverDownloadSite", _target._driverDownloadSite,
-             [](std::string_view v) { return IsHttpsUrl(v, UrlPath::None); }, "an HTTPS origin without a path",
-             false);
-        Text(root, "vendorSiteRoot", "vendorSiteRoot", _target._vendorSiteRoot,
-             [](std::string_view v) { return IsHttpsUrl(v, UrlPath::RootOnly); },
-             "an HTTPS origin followed by \"/\"", false);
+        Text(root, "storageEndpointDomain", "storageEndpointDomain", _target._storageEndpointDomain,
+             &utils::NetworkUtils::IsHostName, "a host name", false);
+        Text(
+            root, "driverDownloadSite", "driverDownloadSite", _target._driverDownloadSite,
+            [](std::string_view v) { return IsHttpsUrl(v, UrlPath::None); }, "an HTTPS origin without a path", false);
+        Text(
+            root, "vendorSiteRoot", "vendorSiteRoot", _target._vendorSiteRoot,
+            [](std::string_view v) { return IsHttpsUrl(v, UrlPath::RootOnly); }, "an HTTPS origin followed by \"/\"",
+            false);
         Text(root, "staffEmailSuffix", "staffEmailSuffix", _target._staffEmailSuffix, IsEmailSuffix,
              "\"@\" followed by a domain", false);
-        Text(root, "storageAccessKeyId", "storageAccessKeyId", _target._storageAccessKeyId,
-             [](std::string_view v) { return IsStoredCredential(v, 28); }, "base64 text of 28 characters", true);
-        Text(root, "storageSecretAccessKey", "storageSecretAccessKey", _target._storageSecretAccessKey,
-             [](std::string_view v) { return IsStoredCredential(v, 56); }, "base64 text of 56 characters", true);
-        Text(root, "storageKeyString", "storageKeyString", _target._storageKeyString, IsKeyString,
-             "8 ASCII letters", true);
+        Text(
+            root, "storageAccessKeyId", "storageAccessKeyId", _target._storageAccessKeyId,
+            [](std::string_view v) { return IsStoredCredential(v, 28); }, "base64 text of 28 characters", true);
+        Text(
+            root, "storageSecretAccessKey", "storageSecretAccessKey", _target._storageSecretAccessKey,
+            [](std::string_view v) { return IsStoredCredential(v, 56); }, "base64 text of 56 characters", true);
+        Text(root, "storageKeyString", "storageKeyString", _target._storageKeyString, IsKeyString, "8 ASCII letters",
+             true);
         Text(root, "updatePublicKey", "updatePublicKey", _target._updatePublicKey, IsEd25519PublicKey,
              "32 bytes as base64 of 44 characters", false);
         Text(root, "downloadEngineToken", "downloadEngineToken", _target._downloadEngineToken, IsToken,
@@ -243,8 +245,8 @@ private:
     }
 
     template <typename Check>
-    void Text(const Json& parent, const char* name, const char* key, std::string& field, Check check,
-              const char* form, bool secret) {
+    void Text(const Json& parent, const char* name, const char* key, std::string& field, Check check, const char* form,
+              bool secret) {
         const auto found = parent.find(key);
         if (found == parent.end()) {
             _logger->Warn("Deployment settings file {Path} has no \"{Key}\"; using the placeholder.", _file, name);
@@ -305,23 +307,14 @@ private:
 };
 
 DeploymentSettings::DeploymentSettings()
-    : _apiServerChina(PlaceholderApiChina),
-      _apiServerUSEast(PlaceholderApiUSEast),
-      _apiServerSouthEast(PlaceholderApiSouthEast),
-      _cdnBaseUrl(PlaceholderCdn),
-      _updateFeedChina(PlaceholderFeedChina),
-      _updateFeedUSEast(PlaceholderFeedUSEast),
-      _updateFeedSouthEast(PlaceholderFeedSouthEast),
-      _storageEndpointDomain(PlaceholderStorageDomain),
-      _driverDownloadSite(PlaceholderDriverSite),
-      _vendorSiteRoot(PlaceholderVendorRoot),
-      _staffEmailSuffix(PlaceholderEmailSuffix),
-      _storageAccessKeyId(PlaceholderAccessKeyId),
-      _storageSecretAccessKey(PlaceholderSecretAccessKey),
-      _storageKeyString(PlaceholderKeyString),
-      _updatePublicKey(PlaceholderPublicKey),
-      _downloadEngineToken(PlaceholderToken),
-      _allowedDownloadHosts(PlaceholderHosts()) {}
+    : _apiServerChina(PlaceholderApiChina), _apiServerUSEast(PlaceholderApiUSEast),
+      _apiServerSouthEast(PlaceholderApiSouthEast), _cdnBaseUrl(PlaceholderCdn), _updateFeedChina(PlaceholderFeedChina),
+      _updateFeedUSEast(PlaceholderFeedUSEast), _updateFeedSouthEast(PlaceholderFeedSouthEast),
+      _storageEndpointDomain(PlaceholderStorageDomain), _driverDownloadSite(PlaceholderDriverSite),
+      _vendorSiteRoot(PlaceholderVendorRoot), _staffEmailSuffix(PlaceholderEmailSuffix),
+      _storageAccessKeyId(PlaceholderAccessKeyId), _storageSecretAccessKey(PlaceholderSecretAccessKey),
+      _storageKeyString(PlaceholderKeyString), _updatePublicKey(PlaceholderPublicKey),
+      _downloadEngineToken(PlaceholderToken), _allowedDownloadHosts(PlaceholderHosts()) {}
 
 DeploymentSettings DeploymentSettings::Load(const std::filesystem::path& file) {
     DeploymentSettings settings;
@@ -330,8 +323,7 @@ DeploymentSettings DeploymentSettings::Load(const std::filesystem::path& file) {
     } catch (const std::exception& error) {
         // Only an allocation failure or the like gets here; keep what was read.
         logging::GetLogger("DeploymentSettings")->Error(error, "Reading the deployment settings failed.");
-    } catch (...) {
-    }
+    } catch (...) {}
     return settings;
 }
 
@@ -347,15 +339,16 @@ DeploymentSettings DeploymentSettings::LoadFromProgramFolder() {
     return Load(folder / FileName);
 }
 
-const char* DeploymentSettings::PlaceholderUpdatePublicKey() {
-    return PlaceholderPublicKey;
-}
+const char* DeploymentSettings::PlaceholderUpdatePublicKey() { return PlaceholderPublicKey; }
 
 const std::string& DeploymentSettings::ApiServer(models::NetworkEnum region) const {
     switch (region) {
-    case models::NetworkEnum::USEast: return _apiServerUSEast;
-    case models::NetworkEnum::SouthEast: return _apiServerSouthEast;
-    default: return _apiServerChina;
+    case models::NetworkEnum::USEast:
+        return _apiServerUSEast;
+    case models::NetworkEnum::SouthEast:
+        return _apiServerSouthEast;
+    default:
+        return _apiServerChina;
     }
 }
 

@@ -31,7 +31,6 @@ void InitializeCurlOnce() {
     });
 }
 
-
 std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
@@ -91,9 +90,7 @@ struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-bool HasLineBreak(std::string_view text) {
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 } // namespace
 
@@ -170,8 +167,7 @@ struct HttpClient::Shared {
                 idle.push_back(channel);
                 return;
             }
-        } catch (...) {
-        }
+        } catch (...) {}
         Close(channel);
     }
 
@@ -190,14 +186,16 @@ std::optional<CURLcode> RunTransfer(CURLM* multi, const std::stop_token& stopTok
     while (true) {
         int running = 0;
         CURLMcode code = curl_multi_perform(multi, &running);
-        if (code != CURLM_OK) throw NativeError(std::string("curl_multi_perform failed: ") + curl_multi_strerror(code), code);
+        if (code != CURLM_OK)
+            throw NativeError(std::string("curl_multi_perform failed: ") + curl_multi_strerror(code), code);
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
             if (message->msg == CURLMSG_DONE) return message->data.result;
         }
         if (stopToken.stop_requested()) return std::nullopt;
         code = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        if (code != CURLM_OK) throw NativeError(std::string("curl_multi_poll failed: ") + curl_multi_strerror(code), code);
+        if (code != CURLM_OK)
+            throw NativeError(std::string("curl_multi_poll failed: ") + curl_multi_strerror(code), code);
     }
 }
 
@@ -222,8 +220,7 @@ HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopToken) const {
     if (request.Url.empty()) throw ArgumentError("request.Url: no URL given.");
-    if (request.Method.empty() || HasLineBreak(request.Method) ||
-        request.Method.find(' ') != std::string::npos) {
+    if (request.Method.empty() || HasLineBreak(request.Method) || request.Method.find(' ') != std::string::npos) {
         throw ArgumentError("request.Method: not an HTTP method.");
     }
     for (const auto& [name, value] : request.Headers) {
@@ -284,8 +281,9 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
     // Refused at once when the announced length is over the limit; OnBody
     // counts the bytes of answers that announce none.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(std::min<std::size_t>(transfer.maxBody, std::numeric_limits<curl_off_t>::max())));
+    curl_easy_setopt(
+        h, CURLOPT_MAXFILESIZE_LARGE,
+        static_cast<curl_off_t>(std::min<std::size_t>(transfer.maxBody, std::numeric_limits<curl_off_t>::max())));
     if (request.BypassProxy) {
         // "" overrides the proxy variables of the environment, "*" any list of exceptions.
         curl_easy_setopt(h, CURLOPT_PROXY, "");
@@ -326,8 +324,8 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
     const CURLcode code = *result;
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) throw HttpResponseTooLargeError(transfer.maxBody);
     if (code == CURLE_OPERATION_TIMEDOUT) {
-        throw TimeoutError("The HTTP request was canceled after its time-out of " +
-                           std::to_string(limit.count()) + " ms elapsed.");
+        throw TimeoutError("The HTTP request was canceled after its time-out of " + std::to_string(limit.count()) +
+                           " ms elapsed.");
     }
     if (code != CURLE_OK) {
         std::string message = std::string("The HTTP request failed: ") + curl_easy_strerror(code);
@@ -338,12 +336,12 @@ HttpResponse HttpClient::Send(const HttpRequest& request, std::stop_token stopTo
     return std::move(transfer.response);
 }
 
-const char* HttpClient::RedirectProtocolsFor(std::string_view url)
-{
+const char* HttpClient::RedirectProtocolsFor(std::string_view url) {
     constexpr std::string_view secure = "https://";
-    const bool startsSecure = url.size() >= secure.size()
-        && std::equal(secure.begin(), secure.end(), url.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    const bool startsSecure =
+        url.size() >= secure.size() && std::equal(secure.begin(), secure.end(), url.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        });
     return startsSecure ? "https" : "http,https";
 }
 

@@ -43,42 +43,60 @@ std::tm ToLocal(std::time_t seconds) {
 
 std::string_view LevelName(Level level) noexcept {
     switch (level) {
-    case Level::Trace: return "Trace";
-    case Level::Debug: return "Debug";
-    case Level::Info: return "Info";
-    case Level::Warn: return "Warn";
-    case Level::Error: return "Error";
-    case Level::Fatal: return "Fatal";
+    case Level::Trace:
+        return "Trace";
+    case Level::Debug:
+        return "Debug";
+    case Level::Info:
+        return "Info";
+    case Level::Warn:
+        return "Warn";
+    case Level::Error:
+        return "Error";
+    case Level::Fatal:
+        return "Fatal";
     }
     return "Info";
 }
 
 std::string_view LevelName(spdlog::level::level_enum level) noexcept {
     switch (level) {
-    case spdlog::level::trace: return "Trace";
-    case spdlog::level::debug: return "Debug";
-    case spdlog::level::info: return "Info";
-    case spdlog::level::warn: return "Warn";
-    case spdlog::level::err: return "Error";
-    case spdlog::level::critical: return "Fatal";
-    default: return "Info";
+    case spdlog::level::trace:
+        return "Trace";
+    case spdlog::level::debug:
+        return "Debug";
+    case spdlog::level::info:
+        return "Info";
+    case spdlog::level::warn:
+        return "Warn";
+    case spdlog::level::err:
+        return "Error";
+    case spdlog::level::critical:
+        return "Fatal";
+    default:
+        return "Info";
     }
 }
 
 spdlog::level::level_enum ToSpdlogLevel(Level level) noexcept {
     switch (level) {
-    case Level::Trace: return spdlog::level::trace;
-    case Level::Debug: return spdlog::level::debug;
-    case Level::Info: return spdlog::level::info;
-    case Level::Warn: return spdlog::level::warn;
-    case Level::Error: return spdlog::level::err;
-    case Level::Fatal: return spdlog::level::critical;
+    case Level::Trace:
+        return spdlog::level::trace;
+    case Level::Debug:
+        return spdlog::level::debug;
+    case Level::Info:
+        return spdlog::level::info;
+    case Level::Warn:
+        return spdlog::level::warn;
+    case Level::Error:
+        return spdlog::level::err;
+    case Level::Fatal:
+        return spdlog::level::critical;
     }
     return spdlog::level::info;
 }
 
-std::string FormatMessageTemplate(std::string_view messageTemplate,
-                                  std::span<const std::string> arguments) noexcept {
+std::string FormatMessageTemplate(std::string_view messageTemplate, std::span<const std::string> arguments) noexcept {
     try {
         std::string out;
         out.reserve(messageTemplate.size() + 16);
@@ -169,8 +187,6 @@ void LineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_b
     dest.push_back('\n');
 }
 
-std::unique_ptr<spdlog::formatter> LineFormatter::clone() const {
-    return std::make_unique<LineFormatter>();
-}
+std::unique_ptr<spdlog::formatter> LineFormatter::clone() const { return std::make_unique<LineFormatter>(); }
 
 } // namespace velquist::logging

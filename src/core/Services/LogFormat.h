@@ -28,8 +28,7 @@ spdlog::level::level_enum ToSpdlogLevel(Level level) noexcept;
 // its name. "{{" and "}}" are literal braces; a placeholder without an argument
 // and a brace that opens or closes nothing stay as written. Never throws
 // (an allocation failure yields the template unchanged or an empty text).
-std::string FormatMessageTemplate(std::string_view messageTemplate,
-                                  std::span<const std::string> arguments) noexcept;
+std::string FormatMessageTemplate(std::string_view messageTemplate, std::span<const std::string> arguments) noexcept;
 
 // "Type: message", then " ---> Inner: message" for each nested exception
 // (std::throw_with_nested). Type names are demangled.

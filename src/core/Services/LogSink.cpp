@@ -21,8 +21,7 @@ void DailyFileSink::sink_it_(const spdlog::details::log_msg& msg) {
 
         std::error_code ignored;
         std::filesystem::create_directories(_logsFolder, ignored);
-        std::ofstream file(_logsFolder / (FormatLocalDate(stamped.time) + ".log"),
-                           std::ios::binary | std::ios::app);
+        std::ofstream file(_logsFolder / (FormatLocalDate(stamped.time) + ".log"), std::ios::binary | std::ios::app);
         if (!file) return;
         file.write(line.data(), static_cast<std::streamsize>(line.size()));
     } catch (...) {

@@ -31,9 +31,7 @@ void Configure(const std::filesystem::path& programFolder) {
     });
 }
 
-bool IsConfigured() noexcept {
-    return g_target.load(std::memory_order_acquire) != nullptr;
-}
+bool IsConfigured() noexcept { return g_target.load(std::memory_order_acquire) != nullptr; }
 
 void WriteFatalAndFlush(std::string_view text) noexcept {
     spdlog::logger* target = g_target.load(std::memory_order_acquire);
@@ -43,8 +41,7 @@ void WriteFatalAndFlush(std::string_view text) noexcept {
         payload += ' ';
         target->log(spdlog::level::critical, spdlog::string_view_t(payload.data(), payload.size()));
         target->flush();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 Logger::Logger(std::string name) : _name(std::move(name)) {}
@@ -58,8 +55,7 @@ void Logger::Log(Level level, const std::exception* exception, std::string_view 
         payload += ' ';
         if (exception != nullptr) payload += DescribeException(*exception);
         target->log(ToSpdlogLevel(level), spdlog::string_view_t(payload.data(), payload.size()));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 std::shared_ptr<Logger> GetLogger(std::string_view name) {

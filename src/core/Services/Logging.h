@@ -32,15 +32,15 @@ public:
     // The class name; it does not appear in the line.
     const std::string& Name() const noexcept { return _name; }
 
-#define VELQUIST_LOGGER_LEVEL(Method, LevelValue)                                                    \
-    template <typename... Args>                                                                      \
-    void Method(std::string_view messageTemplate, const Args&... args) const noexcept {             \
-        Write(LevelValue, nullptr, messageTemplate, args...);                                        \
-    }                                                                                                \
-    template <typename... Args>                                                                      \
-    void Method(const std::exception& exception, std::string_view messageTemplate,                   \
-                const Args&... args) const noexcept {                                                \
-        Write(LevelValue, &exception, messageTemplate, args...);                                     \
+#define VELQUIST_LOGGER_LEVEL(Method, LevelValue)                                                                      \
+    template <typename... Args>                                                                                        \
+    void Method(std::string_view messageTemplate, const Args&... args) const noexcept {                                \
+        Write(LevelValue, nullptr, messageTemplate, args...);                                                          \
+    }                                                                                                                  \
+    template <typename... Args>                                                                                        \
+    void Method(const std::exception& exception, std::string_view messageTemplate, const Args&... args)                \
+        const noexcept {                                                                                               \
+        Write(LevelValue, &exception, messageTemplate, args...);                                                       \
     }
 
     VELQUIST_LOGGER_LEVEL(Trace, Level::Trace)

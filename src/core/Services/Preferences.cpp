@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-
 #include <velquist/platform/AtomicFile.h>
 #include <velquist/platform/Culture.h>
 #include <velquist/platform/Errors.h>
@@ -31,13 +30,11 @@ using platform::NativeError;
 constexpr std::string_view LanguageKey = "Language";
 constexpr std::string_view NetworkKey = "NetworkEnum";
 
-constexpr std::array<std::string_view, 16> AcceptedCultureCodes = {
-    "da-DK", "de-DE", "el", "en-US", "es-ES", "fi-FI", "fr-FR", "it-IT",
-    "pl",    "pt",    "ro", "ru-RS", "tr",    "uk",    "zh-CN", "zh-TW"};
+constexpr std::array<std::string_view, 16> AcceptedCultureCodes = {"da-DK", "de-DE", "el",    "en-US", "es-ES", "fi-FI",
+                                                                   "fr-FR", "it-IT", "pl",    "pt",    "ro",    "ru-RS",
+                                                                   "tr",    "uk",    "zh-CN", "zh-TW"};
 
 // ---------------------------------------------------------------- text helpers
-
-
 
 using platform::utf8::ReplacementCharacter;
 
@@ -63,7 +60,7 @@ std::string DecodeUtf32(std::string_view bytes, bool bigEndian) {
             const auto b = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(bigEndian ? k : 3 - k)]);
             cp = (cp << 8) | b;
         }
-        platform::utf8::Append(out, cp);  // a surrogate or a value beyond U+10FFFF gives U+FFFD
+        platform::utf8::Append(out, cp); // a surrogate or a value beyond U+10FFFF gives U+FFFD
     }
     if (i < bytes.size()) platform::utf8::Append(out, ReplacementCharacter);
     return out;
@@ -111,11 +108,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 // White space as the settings file knows it: ASCII white space and the Unicode
 // space and line separators, as UTF-8.
 constexpr std::string_view WhiteSpace[] = {
-    "\t", "\n", "\v", "\f", "\r", " ",
-    "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
-    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
-    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
-    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80"};
 
 std::string_view Trim(std::string_view text) {
     bool changed = true;
@@ -149,9 +146,7 @@ std::optional<Entry> ParseEntry(std::string_view line) {
 
 // ---------------------------------------------------------------- file access
 
-std::filesystem::path SettingsFolder() {
-    return platform::RoamingAppDataFolder() / "Velquist";
-}
+std::filesystem::path SettingsFolder() { return platform::RoamingAppDataFolder() / "Velquist"; }
 
 std::string PathText(const std::filesystem::path& path) {
     const auto text = path.u8string();
@@ -202,7 +197,6 @@ ReadResult ReadFileBytes(const std::filesystem::path& path) {
     throw NativeError(what + " '" + PathText(path) + "': " + error.message(), error.value());
 }
 
-
 // ---------------------------------------------------------------- state
 
 std::mutex& WriteMutex() {
@@ -236,13 +230,9 @@ bool IsAcceptedCode(std::string_view name) {
     return false;
 }
 
-bool IsAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-bool IsAsciiDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::optional<int> ParseInt32(std::string_view text) {
     if (!text.empty() && text.front() == '+') {
@@ -258,9 +248,7 @@ std::optional<int> ParseInt32(std::string_view text) {
 
 } // namespace
 
-std::filesystem::path Preferences::FilePath() {
-    return SettingsFolder() / "settings.txt";
-}
+std::filesystem::path Preferences::FilePath() { return SettingsFolder() / "settings.txt"; }
 
 std::string Preferences::Get(std::string_view key, std::string_view defaultValue) {
     try {
@@ -343,14 +331,11 @@ models::NetworkEnum Preferences::GetNetwork() {
         if (text == "China") return models::NetworkEnum::China;
         if (text == "USEast") return models::NetworkEnum::USEast;
         if (text == "SouthEast") return models::NetworkEnum::SouthEast;
-    } catch (...) {
-    }
+    } catch (...) {}
     return models::NetworkEnum::China;
 }
 
-void Preferences::SetNetwork(int num) {
-    Set(NetworkKey, std::to_string(num));
-}
+void Preferences::SetNetwork(int num) { Set(NetworkKey, std::to_string(num)); }
 
 std::string Preferences::GetLanguage(std::string_view defaultString) {
     std::string candidate;

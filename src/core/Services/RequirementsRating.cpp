@@ -58,8 +58,7 @@ std::string GetGPUNumber(std::string_view info) {
                                         std::regex::icase);
         std::match_results<std::string_view::const_iterator> m;
         if (std::regex_search(info.begin(), info.end(), m, pattern)) return m.str(1);
-    } catch (...) {
-    }
+    } catch (...) {}
     return "0";
 }
 

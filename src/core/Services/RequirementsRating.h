@@ -17,7 +17,7 @@ enum class RequirementsStatus : int {
 
 struct GpuFacts {
     std::string Name;
-    std::uint64_t AdapterRAM = 0;  // bytes
+    std::uint64_t AdapterRAM = 0; // bytes
 };
 
 // x rounded to one decimal place, halves to even.

@@ -14,8 +14,7 @@ void UpdaterLogger::PrintMessage(std::string_view message, const std::vector<std
         logger->Info("{Message}", text);
     } catch (const std::exception& error) {
         logger->Error(error, "Writing an updater message failed");
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace velquist::services

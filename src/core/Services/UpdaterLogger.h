@@ -16,8 +16,7 @@ public:
     void Print(std::string_view message, const Args&... arguments) const noexcept {
         try {
             PrintMessage(message, std::vector<std::string>{std::string(arguments)...});
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 };
 

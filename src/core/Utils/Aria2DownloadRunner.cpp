@@ -45,7 +45,7 @@ bool IsLoopbackHost(std::string_view host) {
 struct UrlParts {
     std::string Scheme;
     std::string Authority;
-    std::string Rest;  // path, query and fragment
+    std::string Rest; // path, query and fragment
 };
 
 std::optional<UrlParts> Split(std::string_view url) {
@@ -133,9 +133,9 @@ std::string Aria2DownloadRunner::UrlForLog(std::string_view url) {
     if (schemeEnd != std::string_view::npos) {
         const std::size_t authorityStart = schemeEnd + 3;
         const std::size_t authorityEnd = kept.find('/', authorityStart);
-        const std::string_view authority = kept.substr(authorityStart, authorityEnd == std::string_view::npos
-                                                                            ? std::string_view::npos
-                                                                            : authorityEnd - authorityStart);
+        const std::string_view authority =
+            kept.substr(authorityStart, authorityEnd == std::string_view::npos ? std::string_view::npos
+                                                                               : authorityEnd - authorityStart);
         const std::size_t at = authority.rfind('@');
         if (at != std::string_view::npos) {
             out = std::string(kept.substr(0, authorityStart)) + std::string(kept.substr(authorityStart + at + 1));

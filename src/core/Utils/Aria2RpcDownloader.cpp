@@ -16,7 +16,6 @@
 #include "velquist/core/Services/HttpClient.h"
 #include "velquist/core/Utils/TextEncoding.h"
 
-
 namespace velquist::utils {
 
 using platform::ArgumentError;
@@ -86,15 +85,24 @@ std::string FormatTimeSpan(std::chrono::milliseconds span) {
 
 std::string ReasonPhrase(long status) {
     switch (status) {
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "";
     }
 }
 
@@ -124,8 +132,8 @@ bool IsPlainFileName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
-            c == '>' || c == '|') {
+        if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+            c == '|') {
             return false;
         }
     }
@@ -161,7 +169,7 @@ std::optional<std::int64_t> ControlFileTotalLength(const std::filesystem::path& 
     };
     const std::uint64_t infoHashLength = number(head + 6, 4);
     if (infoHashLength > 1024) return std::nullopt;
-    in.seekg(static_cast<std::streamoff>(infoHashLength) + 4, std::ios::cur);  // the info hash, the piece length
+    in.seekg(static_cast<std::streamoff>(infoHashLength) + 4, std::ios::cur); // the info hash, the piece length
     unsigned char total[8];
     if (!in.read(reinterpret_cast<char*>(total), sizeof total)) return std::nullopt;
     const std::uint64_t value = number(total, 8);
@@ -215,9 +223,7 @@ std::shared_ptr<platform::Process> Aria2RpcDownloader::CurrentProcess() {
     return _aria2Proc;
 }
 
-std::string Aria2RpcDownloader::RpcUri() const {
-    return "http://127.0.0.1:" + std::to_string(_rpcPort) + "/jsonrpc";
-}
+std::string Aria2RpcDownloader::RpcUri() const { return "http://127.0.0.1:" + std::to_string(_rpcPort) + "/jsonrpc"; }
 
 void Aria2RpcDownloader::StartAria2c(const std::filesystem::path& downloadDir,
                                      const std::vector<std::string>& additionalArgs, std::stop_token ct) {
@@ -268,7 +274,7 @@ void Aria2RpcDownloader::StartAria2c(const std::filesystem::path& downloadDir,
 #endif
     info.Arguments.insert(info.Arguments.end(), additionalArgs.begin(), additionalArgs.end());
     info.CreateNoWindow = true;
-    info.RedirectOutput = true;  // the drains read the engine's log and drop it
+    info.RedirectOutput = true; // the drains read the engine's log and drop it
 
     std::lock_guard lock(_mutex);
     _secretFile = secretFile;
@@ -317,14 +323,13 @@ TReply Aria2RpcDownloader::SendAsync(const std::vector<std::uint8_t>& body, std:
             try {
                 auto reply = read(response.Body);
                 if (reply && reply->Error) return std::move(*reply);
-            } catch (const JsonRpcParseError&) {
-            }
+            } catch (const JsonRpcParseError&) {}
         }
         std::string reason = ReasonPhrase(response.StatusCode);
-        throw platform::NativeError("Response status code does not indicate success: " +
-                                        std::to_string(response.StatusCode) + (reason.empty() ? "" : " (" + reason + ")") +
-                                        ".",
-                                    response.StatusCode);
+        throw platform::NativeError(
+            "Response status code does not indicate success: " + std::to_string(response.StatusCode) +
+                (reason.empty() ? "" : " (" + reason + ")") + ".",
+            response.StatusCode);
     }
     auto reply = read(response.Body);
     if (!reply) throw InvalidOperationError("RPC response deserialized to null.");
@@ -425,7 +430,8 @@ std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& reques
         std::lock_guard lock(_mutex);
         if (_disposed) throw ObjectDisposedError("Cannot access a disposed object. Object name: 'Aria2RpcDownloader'.");
         if (!_engineConfirmed) {
-            throw InvalidOperationError("aria2c is not ready: the readiness wait has not confirmed this client's engine.");
+            throw InvalidOperationError(
+                "aria2c is not ready: the readiness wait has not confirmed this client's engine.");
         }
         secret = _rpcSecret;
         downloadDir = _downloadDir;
@@ -440,13 +446,13 @@ std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& reques
         std::filesystem::path control = partial;
         control += ".aria2";
         if (!std::filesystem::exists(std::filesystem::symlink_status(control))) {
-            std::filesystem::remove(partial);  // throws when it cannot be removed
+            std::filesystem::remove(partial); // throws when it cannot be removed
         }
     }
 
-    const auto added = SendAsync<JsonRpcResponseString>(
-        Aria2RpcMessages::BuildAddUriRequestBytes(1, secret, request), ct,
-        [](const std::string& b) { return Aria2JsonContext::ReadAddUriReply(b); });
+    const auto added =
+        SendAsync<JsonRpcResponseString>(Aria2RpcMessages::BuildAddUriRequestBytes(1, secret, request), ct,
+                                         [](const std::string& b) { return Aria2JsonContext::ReadAddUriReply(b); });
     if (added.Error) {
         throw InvalidOperationError("aria2.addUri error: " + added.Error->Message.value_or("") + " (" +
                                     std::to_string(added.Error->Code) + ")");
@@ -522,9 +528,9 @@ std::filesystem::path Aria2RpcDownloader::ReportedOutput(const std::string& gid,
         std::lock_guard lock(_mutex);
         downloadDir = _downloadDir;
     }
-    const auto files = SendAsync<JsonRpcResponseGetFiles>(
-        Aria2RpcMessages::BuildGetFilesRequestBytes(id, secret, gid), ct,
-        [](const std::string& b) { return Aria2JsonContext::ReadGetFilesReply(b); });
+    const auto files =
+        SendAsync<JsonRpcResponseGetFiles>(Aria2RpcMessages::BuildGetFilesRequestBytes(id, secret, gid), ct,
+                                           [](const std::string& b) { return Aria2JsonContext::ReadGetFilesReply(b); });
     if (files.Error) {
         throw InvalidOperationError("aria2.getFiles error: " + files.Error->Message.value_or("") + " (" +
                                     std::to_string(files.Error->Code) + ")");
@@ -543,8 +549,8 @@ std::filesystem::path Aria2RpcDownloader::ReportedOutput(const std::string& gid,
     const auto output = PathFromUtf8(*reported);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(output, ec))) {
-        throw InvalidOperationError("Download complete (gid=" + gid + "), but its file is missing: " +
-                                    PathText(output.filename()) + ".");
+        throw InvalidOperationError("Download complete (gid=" + gid +
+                                    "), but its file is missing: " + PathText(output.filename()) + ".");
     }
     if (!std::filesystem::equivalent(output.parent_path(), downloadDir, ec) || ec) {
         throw InvalidOperationError("Download complete (gid=" + gid +
@@ -585,14 +591,12 @@ void Aria2RpcDownloader::Dispose() noexcept {
         if (_killAria2OnDispose) {
             try {
                 process->Kill(true);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         // The port must be free before the next client of this port starts.
         try {
             process->WaitForExit(std::chrono::seconds(2));
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     process.reset();
     RemoveSecretFile();

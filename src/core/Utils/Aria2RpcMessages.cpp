@@ -29,10 +29,11 @@ public:
                 Raw("\\\"");
             } else if (unit == u'\\') {
                 Raw("\\\\");
-            } else if (unit < 0x20 || unit >= 0x7F || unit == u'&' || unit == u'<' || unit == u'>' ||
-                       unit == u'\'' || unit == u'+' || unit == u'`') {
-                const char escape[] = {'\\', 'u', Hex[(unit >> 12) & 0xF], Hex[(unit >> 8) & 0xF],
-                                       Hex[(unit >> 4) & 0xF], Hex[unit & 0xF]};
+            } else if (unit < 0x20 || unit >= 0x7F || unit == u'&' || unit == u'<' || unit == u'>' || unit == u'\'' ||
+                       unit == u'+' || unit == u'`') {
+                const char escape[] = {
+                    '\\',           'u', Hex[(unit >> 12) & 0xF], Hex[(unit >> 8) & 0xF], Hex[(unit >> 4) & 0xF],
+                    Hex[unit & 0xF]};
                 _bytes.insert(_bytes.end(), std::begin(escape), std::end(escape));
             } else {
                 _bytes.push_back(static_cast<std::uint8_t>(unit));
@@ -66,9 +67,7 @@ private:
     std::vector<std::uint8_t> _bytes;
 };
 
-bool HasText(const std::optional<std::string>& value) {
-    return value.has_value() && !text::IsBlank(*value);
-}
+bool HasText(const std::optional<std::string>& value) { return value.has_value() && !text::IsBlank(*value); }
 
 // ---------------------------------------------------------------- reading
 
@@ -411,7 +410,8 @@ std::vector<std::uint8_t> Aria2RpcMessages::BuildTellStatusRequestBytes(std::int
     w.Raw(",");
     w.String(gid);
     w.Raw(",[");
-    const char* const keys[] = {"status", "totalLength", "completedLength", "downloadSpeed", "errorCode", "errorMessage"};
+    const char* const keys[] = {"status",        "totalLength", "completedLength",
+                                "downloadSpeed", "errorCode",   "errorMessage"};
     for (std::size_t i = 0; i < std::size(keys); ++i) {
         if (i > 0) w.Raw(",");
         w.String(keys[i]);
@@ -426,8 +426,7 @@ std::vector<std::uint8_t> Aria2RpcMessages::BuildGetVersionRequestBytes(std::int
     return w.Finish();
 }
 
-std::vector<std::uint8_t> Aria2RpcMessages::BuildGetGlobalOptionRequestBytes(std::int32_t id,
-                                                                             std::string_view secret) {
+std::vector<std::uint8_t> Aria2RpcMessages::BuildGetGlobalOptionRequestBytes(std::int32_t id, std::string_view secret) {
     RequestWriter w(128);
     w.BeginEnvelope(id, "aria2.getGlobalOption", secret);
     return w.Finish();
@@ -494,7 +493,7 @@ Aria2Progress Aria2RpcMessages::MakeProgress(const std::string& gid, const std::
     progress.DownloadSpeedBps = speed;
     if (speed > 0 && total > completed) {
         progress.Eta = std::chrono::duration<double>((static_cast<double>(total) - static_cast<double>(completed)) /
-                                                      static_cast<double>(speed));
+                                                     static_cast<double>(speed));
     }
     return progress;
 }

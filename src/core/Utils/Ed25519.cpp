@@ -51,8 +51,7 @@ bool VerifyRaw(const std::vector<std::uint8_t>& key, const unsigned char* data, 
     std::unique_ptr<EVP_MD_CTX, MdContextDeleter> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
     static const unsigned char empty = 0;
-    return EVP_DigestVerify(context.get(), signature->data(), signature->size(), size == 0 ? &empty : data, size) ==
-           1;
+    return EVP_DigestVerify(context.get(), signature->data(), signature->size(), size == 0 ? &empty : data, size) == 1;
 }
 
 #ifndef _WIN32

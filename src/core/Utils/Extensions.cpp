@@ -29,7 +29,7 @@ U128 ScaleAndRoundHalfEven(double value, int decimals) {
     int exponent = 0;
     const double fraction = std::frexp(value, &exponent); // value = fraction * 2^exponent, fraction in [0.5, 1)
     const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    exponent -= 53;                                         // value = mantissa * 2^exponent exactly
+    exponent -= 53; // value = mantissa * 2^exponent exactly
 
     U128 scaled = mantissa;
     for (int i = 0; i < decimals; ++i) scaled *= 10;
@@ -40,7 +40,7 @@ U128 ScaleAndRoundHalfEven(double value, int decimals) {
         return scaled << exponent;
     }
     const int shift = -exponent;
-    if (shift >= 127) return 0;                             // far below one unit of the last place
+    if (shift >= 127) return 0; // far below one unit of the last place
     const U128 quotient = scaled >> shift;
     const U128 remainder = scaled - (quotient << shift);
     const U128 half = U128{1} << (shift - 1);

@@ -16,9 +16,26 @@ namespace {
 bool IsTokenChar(char c) {
     if (c >= '0' && c <= '9') return true;
     switch (c) {
-    case ',': case '+': case '-': case 'e': case 'i':
-    case 'A': case 'E': case 'F': case 'H': case 'K': case 'L': case 'M':
-    case 'P': case 'Q': case 'R': case 'S': case 'T': case 'U': case 'W': case 'X':
+    case ',':
+    case '+':
+    case '-':
+    case 'e':
+    case 'i':
+    case 'A':
+    case 'E':
+    case 'F':
+    case 'H':
+    case 'K':
+    case 'L':
+    case 'M':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+    case 'T':
+    case 'U':
+    case 'W':
+    case 'X':
         return true;
     default:
         return false;

@@ -12,7 +12,7 @@ namespace velquist::utils {
 struct CpuRating {
     std::string Name;
     std::int32_t Rating = 0;
-    std::string Token;  // CpuNameToken(Name), worked out once when the table is built
+    std::string Token; // CpuNameToken(Name), worked out once when the table is built
 };
 
 class GlobalData {

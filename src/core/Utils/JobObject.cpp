@@ -6,32 +6,24 @@ namespace velquist::utils {
 
 JobObject::JobObject() = default;
 
-JobObject::~JobObject()
-{
-    Dispose();
-}
+JobObject::~JobObject() { Dispose(); }
 
-void JobObject::AddProcess(platform::NativeProcessHandle processHandle)
-{
+void JobObject::AddProcess(platform::NativeProcessHandle processHandle) {
     ThrowIfDisposed();
     _handle.Add(processHandle);
 }
 
-void JobObject::Dispose() noexcept
-{
-    if (_disposed.exchange(true))
-        return;
+void JobObject::Dispose() noexcept {
+    if (_disposed.exchange(true)) return;
     _handle.Close();
 }
 
-platform::KillOnCloseJob& JobObject::PlatformJob()
-{
+platform::KillOnCloseJob& JobObject::PlatformJob() {
     ThrowIfDisposed();
     return _handle;
 }
 
-void JobObject::ThrowIfDisposed() const
-{
+void JobObject::ThrowIfDisposed() const {
     if (_disposed.load())
         throw platform::ObjectDisposedError("Cannot access a disposed object. Object name: 'JobObject'.");
 }

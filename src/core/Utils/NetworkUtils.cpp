@@ -26,12 +26,10 @@ std::string NetworkUtils::GetDownloadUrl(const StorageSettings& settings, models
     }
     case models::NetworkEnum::USEast:
         return S3Presign::GenerateGetPresignedUrl(settings, S3Presign::USEastRegion, bucket, objectKey,
-                                                  DownloadUrlExpiresSeconds, std::nullopt, std::nullopt, false,
-                                                  clock);
+                                                  DownloadUrlExpiresSeconds, std::nullopt, std::nullopt, false, clock);
     case models::NetworkEnum::SouthEast:
         return S3Presign::GenerateGetPresignedUrl(settings, S3Presign::SouthEastRegion, bucket, objectKey,
-                                                  DownloadUrlExpiresSeconds, std::nullopt, std::nullopt, false,
-                                                  clock);
+                                                  DownloadUrlExpiresSeconds, std::nullopt, std::nullopt, false, clock);
     }
     return {};
 }

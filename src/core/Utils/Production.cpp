@@ -45,8 +45,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // The recorded folder when its drive has room, else the default one.
 std::string Choose(const std::optional<std::string>& recorded, const std::string& fallbackRoot,
                    std::string_view folderName) {
-    if (recorded && Production::GetHardDiskSpace(Production::PathRoot(*recorded)) >= kMinimumFreeMB)
-        return *recorded;
+    if (recorded && Production::GetHardDiskSpace(Production::PathRoot(*recorded)) >= kMinimumFreeMB) return *recorded;
     return fallbackRoot + std::string(folderName);
 }
 

@@ -40,7 +40,7 @@ bool RegistryUtil::TryGetValue(RegistryHive hive, const std::string& subKeyPath,
     const auto key = RegistryKey::Open(hive, view, subKeyPath, false);
     if (!key || !HasExactName(*key, valueName)) return false;
     auto stored = key->GetValue(valueName);
-    if (!stored) return false;  // removed between the listing and the read
+    if (!stored) return false; // removed between the listing and the read
     value = std::move(stored->Data);
     kind = stored->Kind;
     return true;

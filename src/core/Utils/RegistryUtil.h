@@ -24,14 +24,12 @@ public:
     // The value as stored (REG_EXPAND_SZ unexpanded) and its kind; false, with
     // no data and kind Unknown, when the sub-key or the value is missing.
     static bool TryGetValue(RegistryHive hive, const std::string& subKeyPath, const std::string& valueName,
-                            RegistryData& value, RegistryValueKind& kind,
-                            RegistryView view = RegistryView::Default);
+                            RegistryData& value, RegistryValueKind& kind, RegistryView view = RegistryView::Default);
 
     // Creates the sub-key path where missing and writes the value.
     // InvalidOperationError "Cannot create/open subkey: <path>" when no key comes back.
     static void SetValue(RegistryHive hive, const std::string& subKeyPath, const std::string& valueName,
-                         const RegistryData& value, RegistryValueKind kind,
-                         RegistryView view = RegistryView::Default);
+                         const RegistryData& value, RegistryValueKind kind, RegistryView view = RegistryView::Default);
     static void SetDword(RegistryHive hive, const std::string& subKeyPath, const std::string& valueName,
                          std::int32_t value, RegistryView view = RegistryView::Default);
     static void SetQword(RegistryHive hive, const std::string& subKeyPath, const std::string& valueName,

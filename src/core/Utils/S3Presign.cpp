@@ -16,8 +16,7 @@ namespace velquist::utils {
 namespace {
 
 std::string FormatUtc(std::chrono::system_clock::time_point when, const char* format) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(
-        std::chrono::floor<std::chrono::seconds>(when));
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(when));
     std::tm utc{};
 #ifdef _WIN32
     gmtime_s(&utc, &seconds);
@@ -60,8 +59,7 @@ std::string S3Presign::GenerateGetPresignedUrl(std::string_view endpointDomain, 
                                                const std::optional<std::string>& endpointHost, bool usePathStyle,
                                                const Clock& clock) {
     if (expiresSeconds < 1 || expiresSeconds > MaxExpiresSeconds) {
-        throw platform::ArgumentOutOfRangeError(
-            "SigV4 预签名有效期必须在 1..604800 秒内 (Parameter 'expiresSeconds')");
+        throw platform::ArgumentOutOfRangeError("SigV4 预签名有效期必须在 1..604800 秒内 (Parameter 'expiresSeconds')");
     }
 
     const auto now = clock ? clock() : std::chrono::system_clock::now();
@@ -80,9 +78,8 @@ std::string S3Presign::GenerateGetPresignedUrl(std::string_view endpointDomain, 
         host = std::string(bucket) + ".s3." + std::string(region) + "." + std::string(endpointDomain);
     }
 
-    const std::string canonicalUri = usePathStyle
-                                         ? "/" + UriEncode(bucket) + "/" + EncodeKeyPath(objectKey)
-                                         : "/" + EncodeKeyPath(objectKey);
+    const std::string canonicalUri =
+        usePathStyle ? "/" + UriEncode(bucket) + "/" + EncodeKeyPath(objectKey) : "/" + EncodeKeyPath(objectKey);
 
     // Parameters in ordinal order of their names.
     std::string query = "X-Amz-Algorithm=AWS4-HMAC-SHA256";

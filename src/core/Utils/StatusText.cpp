@@ -18,10 +18,14 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 std::optional<std::string> RequirementsStatusColor(int status) {
     switch (status) {
-    case 0: return "#FFE3F6C5";
-    case 1: return "#FFFEEECC";
-    case 2: return "#FFFEDDD2";
-    default: return std::nullopt;
+    case 0:
+        return "#FFE3F6C5";
+    case 1:
+        return "#FFFEEECC";
+    case 2:
+        return "#FFFEDDD2";
+    default:
+        return std::nullopt;
     }
 }
 

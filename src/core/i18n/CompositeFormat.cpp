@@ -114,9 +114,7 @@ std::string FormatDate(const DateTime& date, std::string_view pattern) {
         while (i + run < pattern.size() && pattern[i + run] == c) {
             ++run;
         }
-        auto number = [&](int value, std::size_t minimumDigits) {
-            out += fmt::format("{:0{}}", value, minimumDigits);
-        };
+        auto number = [&](int value, std::size_t minimumDigits) { out += fmt::format("{:0{}}", value, minimumDigits); };
         switch (c) {
         case 'y':
             if (run <= 2) {
@@ -125,18 +123,32 @@ std::string FormatDate(const DateTime& date, std::string_view pattern) {
                 number(date.Year, run);
             }
             break;
-        case 'M': number(date.Month, std::min<std::size_t>(run, 2)); break;
-        case 'd': number(date.Day, std::min<std::size_t>(run, 2)); break;
-        case 'H': number(date.Hour, std::min<std::size_t>(run, 2)); break;
-        case 'h': number(date.Hour % 12 == 0 ? 12 : date.Hour % 12, std::min<std::size_t>(run, 2)); break;
-        case 'm': number(date.Minute, std::min<std::size_t>(run, 2)); break;
-        case 's': number(date.Second, std::min<std::size_t>(run, 2)); break;
+        case 'M':
+            number(date.Month, std::min<std::size_t>(run, 2));
+            break;
+        case 'd':
+            number(date.Day, std::min<std::size_t>(run, 2));
+            break;
+        case 'H':
+            number(date.Hour, std::min<std::size_t>(run, 2));
+            break;
+        case 'h':
+            number(date.Hour % 12 == 0 ? 12 : date.Hour % 12, std::min<std::size_t>(run, 2));
+            break;
+        case 'm':
+            number(date.Minute, std::min<std::size_t>(run, 2));
+            break;
+        case 's':
+            number(date.Second, std::min<std::size_t>(run, 2));
+            break;
         case 'f': {
             std::string millis = fmt::format("{:03}", date.Millisecond) + std::string(4, '0');
             out += millis.substr(0, std::min<std::size_t>(run, 7));
             break;
         }
-        case 't': out += std::string_view(date.Hour < 12 ? "AM" : "PM").substr(0, run == 1 ? 1 : 2); break;
+        case 't':
+            out += std::string_view(date.Hour < 12 ? "AM" : "PM").substr(0, run == 1 ? 1 : 2);
+            break;
         case '\'':
         case '"': {
             const auto close = pattern.find(c, i + 1);
@@ -151,7 +163,9 @@ std::string FormatDate(const DateTime& date, std::string_view pattern) {
             }
             i += 2;
             continue;
-        default: out.append(run, c); break;
+        default:
+            out.append(run, c);
+            break;
         }
         i += run;
     }

@@ -13,8 +13,7 @@ namespace velquist::i18n {
 namespace {
 
 bool IsBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](unsigned char c) { return std::isspace(c) != 0; });
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 std::optional<std::string> Usable(const StringTable& table, std::string_view key) {
@@ -54,8 +53,8 @@ std::string CanonicalCultureName(std::string_view name) {
     for (int part = 0;; ++part) {
         const std::size_t dash = name.find('-', start);
         const std::string_view subtag = name.substr(start, dash == std::string_view::npos ? name.npos : dash - start);
-        const bool letters = std::all_of(subtag.begin(), subtag.end(),
-                                         [](unsigned char c) { return std::isalpha(c) != 0; });
+        const bool letters =
+            std::all_of(subtag.begin(), subtag.end(), [](unsigned char c) { return std::isalpha(c) != 0; });
         const bool region = part > 0 && subtag.size() == 2 && letters;
         const bool script = part > 0 && subtag.size() == 4 && letters;
         for (std::size_t i = 0; i < subtag.size(); ++i) {

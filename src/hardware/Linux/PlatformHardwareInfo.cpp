@@ -14,8 +14,7 @@ namespace velquist::hardware::Linux {
 using namespace velquist::hardware::text;
 
 PlatformHardwareInfo::PlatformHardwareInfo(SystemSources sources)
-    : PlatformHardwareInfoBase(std::move(sources)),
-      _memoryStatus(std::make_shared<hardware::MemoryStatus>()),
+    : PlatformHardwareInfoBase(std::move(sources)), _memoryStatus(std::make_shared<hardware::MemoryStatus>()),
       _os(std::make_shared<OS>()) {}
 
 std::filesystem::path PlatformHardwareInfo::Path(const std::string& absolute) const {
@@ -29,8 +28,10 @@ std::vector<std::string> PlatformHardwareInfo::RunLines(const std::string& cmd,
 
 void PlatformHardwareInfo::Wait(int milliseconds) const {
     auto delay = std::chrono::milliseconds(std::max(milliseconds, 0));
-    if (Sources().Sleep) Sources().Sleep(delay);
-    else std::this_thread::sleep_for(delay);
+    if (Sources().Sleep)
+        Sources().Sleep(delay);
+    else
+        std::this_thread::sleep_for(delay);
 }
 
 // ---- Operating system and memory ------------------------------------------
@@ -150,10 +151,14 @@ std::vector<CPU> PlatformHardwareInfo::GetCpuList(bool includePercentProcessorTi
          [](Processor& p, const std::string& v) {
              if (auto kb = ParseUInt32(v)) p.CacheSize = *kb * 1024u;
          }},
-        {std::regex(R"(^physical id\s+:\s+(\d+))"), [](Processor& p, const std::string& v) { SetIfParsed(p.PhysicalId, ParseUInt32(v)); }},
-        {std::regex(R"(^siblings\s+:\s+(.+))"), [](Processor& p, const std::string& v) { SetIfParsed(p.Siblings, ParseUInt32(v)); }},
-        {std::regex(R"(^core id\s+:\s+(.+))"), [](Processor& p, const std::string& v) { SetIfParsed(p.CoreId, ParseUInt32(v)); }},
-        {std::regex(R"(^cpu cores\s+:\s+(.+))"), [](Processor& p, const std::string& v) { SetIfParsed(p.CpuCores, ParseUInt32(v)); }},
+        {std::regex(R"(^physical id\s+:\s+(\d+))"),
+         [](Processor& p, const std::string& v) { SetIfParsed(p.PhysicalId, ParseUInt32(v)); }},
+        {std::regex(R"(^siblings\s+:\s+(.+))"),
+         [](Processor& p, const std::string& v) { SetIfParsed(p.Siblings, ParseUInt32(v)); }},
+        {std::regex(R"(^core id\s+:\s+(.+))"),
+         [](Processor& p, const std::string& v) { SetIfParsed(p.CoreId, ParseUInt32(v)); }},
+        {std::regex(R"(^cpu cores\s+:\s+(.+))"),
+         [](Processor& p, const std::string& v) { SetIfParsed(p.CpuCores, ParseUInt32(v)); }},
     };
 
     std::vector<Processor> processors;
@@ -183,9 +188,8 @@ std::vector<CPU> PlatformHardwareInfo::GetCpuList(bool includePercentProcessorTi
         }
     }
 
-    std::uint64_t total = includePercentProcessorTime
-                              ? GetCpuUsage(processors, millisecondsDelayBetweenTwoMeasurements)
-                              : 0;
+    std::uint64_t total =
+        includePercentProcessorTime ? GetCpuUsage(processors, millisecondsDelayBetweenTwoMeasurements) : 0;
 
     std::vector<CPU> cpus;
     std::vector<std::uint32_t> packageOrder;
@@ -225,10 +229,14 @@ void PlatformHardwareInfo::GetCpuCacheSize(Processor& processor) const {
         auto kb = ParseUInt32(size);
         if (!kb) continue;
         std::uint32_t bytes = *kb * 1024u;
-        if (level == "1" && type == "Data") processor.L1DataCacheSize = bytes;
-        else if (level == "1" && type == "Instruction") processor.L1InstructionCacheSize = bytes;
-        else if (level == "2") processor.L2CacheSize = bytes;
-        else if (level == "3") processor.L3CacheSize = bytes;
+        if (level == "1" && type == "Data")
+            processor.L1DataCacheSize = bytes;
+        else if (level == "1" && type == "Instruction")
+            processor.L1InstructionCacheSize = bytes;
+        else if (level == "2")
+            processor.L2CacheSize = bytes;
+        else if (level == "3")
+            processor.L3CacheSize = bytes;
     }
 }
 
@@ -492,15 +500,19 @@ std::vector<Printer> PlatformHardwareInfo::GetPrinterList() { return {Printer{}}
 // ---- Network adapters -------------------------------------------------------
 
 std::string PlatformHardwareInfo::HexToDecimalIP(const std::string& hex) {
-    auto bad = [&] { return platform::ArgumentError("Not an address in the kernel's hexadecimal form: '" + hex + "'."); };
+    auto bad = [&] {
+        return platform::ArgumentError("Not an address in the kernel's hexadecimal form: '" + hex + "'.");
+    };
     if (hex.size() < 8) throw bad();
     std::string result;
     for (int pos : {6, 4, 2, 0}) {
         int value = 0;
         for (int i = 0; i < 2; ++i) {
             char c = hex[static_cast<std::size_t>(pos + i)];
-            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                  : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            int d = (c >= '0' && c <= '9')   ? c - '0'
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                             : -1;
             if (d < 0) throw bad();
             value = value * 16 + d;
         }
@@ -671,11 +683,13 @@ std::vector<VideoController> PlatformHardwareInfo::GetVideoControllerList() {
         std::string description = Trim(parts[2]);
         if (description.empty()) continue;
         std::string manufacturer;
-        if (Contains(description, "Intel")) manufacturer = "Intel Corporation";
+        if (Contains(description, "Intel"))
+            manufacturer = "Intel Corporation";
         else if (Contains(description, "AMD") || Contains(description, "Advanced Micro Devices") ||
                  Contains(description, "ATI"))
             manufacturer = "Advanced Micro Devices, Inc.";
-        else if (Contains(ToUpper(description), "NVIDIA")) manufacturer = "NVIDIA Corporation";
+        else if (Contains(ToUpper(description), "NVIDIA"))
+            manufacturer = "NVIDIA Corporation";
         std::string name = ReplaceAll(description, "[AMD/ATI]");
         if (!manufacturer.empty()) name = ReplaceAll(name, manufacturer);
 

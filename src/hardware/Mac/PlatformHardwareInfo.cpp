@@ -33,10 +33,8 @@ std::optional<std::string> ValueAfter(const std::string& line, const char* key) 
 } // namespace
 
 PlatformHardwareInfo::PlatformHardwareInfo(SystemSources sources, SysctlByName sysctlByName)
-    : PlatformHardwareInfoBase(std::move(sources)),
-      _sysctlByName(std::move(sysctlByName)),
-      _memoryStatus(std::make_shared<hardware::MemoryStatus>()),
-      _os(std::make_shared<OS>()) {}
+    : PlatformHardwareInfoBase(std::move(sources)), _sysctlByName(std::move(sysctlByName)),
+      _memoryStatus(std::make_shared<hardware::MemoryStatus>()), _os(std::make_shared<OS>()) {}
 
 PlatformHardwareInfo::SysctlByName PlatformHardwareInfo::DefaultSysctlByName() {
     return [](const char* name, std::uint64_t& value) -> int {
@@ -64,7 +62,8 @@ bool PlatformHardwareInfo::StartProcess(const std::string& fileName, const std::
 
 void PlatformHardwareInfo::RunSystemProfiler(const char* dataType, const ICommandRunner::LineHandler& output) const {
     // The result flag is not needed: a run cut short gives what was read by then.
-    StartProcess("system_profiler", {dataType}, output, [](std::string_view) {}, kSystemProfilerTimeout);
+    StartProcess(
+        "system_profiler", {dataType}, output, [](std::string_view) {}, kSystemProfilerTimeout);
 }
 
 std::shared_ptr<OS> PlatformHardwareInfo::GetOperatingSystem() {
@@ -102,12 +101,18 @@ std::vector<ComputerSystem> PlatformHardwareInfo::GetComputerSystemList() {
     cs.Vendor = "Apple";
     RunSystemProfiler("SPHardwareDataType", [&cs](std::string_view raw) {
         std::string line = Trim(raw);
-        if (auto v = ValueAfter(line, "Model Name: ")) cs.Caption = cs.Name = *v;
-        else if (auto v = ValueAfter(line, "Model Identifier: ")) cs.Description = *v;
-        else if (auto v = ValueAfter(line, "Serial Number (system): ")) cs.IdentifyingNumber = *v;
-        else if (auto v = ValueAfter(line, "Model Number: ")) cs.SKUNumber = *v;
-        else if (auto v = ValueAfter(line, "Hardware UUID: ")) cs.UUID = *v;
-        else if (auto v = ValueAfter(line, "System Firmware Version: ")) cs.Version = *v;
+        if (auto v = ValueAfter(line, "Model Name: "))
+            cs.Caption = cs.Name = *v;
+        else if (auto v = ValueAfter(line, "Model Identifier: "))
+            cs.Description = *v;
+        else if (auto v = ValueAfter(line, "Serial Number (system): "))
+            cs.IdentifyingNumber = *v;
+        else if (auto v = ValueAfter(line, "Model Number: "))
+            cs.SKUNumber = *v;
+        else if (auto v = ValueAfter(line, "Hardware UUID: "))
+            cs.UUID = *v;
+        else if (auto v = ValueAfter(line, "System Firmware Version: "))
+            cs.Version = *v;
     });
     return {cs};
 }
@@ -248,7 +253,8 @@ std::vector<VideoController> PlatformHardwareInfo::GetVideoControllerList() {
 
 std::vector<NetworkAdapter> PlatformHardwareInfo::GetNetworkAdapterList(bool includeBytesPersec,
                                                                         bool includeNetworkAdapterConfiguration, int) {
-    return PlatformHardwareInfoBase::GetNetworkAdapterList(includeBytesPersec, includeNetworkAdapterConfiguration, 1000);
+    return PlatformHardwareInfoBase::GetNetworkAdapterList(includeBytesPersec, includeNetworkAdapterConfiguration,
+                                                           1000);
 }
 
 std::vector<BIOS> PlatformHardwareInfo::GetBiosList() { return {BIOS{}}; }

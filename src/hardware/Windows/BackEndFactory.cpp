@@ -9,7 +9,8 @@
 
 namespace velquist::hardware::Windows {
 
-std::unique_ptr<IPlatformHardwareInfo> CreatePlatformHardwareInfo(std::optional<std::chrono::milliseconds> timeoutInWMI) {
+std::unique_ptr<IPlatformHardwareInfo>
+CreatePlatformHardwareInfo(std::optional<std::chrono::milliseconds> timeoutInWMI) {
 #if defined(_WIN32)
     return std::make_unique<PlatformHardwareInfo>(std::make_unique<WmiQueryProvider>(timeoutInWMI));
 #else

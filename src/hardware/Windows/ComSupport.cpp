@@ -20,9 +20,9 @@ void EnsureComOnThisThread() {
 }
 
 HRESULT SetWmiProxyBlanket(IUnknown* proxy) {
-    const HRESULT hr = CoSetProxyBlanket(proxy, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr,
-                                         RPC_C_AUTHN_LEVEL_PKT_INTEGRITY, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
-                                         EOAC_NONE);
+    const HRESULT hr =
+        CoSetProxyBlanket(proxy, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_PKT_INTEGRITY,
+                          RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
     return hr == E_NOINTERFACE ? S_OK : hr;
 }
 

@@ -28,10 +28,14 @@ std::optional<std::uint64_t> ParseAddressPart(std::string_view part) {
     std::uint64_t value = 0;
     for (char c : part) {
         unsigned digit;
-        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-        else return std::nullopt;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return std::nullopt;
         if (digit >= base) return std::nullopt;
         value = value * base + digit;
         if (value > 0xFFFFFFFFull) return std::nullopt;
@@ -62,11 +66,8 @@ std::vector<std::uint16_t> UInt16Array(const WmiValue& value) {
 
 PlatformHardwareInfo::PlatformHardwareInfo(std::unique_ptr<IWmiQueryProvider> wmiQueryProvider,
                                            std::shared_ptr<IWindowsApi> windowsApi)
-    : PlatformHardwareInfoBase(SystemSources{}),
-      _memoryStatus(std::make_shared<hardware::MemoryStatus>()),
-      _os(std::make_shared<OS>()),
-      _wmiQueryProvider(std::move(wmiQueryProvider)),
-      _windowsApi(std::move(windowsApi)) {
+    : PlatformHardwareInfoBase(SystemSources{}), _memoryStatus(std::make_shared<hardware::MemoryStatus>()),
+      _os(std::make_shared<OS>()), _wmiQueryProvider(std::move(wmiQueryProvider)), _windowsApi(std::move(windowsApi)) {
     if (!_wmiQueryProvider) throw platform::ArgumentError("wmiQueryProvider");
     if (!_windowsApi) throw platform::ArgumentError("windowsApi");
     _memoryStatusEx.dwLength = sizeof(MEMORYSTATUSEX);
@@ -143,7 +144,8 @@ std::optional<Version> PlatformHardwareInfo::GetOsVersionByRtlGetVersion() {
 }
 
 void PlatformHardwareInfo::GetOs() {
-    for (const auto& row : _wmiQueryProvider->Query(_managementScope, "SELECT Caption, Version FROM Win32_OperatingSystem")) {
+    for (const auto& row :
+         _wmiQueryProvider->Query(_managementScope, "SELECT Caption, Version FROM Win32_OperatingSystem")) {
         _os->Name = GetPropertyString(row->Item("Caption"));
         _os->VersionString = GetPropertyString(row->Item("Version"));
         if (auto version = Version::TryParse(_os->VersionString)) _os->Version = *version;
@@ -176,7 +178,8 @@ std::shared_ptr<hardware::MemoryStatus> PlatformHardwareInfo::GetMemoryStatus() 
 
 bool PlatformHardwareInfo::CheckLaptop() {
     try {
-        for (const auto& row : _wmiQueryProvider->Query(_managementScope, "SELECT PCSystemType FROM Win32_ComputerSystem")) {
+        for (const auto& row :
+             _wmiQueryProvider->Query(_managementScope, "SELECT PCSystemType FROM Win32_ComputerSystem")) {
             const auto type = GetPropertyValue<std::uint16_t>(row->Item("PCSystemType"));
             return type == 2 || type == 9 || type == 10;
         }
@@ -232,8 +235,8 @@ std::vector<CpuCore> PlatformHardwareInfo::ReadCoreLoads(std::uint64_t& totalLoa
     std::vector<CpuCore> cores;
     try {
         for (const auto& row : _wmiQueryProvider->Query(
-                 _managementScope,
-                 "SELECT Name, PercentProcessorTime FROM Win32_PerfFormattedData_PerfOS_Processor WHERE Name != '_Total'")) {
+                 _managementScope, "SELECT Name, PercentProcessorTime FROM Win32_PerfFormattedData_PerfOS_Processor "
+                                   "WHERE Name != '_Total'")) {
             CpuCore core;
             core.Name = GetPropertyString(row->Item("Name"));
             core.PercentProcessorTime = GetPropertyValue<std::uint64_t>(row->Item("PercentProcessorTime"));
@@ -253,7 +256,8 @@ std::vector<CpuCore> PlatformHardwareInfo::ReadCoreLoads(std::uint64_t& totalLoa
 float PlatformHardwareInfo::ReadProcessorPerformance() {
     float performance = 100.0f;
     try {
-        auto counter = _windowsApi->OpenPerformanceCounter("Processor Information", "% Processor Performance", "_Total");
+        auto counter =
+            _windowsApi->OpenPerformanceCounter("Processor Information", "% Processor Performance", "_Total");
         // The first sample has nothing to compare with; a counter that has no
         // valid value keeps the last one obtained.
         if (auto value = counter->NextValue()) performance = *value;
@@ -265,14 +269,16 @@ float PlatformHardwareInfo::ReadProcessorPerformance() {
     return performance;
 }
 
-std::vector<CPU> PlatformHardwareInfo::GetCpuList(bool includePercentProcessorTime, int, bool includePerformanceCounter) {
+std::vector<CPU> PlatformHardwareInfo::GetCpuList(bool includePercentProcessorTime, int,
+                                                  bool includePerformanceCounter) {
     std::vector<CPU> list;
     std::vector<CpuCore> cores;
     std::uint64_t totalLoad = 0;
     if (includePercentProcessorTime) {
         cores = ReadCoreLoads(totalLoad);
         if (totalLoad == 0) {
-            for (const auto& row : _wmiQueryProvider->Query(_managementScope, "SELECT LoadPercentage FROM Win32_Processor"))
+            for (const auto& row :
+                 _wmiQueryProvider->Query(_managementScope, "SELECT LoadPercentage FROM Win32_Processor"))
                 totalLoad = GetPropertyValue<std::uint16_t>(row->Item("LoadPercentage"));
         }
     }
@@ -336,8 +342,9 @@ std::vector<CPU> PlatformHardwareInfo::GetCpuList(bool includePercentProcessorTi
 std::vector<Drive> PlatformHardwareInfo::GetDriveList() {
     std::vector<Drive> list;
     for (const auto& diskRow : _wmiQueryProvider->Query(
-             _managementScope, "SELECT Caption, Description, DeviceID, FirmwareRevision, Index, Manufacturer, MediaType, "
-                               "Model, Name, Partitions, SerialNumber, Size FROM Win32_DiskDrive")) {
+             _managementScope,
+             "SELECT Caption, Description, DeviceID, FirmwareRevision, Index, Manufacturer, MediaType, "
+             "Model, Name, Partitions, SerialNumber, Size FROM Win32_DiskDrive")) {
         Drive drive;
         drive.Caption = GetPropertyString(diskRow->Item("Caption"));
         drive.Description = GetPropertyString(diskRow->Item("Description"));
@@ -352,9 +359,9 @@ std::vector<Drive> PlatformHardwareInfo::GetDriveList() {
         drive.Size = GetPropertyValue<std::uint64_t>(diskRow->Item("Size"));
 
         const std::string diskId = GetPropertyString(diskRow->Item("DeviceID"));
-        for (const auto& partitionRow : _wmiQueryProvider->Query(
-                 _managementScope, "ASSOCIATORS OF {Win32_DiskDrive.DeviceID='" + diskId +
-                                       "'} WHERE AssocClass = Win32_DiskDriveToDiskPartition")) {
+        for (const auto& partitionRow :
+             _wmiQueryProvider->Query(_managementScope, "ASSOCIATORS OF {Win32_DiskDrive.DeviceID='" + diskId +
+                                                            "'} WHERE AssocClass = Win32_DiskDriveToDiskPartition")) {
             Partition partition;
             partition.Bootable = GetPropertyValue<bool>(partitionRow->Item("Bootable"));
             partition.BootPartition = GetPropertyValue<bool>(partitionRow->Item("BootPartition"));
@@ -443,9 +450,9 @@ std::vector<NetworkAdapter> PlatformHardwareInfo::GetNetworkAdapterList(bool inc
 
         const std::string pnpDeviceId = GetPropertyString(row->Item("PNPDeviceID"));
         if (!pnpDeviceId.empty()) {
-            for (const auto& driverRow : _wmiQueryProvider->Query(
-                     _managementScope,
-                     "SELECT * FROM Win32_PnPSignedDriver WHERE DeviceID = '" + DoubleBackslashes(pnpDeviceId) + "'")) {
+            for (const auto& driverRow :
+                 _wmiQueryProvider->Query(_managementScope, "SELECT * FROM Win32_PnPSignedDriver WHERE DeviceID = '" +
+                                                                DoubleBackslashes(pnpDeviceId) + "'")) {
                 adapter.DriverName = GetPropertyString(driverRow->Item("DeviceName"));
                 adapter.DriverVersion = GetPropertyString(driverRow->Item("DriverVersion"));
                 adapter.DriverProvider = GetPropertyString(driverRow->Item("Manufacturer"));
@@ -462,7 +469,8 @@ std::vector<NetworkAdapter> PlatformHardwareInfo::GetNetworkAdapterList(bool inc
             name = text::ReplaceAll(name, "/", "_");
             for (const auto& perfRow : _wmiQueryProvider->Query(
                      _managementScope, "SELECT BytesSentPersec, BytesReceivedPersec, CurrentBandwidth FROM "
-                                       "Win32_PerfFormattedData_Tcpip_NetworkAdapter WHERE Name = '" + name + "'")) {
+                                       "Win32_PerfFormattedData_Tcpip_NetworkAdapter WHERE Name = '" +
+                                           name + "'")) {
                 adapter.BytesSentPersec = GetPropertyValue<std::uint64_t>(perfRow->Item("BytesSentPersec"));
                 adapter.BytesReceivedPersec = GetPropertyValue<std::uint64_t>(perfRow->Item("BytesReceivedPersec"));
                 if (adapter.Speed == 0 || adapter.Speed == static_cast<std::uint64_t>(INT64_MAX))
@@ -496,8 +504,8 @@ std::vector<NetworkAdapter> PlatformHardwareInfo::GetNetworkAdapterList(bool inc
 
 void PlatformHardwareInfo::ReadVideoMemory(VideoController& controller) {
     try {
-        auto driver = _windowsApi->ReadLocalMachineValue("SYSTEM\\CurrentControlSet\\Enum\\" + controller.PNPDeviceID,
-                                                         "Driver");
+        auto driver =
+            _windowsApi->ReadLocalMachineValue("SYSTEM\\CurrentControlSet\\Enum\\" + controller.PNPDeviceID, "Driver");
         const std::string* driverKey = driver ? std::get_if<std::string>(&driver->Data) : nullptr;
         if (!driverKey || driverKey->empty()) return;
         auto size = _windowsApi->ReadLocalMachineValue("SYSTEM\\CurrentControlSet\\Control\\Class\\" + *driverKey,
@@ -522,7 +530,8 @@ std::vector<VideoController> PlatformHardwareInfo::GetVideoControllerList() {
         controller.Manufacturer = GetPropertyString(row->Item("AdapterCompatibility"));
         controller.AdapterRAM = GetPropertyValue<std::uint32_t>(row->Item("AdapterRAM"));
         controller.CurrentBitsPerPixel = GetPropertyValue<std::uint32_t>(row->Item("CurrentBitsPerPixel"));
-        controller.CurrentHorizontalResolution = GetPropertyValue<std::uint32_t>(row->Item("CurrentHorizontalResolution"));
+        controller.CurrentHorizontalResolution =
+            GetPropertyValue<std::uint32_t>(row->Item("CurrentHorizontalResolution"));
         controller.CurrentRefreshRate = GetPropertyValue<std::uint32_t>(row->Item("CurrentRefreshRate"));
         controller.CurrentVerticalResolution = GetPropertyValue<std::uint32_t>(row->Item("CurrentVerticalResolution"));
         controller.MaxRefreshRate = GetPropertyValue<std::uint32_t>(row->Item("MaxRefreshRate"));
@@ -549,7 +558,8 @@ std::vector<Components::AntivirusProduct> PlatformHardwareInfo::GetAntivirusProd
     std::vector<Components::AntivirusProduct> list;
     try {
         for (const auto& row : _wmiQueryProvider->Query(
-                 SecurityCenterScope, "SELECT displayName, pathToSignedProductExe, productState FROM AntivirusProduct")) {
+                 SecurityCenterScope,
+                 "SELECT displayName, pathToSignedProductExe, productState FROM AntivirusProduct")) {
             Components::AntivirusProduct product;
             product.DisplayName = GetPropertyString(row->Item("displayName"));
             product.PathToSignedProductExe = GetPropertyString(row->Item("pathToSignedProductExe"));
@@ -599,8 +609,8 @@ std::vector<Keyboard> PlatformHardwareInfo::GetKeyboardList() {
 
 std::vector<Motherboard> PlatformHardwareInfo::GetMotherboardList() {
     std::vector<Motherboard> list;
-    for (const auto& row :
-         _wmiQueryProvider->Query(_managementScope, "SELECT Manufacturer, Product, SerialNumber FROM Win32_BaseBoard")) {
+    for (const auto& row : _wmiQueryProvider->Query(
+             _managementScope, "SELECT Manufacturer, Product, SerialNumber FROM Win32_BaseBoard")) {
         Motherboard board;
         board.Manufacturer = GetPropertyString(row->Item("Manufacturer"));
         board.Product = GetPropertyString(row->Item("Product"));
@@ -672,7 +682,8 @@ std::vector<Monitor> PlatformHardwareInfo::GetMonitorList() {
             for (const auto& a : _wmiQueryProvider->Query(
                      _managementScope,
                      "SELECT Caption, Description, MonitorManufacturer, MonitorType, Name, PixelsPerXLogicalInch, "
-                     "PixelsPerYLogicalInch FROM Win32_DesktopMonitor WHERE PNPDeviceId='" + DoubleBackslashes(id) + "'")) {
+                     "PixelsPerYLogicalInch FROM Win32_DesktopMonitor WHERE PNPDeviceId='" +
+                         DoubleBackslashes(id) + "'")) {
                 monitor.Caption = GetPropertyString(a->Item("Caption"));
                 monitor.Description = GetPropertyString(a->Item("Description"));
                 monitor.MonitorManufacturer = GetPropertyString(a->Item("MonitorManufacturer"));

@@ -61,9 +61,9 @@ public:
 #if defined(_WIN32)
         using RtlGetVersionFn = LONG(WINAPI*)(::OSVERSIONINFOEXW*);
         HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-        auto fn = ntdll ? reinterpret_cast<RtlGetVersionFn>(
-                              reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
-                        : nullptr;
+        auto fn =
+            ntdll ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                  : nullptr;
         if (!fn) return static_cast<long>(0xC0000002); // STATUS_NOT_IMPLEMENTED
         return fn(reinterpret_cast<::OSVERSIONINFOEXW*>(&info));
 #else
@@ -81,8 +81,7 @@ public:
 #endif
     }
 
-    std::unique_ptr<IPerformanceCounter> OpenPerformanceCounter(const std::string& category,
-                                                                const std::string& counter,
+    std::unique_ptr<IPerformanceCounter> OpenPerformanceCounter(const std::string& category, const std::string& counter,
                                                                 const std::string& instance) override {
 #if defined(_WIN32)
         return std::make_unique<PdhCounter>(category, counter, instance);

@@ -17,16 +17,21 @@ std::string Hex(std::uint32_t status) {
 void ThrowWmiError(std::uint32_t status, const WmiErrorContext& context) {
     const long code = static_cast<long>(static_cast<std::int32_t>(status));
     switch (status) {
-    case WbemStatus::Failed: throw WmiError("An unspecified error occurred.", code);
-    case WbemStatus::AccessDenied: throw AccessDeniedError("Access is denied.");
-    case WbemStatus::OutOfMemory: throw OutOfMemoryError("There was not enough memory to complete the operation.");
-    case WbemStatus::InvalidParameter: throw WmiError("A specified parameter is not valid.", code);
+    case WbemStatus::Failed:
+        throw WmiError("An unspecified error occurred.", code);
+    case WbemStatus::AccessDenied:
+        throw AccessDeniedError("Access is denied.");
+    case WbemStatus::OutOfMemory:
+        throw OutOfMemoryError("There was not enough memory to complete the operation.");
+    case WbemStatus::InvalidParameter:
+        throw WmiError("A specified parameter is not valid.", code);
     case WbemStatus::InvalidNamespace:
         if (context.Where == WmiErrorContext::Step::Connecting)
             throw WmiInvalidNamespaceError(
                 "The specified namespace (\"" + context.Namespace + "\") did not exist on the server.", code);
         throw WmiInvalidNamespaceError("The specified namespace did not exist on the server.", code);
-    case WbemStatus::InvalidClass: throw WmiError("The specified class did not exist on the server.", code);
+    case WbemStatus::InvalidClass:
+        throw WmiError("The specified class did not exist on the server.", code);
     case WbemStatus::TransportFailure:
         throw WmiError("The remote procedure call (RPC) link between the current process and WMI failed.", code);
     case WbemStatus::InvalidQuery:
@@ -35,7 +40,8 @@ void ThrowWmiError(std::uint32_t status, const WmiErrorContext& context) {
         throw WmiInvalidQueryError("The specified query is not valid.", code);
     case WbemStatus::LocalCredentials:
         throw WmiError("Username, password, or authority can only used on a remote connection.", code);
-    default: break;
+    default:
+        break;
     }
     if (status == WbemStatus::NotFound) throw platform::NativeError("Not found (WMI status 0x80041002).", code);
     throw platform::NativeError("The WMI operation failed with status " + Hex(status) + ".", code);

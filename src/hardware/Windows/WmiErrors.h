@@ -12,8 +12,8 @@ namespace velquist::hardware::Windows {
 
 namespace WbemStatus {
 inline constexpr std::uint32_t NoError = 0;
-inline constexpr std::uint32_t False = 1;            // WBEM_S_FALSE: no more rows
-inline constexpr std::uint32_t TimedOut = 0x40004;   // WBEM_S_TIMEDOUT
+inline constexpr std::uint32_t False = 1;          // WBEM_S_FALSE: no more rows
+inline constexpr std::uint32_t TimedOut = 0x40004; // WBEM_S_TIMEDOUT
 inline constexpr std::uint32_t Failed = 0x80041001;
 inline constexpr std::uint32_t NotFound = 0x80041002;
 inline constexpr std::uint32_t AccessDenied = 0x80041003;

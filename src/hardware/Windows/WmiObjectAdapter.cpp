@@ -25,9 +25,12 @@ WmiRawScalar ScalarOfVariant(const VARIANT& v) {
     if (v.vt & VT_ARRAY) throw NotSupportedError("A nested array is currently not supported.");
     switch (v.vt) {
     case VT_EMPTY:
-    case VT_NULL: return std::monostate{};
-    case VT_BYREF | VT_VARIANT: return ScalarOfVariant(*v.pvarVal);
-    default: break;
+    case VT_NULL:
+        return std::monostate{};
+    case VT_BYREF | VT_VARIANT:
+        return ScalarOfVariant(*v.pvarVal);
+    default:
+        break;
     }
     // Every scalar VARIANT member starts at the same offset.
     return ScalarAt(v.vt, &v.bVal);
@@ -36,25 +39,41 @@ WmiRawScalar ScalarOfVariant(const VARIANT& v) {
 WmiRawScalar ScalarAt(VARTYPE vt, const void* p) {
     switch (vt) {
     case VT_EMPTY:
-    case VT_NULL: return std::monostate{};
-    case VT_BOOL: return VariantBool{*static_cast<const VARIANT_BOOL*>(p)};
-    case VT_I1: return static_cast<std::int8_t>(*static_cast<const CHAR*>(p));
-    case VT_UI1: return *static_cast<const std::uint8_t*>(p);
-    case VT_I2: return *static_cast<const std::int16_t*>(p);
-    case VT_UI2: return *static_cast<const std::uint16_t*>(p);
+    case VT_NULL:
+        return std::monostate{};
+    case VT_BOOL:
+        return VariantBool{*static_cast<const VARIANT_BOOL*>(p)};
+    case VT_I1:
+        return static_cast<std::int8_t>(*static_cast<const CHAR*>(p));
+    case VT_UI1:
+        return *static_cast<const std::uint8_t*>(p);
+    case VT_I2:
+        return *static_cast<const std::int16_t*>(p);
+    case VT_UI2:
+        return *static_cast<const std::uint16_t*>(p);
     case VT_I4:
-    case VT_INT: return *static_cast<const std::int32_t*>(p);
+    case VT_INT:
+        return *static_cast<const std::int32_t*>(p);
     case VT_UI4:
-    case VT_UINT: return *static_cast<const std::uint32_t*>(p);
-    case VT_I8: return *static_cast<const std::int64_t*>(p);
-    case VT_UI8: return *static_cast<const std::uint64_t*>(p);
-    case VT_R4: return *static_cast<const float*>(p);
-    case VT_R8: return *static_cast<const double*>(p);
-    case VT_BSTR: return FromBstr(*static_cast<const BSTR*>(p));
+    case VT_UINT:
+        return *static_cast<const std::uint32_t*>(p);
+    case VT_I8:
+        return *static_cast<const std::int64_t*>(p);
+    case VT_UI8:
+        return *static_cast<const std::uint64_t*>(p);
+    case VT_R4:
+        return *static_cast<const float*>(p);
+    case VT_R8:
+        return *static_cast<const double*>(p);
+    case VT_BSTR:
+        return FromBstr(*static_cast<const BSTR*>(p));
     case VT_UNKNOWN:
-    case VT_DISPATCH: return FromUnknown(*static_cast<IUnknown* const*>(p));
-    case VT_VARIANT: return ScalarOfVariant(*static_cast<const VARIANT*>(p));
-    default: break;
+    case VT_DISPATCH:
+        return FromUnknown(*static_cast<IUnknown* const*>(p));
+    case VT_VARIANT:
+        return ScalarOfVariant(*static_cast<const VARIANT*>(p));
+    default:
+        break;
     }
     throw NotSupportedError("The VARIANT type " + std::to_string(vt) + " is currently not supported.");
 }
@@ -81,7 +100,8 @@ WmiRawValue VariantToRaw(const VARIANT& value, CIMTYPE type) {
     try {
         const auto* bytes = static_cast<const unsigned char*>(data);
         const UINT elementSize = SafeArrayGetElemsize(array);
-        for (LONG i = 0; i <= upper - lower; ++i) raw.Elements.push_back(ScalarAt(elementType, bytes + i * elementSize));
+        for (LONG i = 0; i <= upper - lower; ++i)
+            raw.Elements.push_back(ScalarAt(elementType, bytes + i * elementSize));
     } catch (...) {
         SafeArrayUnaccessData(array);
         throw;

@@ -60,7 +60,8 @@ public:
         com::EnsureComOnThisThread();
         IWbemClassObject* row = nullptr;
         ULONG returned = 0;
-        const HRESULT hr = _enumerator->Next(_timeout ? static_cast<long>(*_timeout) : static_cast<long>(WBEM_INFINITE), 1, &row, &returned);
+        const HRESULT hr = _enumerator->Next(_timeout ? static_cast<long>(*_timeout) : static_cast<long>(WBEM_INFINITE),
+                                             1, &row, &returned);
         if (returned == 1 && row) return std::make_shared<WmiObjectAdapter>(ComPtr<IWbemClassObject>::Adopt(row));
         if (row) row->Release();
         // Whatever ends the enumeration releases WMI's enumerator at once.
@@ -146,8 +147,8 @@ std::unique_ptr<IWmiRowEnumerator> WmiQueryProvider::Execute(const std::string& 
     if (FAILED(hr)) ThrowWmiError(static_cast<std::uint32_t>(hr), context);
     hr = com::SetWmiProxyBlanket(enumerator.Get());
     if (FAILED(hr)) ThrowWmiError(static_cast<std::uint32_t>(hr), context);
-    return std::make_unique<ComRowEnumerator>(std::move(enumerator), FetchTimeoutMilliseconds(_enumerationOptionsTimeout),
-                                              context);
+    return std::make_unique<ComRowEnumerator>(std::move(enumerator),
+                                              FetchTimeoutMilliseconds(_enumerationOptionsTimeout), context);
 }
 
 WmiRows WmiQueryProvider::Query(const std::string& scope, const std::string& query) {
@@ -160,18 +161,18 @@ WmiRows WmiQueryProvider::Query(const std::string& scope, const std::string& que
 
 WmiRows WmiQueryProvider::QueryRelated(const std::string& scope, WmiObject wmiPropertySource,
                                        const std::string& relatedClass) {
-    return WmiRows([this, scope, source = std::move(wmiPropertySource), relatedClass]()
-                       -> std::unique_ptr<IWmiRowEnumerator> {
-        if (scope.empty()) throw platform::ArgumentError("scope");
-        GetConnection(scope);
-        if (!source) return std::make_unique<EmptyEnumerator>();
-        if (relatedClass.empty()) throw platform::ArgumentError("The related class must not be empty.");
-        const WmiValue relPathValue = source->Item("__RELPATH");
-        const auto* relPath = relPathValue.TryGet<std::string>();
-        const std::string query =
-            "ASSOCIATORS OF {" + (relPath ? *relPath : std::string()) + "} WHERE ResultClass = " + relatedClass;
-        return Execute(scope, query);
-    });
+    return WmiRows(
+        [this, scope, source = std::move(wmiPropertySource), relatedClass]() -> std::unique_ptr<IWmiRowEnumerator> {
+            if (scope.empty()) throw platform::ArgumentError("scope");
+            GetConnection(scope);
+            if (!source) return std::make_unique<EmptyEnumerator>();
+            if (relatedClass.empty()) throw platform::ArgumentError("The related class must not be empty.");
+            const WmiValue relPathValue = source->Item("__RELPATH");
+            const auto* relPath = relPathValue.TryGet<std::string>();
+            const std::string query =
+                "ASSOCIATORS OF {" + (relPath ? *relPath : std::string()) + "} WHERE ResultClass = " + relatedClass;
+            return Execute(scope, query);
+        });
 }
 
 } // namespace velquist::hardware::Windows

@@ -42,15 +42,24 @@ bool TakeInteger(const WmiRawScalar& raw, CarriedInteger& out) {
 
 std::string TypeName(CimType type) {
     switch (type) {
-    case CimType::SInt8: return "sint8";
-    case CimType::UInt8: return "uint8";
-    case CimType::SInt16: return "sint16";
-    case CimType::UInt16: return "uint16";
-    case CimType::SInt32: return "sint32";
-    case CimType::UInt32: return "uint32";
-    case CimType::SInt64: return "sint64";
-    case CimType::UInt64: return "uint64";
-    default: return "integer";
+    case CimType::SInt8:
+        return "sint8";
+    case CimType::UInt8:
+        return "uint8";
+    case CimType::SInt16:
+        return "sint16";
+    case CimType::UInt16:
+        return "uint16";
+    case CimType::SInt32:
+        return "sint32";
+    case CimType::UInt32:
+        return "uint32";
+    case CimType::SInt64:
+        return "sint64";
+    case CimType::UInt64:
+        return "uint64";
+    default:
+        return "integer";
     }
 }
 
@@ -140,33 +149,58 @@ WmiValue ConvertScalar(const WmiRawScalar& raw, CimType type) {
         const auto bits = static_cast<std::uint16_t>(c.IsSigned ? c.Signed : static_cast<std::int64_t>(c.Unsigned));
         return WmiValue(bits == 0xFFFF);
     }
-    case CimType::SInt8: return WmiValue(ConvertInteger<std::int8_t>(raw, type));
-    case CimType::UInt8: return WmiValue(ConvertInteger<std::uint8_t>(raw, type));
-    case CimType::SInt16: return WmiValue(ConvertInteger<std::int16_t>(raw, type));
-    case CimType::UInt16: return WmiValue(ConvertInteger<std::uint16_t>(raw, type));
-    case CimType::SInt32: return WmiValue(ConvertInteger<std::int32_t>(raw, type));
-    case CimType::UInt32: return WmiValue(ConvertInteger<std::uint32_t>(raw, type));
-    case CimType::SInt64: return WmiValue(ConvertInteger<std::int64_t>(raw, type));
-    case CimType::UInt64: return WmiValue(ConvertInteger<std::uint64_t>(raw, type));
-    case CimType::Real32: return WmiValue(ConvertReal<float>(raw));
-    case CimType::Real64: return WmiValue(ConvertReal<double>(raw));
-    case CimType::Char16: return WmiValue(static_cast<char16_t>(ConvertInteger<std::uint16_t>(raw, CimType::UInt16)));
+    case CimType::SInt8:
+        return WmiValue(ConvertInteger<std::int8_t>(raw, type));
+    case CimType::UInt8:
+        return WmiValue(ConvertInteger<std::uint8_t>(raw, type));
+    case CimType::SInt16:
+        return WmiValue(ConvertInteger<std::int16_t>(raw, type));
+    case CimType::UInt16:
+        return WmiValue(ConvertInteger<std::uint16_t>(raw, type));
+    case CimType::SInt32:
+        return WmiValue(ConvertInteger<std::int32_t>(raw, type));
+    case CimType::UInt32:
+        return WmiValue(ConvertInteger<std::uint32_t>(raw, type));
+    case CimType::SInt64:
+        return WmiValue(ConvertInteger<std::int64_t>(raw, type));
+    case CimType::UInt64:
+        return WmiValue(ConvertInteger<std::uint64_t>(raw, type));
+    case CimType::Real32:
+        return WmiValue(ConvertReal<float>(raw));
+    case CimType::Real64:
+        return WmiValue(ConvertReal<double>(raw));
+    case CimType::Char16:
+        return WmiValue(static_cast<char16_t>(ConvertInteger<std::uint16_t>(raw, CimType::UInt16)));
     case CimType::Object:
         if (const auto* o = std::get_if<WmiObject>(&raw)) return WmiValue(*o);
         throw InvalidCastError();
-    default: break;
+    default:
+        break;
     }
     throw NotSupportedError("The CIM type " + std::to_string(static_cast<int>(type)) + " is currently not supported.");
 }
 
 bool IsKnownScalarType(CimType type) {
     switch (type) {
-    case CimType::SInt8: case CimType::UInt8: case CimType::SInt16: case CimType::UInt16:
-    case CimType::SInt32: case CimType::UInt32: case CimType::SInt64: case CimType::UInt64:
-    case CimType::Real32: case CimType::Real64: case CimType::Boolean: case CimType::String:
-    case CimType::DateTime: case CimType::Reference: case CimType::Char16: case CimType::Object:
+    case CimType::SInt8:
+    case CimType::UInt8:
+    case CimType::SInt16:
+    case CimType::UInt16:
+    case CimType::SInt32:
+    case CimType::UInt32:
+    case CimType::SInt64:
+    case CimType::UInt64:
+    case CimType::Real32:
+    case CimType::Real64:
+    case CimType::Boolean:
+    case CimType::String:
+    case CimType::DateTime:
+    case CimType::Reference:
+    case CimType::Char16:
+    case CimType::Object:
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -178,8 +212,7 @@ WmiValue ConvertRawValue(const WmiRawValue& raw) {
     if (!IsKnownScalarType(type))
         throw NotSupportedError("The CIM type " + std::to_string(raw.Type) + " is currently not supported.");
     if (arrayType) {
-        if (type == CimType::Reference)
-            throw NotSupportedError("An array of references is currently not supported.");
+        if (type == CimType::Reference) throw NotSupportedError("An array of references is currently not supported.");
         if (!raw.IsArray) {
             if (std::holds_alternative<std::monostate>(raw.Scalar)) return {};
             throw InvalidCastError();

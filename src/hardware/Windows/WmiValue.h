@@ -46,9 +46,9 @@ struct VariantBool {
 
 // One element as the VARIANT carries it (VT_NULL/VT_EMPTY, VT_BOOL, the integer
 // VTs, VT_R4, VT_R8, VT_BSTR as UTF-8, VT_UNKNOWN as an embedded row).
-using WmiRawScalar = std::variant<std::monostate, VariantBool, std::int8_t, std::uint8_t, std::int16_t,
-                                  std::uint16_t, std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, float,
-                                  double, std::string, WmiObject>;
+using WmiRawScalar =
+    std::variant<std::monostate, VariantBool, std::int8_t, std::uint8_t, std::int16_t, std::uint16_t, std::int32_t,
+                 std::uint32_t, std::int64_t, std::uint64_t, float, double, std::string, WmiObject>;
 
 // A property as WMI delivers it: its CIM type (with CimFlagArray for arrays)
 // and the carrier's scalar or array elements.
@@ -69,8 +69,8 @@ struct WmiArray {
 class WmiValue {
 public:
     using Storage = std::variant<std::monostate, std::string, bool, std::int8_t, std::uint8_t, std::int16_t,
-                                 std::uint16_t, std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, float,
-                                 double, char16_t, WmiObject, WmiArray>;
+                                 std::uint16_t, std::int32_t, std::uint32_t, std::int64_t, std::uint64_t, float, double,
+                                 char16_t, WmiObject, WmiArray>;
 
     WmiValue() = default;
     template <typename T>

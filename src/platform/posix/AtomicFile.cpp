@@ -39,8 +39,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 } // namespace
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                         const AtomicWriteOptions& options) {
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes, const AtomicWriteOptions& options) {
     const std::filesystem::path temporary = TemporaryBeside(path);
     // O_EXCL and O_NOFOLLOW: never write through something planted at that name.
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,

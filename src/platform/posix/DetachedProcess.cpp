@@ -95,8 +95,7 @@ int StartDetached(const DetachedStartInfo& startInfo) {
 
     ::close(report[1]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     // Read everything the grandchild reported until its exec closed the pipe.
     int words[4] = {0, 0, 0, 0};
     std::size_t got = 0;
@@ -119,9 +118,7 @@ int StartDetached(const DetachedStartInfo& startInfo) {
     return words[0];
 }
 
-int CurrentProcessId() noexcept {
-    return static_cast<int>(::getpid());
-}
+int CurrentProcessId() noexcept { return static_cast<int>(::getpid()); }
 
 std::filesystem::path CurrentExecutablePath() {
     std::error_code ec;

@@ -92,7 +92,7 @@ DriveType TypeOf(const MountEntry& entry, const fs::path& sysClassBlock) {
     if (IsOneOf(entry.FileSystem, {"tmpfs", "ramfs"})) return DriveType::Ram;
     if (entry.Source.rfind("/dev/", 0) != 0) return DriveType::Fixed;
     std::error_code ec;
-    fs::path device = fs::canonical(entry.Source, ec);  // /dev/mapper/x -> /dev/dm-0
+    fs::path device = fs::canonical(entry.Source, ec); // /dev/mapper/x -> /dev/dm-0
     if (ec) device = entry.Source;
     const std::string name = device.filename().string();
     if (name.rfind("sr", 0) == 0) return DriveType::CDRom;
@@ -104,8 +104,7 @@ DriveType TypeOf(const MountEntry& entry, const fs::path& sysClassBlock) {
             try {
                 if (standin::ReadFileIfExists(folder / "removable", flag))
                     return flag.rfind('1', 0) == 0 ? DriveType::Removable : DriveType::Fixed;
-            } catch (const NativeError&) {
-            }
+            } catch (const NativeError&) {}
         }
     }
     return DriveType::Fixed;
@@ -116,9 +115,13 @@ DriveType TypeOf(const MountEntry& entry, const fs::path& sysClassBlock) {
 namespace {
 
 const std::pair<DriveType, const char*> kTypeNames[] = {
-    {DriveType::Unknown, "Unknown"}, {DriveType::NoRootDirectory, "NoRootDirectory"},
-    {DriveType::Removable, "Removable"}, {DriveType::Fixed, "Fixed"}, {DriveType::Network, "Network"},
-    {DriveType::CDRom, "CDRom"}, {DriveType::Ram, "Ram"},
+    {DriveType::Unknown, "Unknown"},
+    {DriveType::NoRootDirectory, "NoRootDirectory"},
+    {DriveType::Removable, "Removable"},
+    {DriveType::Fixed, "Fixed"},
+    {DriveType::Network, "Network"},
+    {DriveType::CDRom, "CDRom"},
+    {DriveType::Ram, "Ram"},
 };
 
 [[noreturn]] void ThrowBadList(const fs::path& file, const std::string& detail) {
@@ -148,7 +151,10 @@ std::vector<SeededDrive> ParseDriveList(const std::string& content, const fs::pa
             const std::string type = item.value("Type", std::string("Fixed"));
             bool known = false;
             for (const auto& [t, n] : kTypeNames)
-                if (type == n) { d.Type = t; known = true; }
+                if (type == n) {
+                    d.Type = t;
+                    known = true;
+                }
             if (!known) ThrowBadList(file, "unknown drive type \"" + type + "\"");
             d.IsReady = item.value("IsReady", true);
             auto bytes = [&](const char* member, std::uint64_t fallback) {
@@ -238,7 +244,7 @@ bool Contains(const fs::path& mountPoint, const fs::path& path) {
     auto m = mountPoint.begin();
     auto p = path.begin();
     for (; m != mountPoint.end(); ++m, ++p) {
-        if (m->empty()) continue;  // a trailing separator
+        if (m->empty()) continue; // a trailing separator
         if (p == path.end() || *m != *p) return false;
     }
     return true;

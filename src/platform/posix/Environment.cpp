@@ -24,7 +24,7 @@ std::string ExpandEnvironmentVariables(const std::string& text) {
         if (auto value = GetEnvironmentVariable(name))
             out += *value;
         else
-            out.append(text, open, close - open + 1);  // unknown: kept as written, both '%' included
+            out.append(text, open, close - open + 1); // unknown: kept as written, both '%' included
         i = close + 1;
     }
     out.append(text, i, std::string::npos);

@@ -20,7 +20,7 @@ namespace {
 using detail::NamesEqual;
 using detail::TrimBlanks;
 
-std::mutex g_iniMutex;  // serialises read-modify-write within the process
+std::mutex g_iniMutex; // serialises read-modify-write within the process
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -109,9 +109,8 @@ bool Fail(long* lastError, long code) {
 
 } // namespace
 
-std::string GetProfileString(const std::string& section, const std::string& key,
-                             const std::string& defaultValue, std::size_t bufferSize,
-                             const fs::path& file) {
+std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                             std::size_t bufferSize, const fs::path& file) {
     if (bufferSize == 0) return {};
     std::string result;
     bool found = false;
@@ -122,7 +121,7 @@ std::string GetProfileString(const std::string& section, const std::string& key,
             std::lock_guard lock(g_iniMutex);
             exists = standin::ReadFileIfExists(file, content);
         } catch (const NativeError&) {
-            exists = false;  // a read never fails: the default comes back
+            exists = false; // a read never fails: the default comes back
         }
         if (exists) {
             const IniText text = Split(content);

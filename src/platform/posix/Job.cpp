@@ -28,15 +28,11 @@ struct KillOnCloseJob::State {
 
 KillOnCloseJob::KillOnCloseJob() : _state(std::make_unique<State>()) {}
 
-KillOnCloseJob::~KillOnCloseJob()
-{
-    Close();
-}
+KillOnCloseJob::~KillOnCloseJob() { Close(); }
 
 KillOnCloseJob::KillOnCloseJob(KillOnCloseJob&& other) noexcept = default;
 
-KillOnCloseJob& KillOnCloseJob::operator=(KillOnCloseJob&& other) noexcept
-{
+KillOnCloseJob& KillOnCloseJob::operator=(KillOnCloseJob&& other) noexcept {
     if (this != &other) {
         Close();
         _state = std::move(other._state);
@@ -44,32 +40,24 @@ KillOnCloseJob& KillOnCloseJob::operator=(KillOnCloseJob&& other) noexcept
     return *this;
 }
 
-void KillOnCloseJob::Add(NativeProcessHandle process)
-{
-    if (!_state)
-        throw NativeError("AssignProcessToJobObject failed.", EBADF);
+void KillOnCloseJob::Add(NativeProcessHandle process) {
+    if (!_state) throw NativeError("AssignProcessToJobObject failed.", EBADF);
     const auto pid = static_cast<pid_t>(process);
-    if (pid <= 0)
-        throw NativeError("AssignProcessToJobObject failed.", EINVAL);
+    if (pid <= 0) throw NativeError("AssignProcessToJobObject failed.", EINVAL);
 
     std::lock_guard lock(_state->Mutex);
-    if (_state->Closed)
-        throw NativeError("AssignProcessToJobObject failed.", EBADF);
+    if (_state->Closed) throw NativeError("AssignProcessToJobObject failed.", EBADF);
     const pid_t group = getpgid(pid);
-    if (group < 0)
-        throw NativeError("AssignProcessToJobObject failed.", errno);
+    if (group < 0) throw NativeError("AssignProcessToJobObject failed.", errno);
     // Killing a group that this program belongs to would kill the program.
     const bool ownGroup = group == pid && group != getpgrp();
     _state->Members.push_back(Member{pid, ownGroup});
 }
 
-void KillOnCloseJob::Close() noexcept
-{
-    if (!_state)
-        return;
+void KillOnCloseJob::Close() noexcept {
+    if (!_state) return;
     std::lock_guard lock(_state->Mutex);
-    if (_state->Closed)
-        return;
+    if (_state->Closed) return;
     _state->Closed = true;
     for (const auto& member : _state->Members) {
         if (member.IsGroup)
@@ -80,10 +68,8 @@ void KillOnCloseJob::Close() noexcept
     _state->Members.clear();
 }
 
-bool KillOnCloseJob::IsClosed() const noexcept
-{
-    if (!_state)
-        return true;
+bool KillOnCloseJob::IsClosed() const noexcept {
+    if (!_state) return true;
     std::lock_guard lock(_state->Mutex);
     return _state->Closed;
 }

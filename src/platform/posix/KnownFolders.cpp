@@ -20,8 +20,7 @@ fs::path ProgramFolder() {
 
 fs::path RoamingAppDataFolder() {
     // Relative values are invalid for XDG variables and are ignored.
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
-        return xdg;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) return xdg;
     if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config";
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return fs::path(pw->pw_dir) / ".config";
     throw NativeError("Cannot find the home folder.", ENOENT);

@@ -48,7 +48,8 @@ NetworkInterfaceType TypeOf(const std::string& name, unsigned flags) {
     std::string arp = ReadSysValue(name, "type");
     if (arp == "1") return NetworkInterfaceType::Ethernet;
     if (arp == "512") return NetworkInterfaceType::Ppp;
-    if (arp == "768" || arp == "769" || arp == "776" || arp == "778" || arp == "65534") return NetworkInterfaceType::Tunnel;
+    if (arp == "768" || arp == "769" || arp == "776" || arp == "778" || arp == "65534")
+        return NetworkInterfaceType::Tunnel;
     if (arp == "772") return NetworkInterfaceType::Loopback;
     return NetworkInterfaceType::Unknown;
 #else
@@ -133,7 +134,8 @@ std::vector<std::string> ResolveIPv4Addresses(const std::string& hostNameOrAddre
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     int rc = getaddrinfo(hostNameOrAddress.c_str(), nullptr, &hints, &found);
-    if (rc != 0) throw NativeError("Name resolution failed for '" + hostNameOrAddress + "': " + gai_strerror(rc) + ".", rc);
+    if (rc != 0)
+        throw NativeError("Name resolution failed for '" + hostNameOrAddress + "': " + gai_strerror(rc) + ".", rc);
     std::vector<std::string> addresses;
     for (addrinfo* a = found; a; a = a->ai_next) {
         char text[INET_ADDRSTRLEN] = {};

@@ -41,8 +41,7 @@ public:
     explicit FileDescriptor(int fd) : _fd(fd) {}
     ~FileDescriptor() { Reset(); }
     FileDescriptor(FileDescriptor&& other) noexcept : _fd(std::exchange(other._fd, -1)) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
         if (this != &other) {
             Reset();
             _fd = std::exchange(other._fd, -1);
@@ -51,10 +50,8 @@ public:
     }
     int Get() const noexcept { return _fd; }
     int Release() noexcept { return std::exchange(_fd, -1); }
-    void Reset() noexcept
-    {
-        if (_fd >= 0)
-            ::close(_fd);
+    void Reset() noexcept {
+        if (_fd >= 0) ::close(_fd);
         _fd = -1;
     }
 
@@ -67,30 +64,24 @@ struct Pipe {
     FileDescriptor Write;
 };
 
-Pipe MakePipe()
-{
+Pipe MakePipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        throw NativeError("Could not create a pipe for the child process.", errno);
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw NativeError("Could not create a pipe for the child process.", errno);
     return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
-bool IsExecutableFile(const std::string& path)
-{
+bool IsExecutableFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // The program's path: as given when it names a folder, else the first
 // executable file of that name on PATH.
-std::string ResolveProgram(const std::string& fileName)
-{
-    if (fileName.empty())
-        throw ArgumentError("FileName");
+std::string ResolveProgram(const std::string& fileName) {
+    if (fileName.empty()) throw ArgumentError("FileName");
     if (fileName.find('/') != std::string::npos) {
         struct stat info {};
-        if (::stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
-            throw FileNotFoundError(fileName);
+        if (::stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) throw FileNotFoundError(fileName);
         return fileName;
     }
     const char* pathVariable = std::getenv("PATH");
@@ -98,24 +89,19 @@ std::string ResolveProgram(const std::string& fileName)
     std::size_t start = 0;
     while (start <= searchPath.size()) {
         std::size_t end = searchPath.find(':', start);
-        if (end == std::string::npos)
-            end = searchPath.size();
+        if (end == std::string::npos) end = searchPath.size();
         std::string folder = searchPath.substr(start, end - start);
-        if (folder.empty())
-            folder = ".";
+        if (folder.empty()) folder = ".";
         const std::string candidate = folder + "/" + fileName;
-        if (IsExecutableFile(candidate))
-            return candidate;
+        if (IsExecutableFile(candidate)) return candidate;
         start = end + 1;
     }
     throw FileNotFoundError(fileName);
 }
 
-std::vector<std::string> BuildEnvironment(const std::vector<std::pair<std::string, std::string>>& changes)
-{
+std::vector<std::string> BuildEnvironment(const std::vector<std::pair<std::string, std::string>>& changes) {
     std::vector<std::string> entries;
-    for (char** entry = environ; entry && *entry; ++entry)
-        entries.emplace_back(*entry);
+    for (char** entry = environ; entry && *entry; ++entry) entries.emplace_back(*entry);
     for (const auto& [name, value] : changes) {
         const std::string prefix = name + "=";
         auto existing = std::find_if(entries.begin(), entries.end(),
@@ -128,42 +114,34 @@ std::vector<std::string> BuildEnvironment(const std::vector<std::pair<std::strin
     return entries;
 }
 
-std::vector<char*> PointerArray(std::vector<std::string>& texts)
-{
+std::vector<char*> PointerArray(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
     pointers.reserve(texts.size() + 1);
-    for (auto& text : texts)
-        pointers.push_back(text.data());
+    for (auto& text : texts) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
 }
 
-int ExitCodeFromStatus(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+int ExitCodeFromStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
 // The pid of every descendant of root, found through the parent ids in /proc.
-std::vector<pid_t> Descendants(pid_t root)
-{
+std::vector<pid_t> Descendants(pid_t root) {
     std::multimap<pid_t, pid_t> children;
     if (DIR* proc = ::opendir("/proc")) {
         while (dirent* entry = ::readdir(proc)) {
             char* end = nullptr;
             const long pid = std::strtol(entry->d_name, &end, 10);
-            if (pid <= 0 || *end != '\0')
-                continue;
+            if (pid <= 0 || *end != '\0') continue;
             std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
             std::string text;
             std::getline(stat, text);
             // "pid (comm) state ppid ...": comm may hold blanks and parentheses.
             const auto close = text.rfind(')');
-            if (close == std::string::npos)
-                continue;
+            if (close == std::string::npos) continue;
             char state = 0;
             long parent = 0;
             if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) == 2)
@@ -188,8 +166,7 @@ std::vector<pid_t> Descendants(pid_t root)
     return found;
 }
 
-int OpenProcessDescriptor(pid_t pid)
-{
+int OpenProcessDescriptor(pid_t pid) {
 #ifdef SYS_pidfd_open
     return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 #else
@@ -216,16 +193,12 @@ struct Process::Impl {
     std::thread ErrorDrain;
 
     Impl(std::function<void(std::string_view)> onOutput, std::function<void(std::string_view)> onError)
-        : Output(std::move(onOutput)), Error(std::move(onError))
-    {
-    }
+        : Output(std::move(onOutput)), Error(std::move(onError)) {}
 
     // Non-blocking reap. Caller holds no lock.
-    bool TryReap()
-    {
+    bool TryReap() {
         std::lock_guard lock(ReapMutex);
-        if (Reaped)
-            return true;
+        if (Reaped) return true;
         int status = 0;
         const pid_t result = ::waitpid(Pid, &status, WNOHANG);
         if (result == Pid) {
@@ -239,13 +212,11 @@ struct Process::Impl {
         return Reaped;
     }
 
-    bool WaitForReap(std::chrono::steady_clock::time_point deadline)
-    {
+    bool WaitForReap(std::chrono::steady_clock::time_point deadline) {
         auto pause = std::chrono::milliseconds(1);
         while (!TryReap()) {
             const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline)
-                return false;
+            if (now >= deadline) return false;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
             if (ProcessDescriptor.Get() >= 0) {
                 pollfd entry{ProcessDescriptor.Get(), POLLIN, 0};
@@ -259,50 +230,39 @@ struct Process::Impl {
         return true;
     }
 
-    void Drain(int fd, CapturedStream& stream)
-    {
+    void Drain(int fd, CapturedStream& stream) {
         char buffer[65536];
         pollfd entries[2] = {{fd, POLLIN, 0}, {WakeRead.Get(), POLLIN, 0}};
         for (;;) {
             const int ready = ::poll(entries, 2, -1);
             if (ready < 0) {
-                if (errno == EINTR)
-                    continue;
+                if (errno == EINTR) continue;
                 break;
             }
-            if (entries[1].revents != 0)
-                break;
-            if (entries[0].revents == 0)
-                continue;
+            if (entries[1].revents != 0) break;
+            if (entries[0].revents == 0) continue;
             const ssize_t count = ::read(fd, buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                break;
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) break;
             stream.Append(buffer, static_cast<std::size_t>(count));
         }
         ::close(fd);
         stream.Finish();
     }
 
-    void StopDrains()
-    {
+    void StopDrains() {
         if (WakeWrite.Get() >= 0) {
             const char signal = 1;
-            while (::write(WakeWrite.Get(), &signal, 1) < 0 && errno == EINTR) {
-            }
+            while (::write(WakeWrite.Get(), &signal, 1) < 0 && errno == EINTR) {}
         }
-        if (OutputDrain.joinable())
-            OutputDrain.join();
-        if (ErrorDrain.joinable())
-            ErrorDrain.join();
+        if (OutputDrain.joinable()) OutputDrain.join();
+        if (ErrorDrain.joinable()) ErrorDrain.join();
     }
 };
 
 Process::Process(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 
-std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
-{
+std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo) {
     const std::string program = ResolveProgram(startInfo.FileName);
     if (!startInfo.WorkingDirectory.empty() && !std::filesystem::is_directory(startInfo.WorkingDirectory))
         throw NativeError("The directory name is invalid: " + startInfo.WorkingDirectory.string(), ENOENT);
@@ -316,8 +276,7 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
     struct SpawnCleanup {
         posix_spawn_file_actions_t* Actions;
         posix_spawnattr_t* Attributes;
-        ~SpawnCleanup()
-        {
+        ~SpawnCleanup() {
             posix_spawn_file_actions_destroy(Actions);
             posix_spawnattr_destroy(Attributes);
         }
@@ -346,8 +305,7 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
         posix_spawn_file_actions_adddup2(&actions, error.Write.Get(), STDERR_FILENO);
     }
     const std::string workingDirectory = startInfo.WorkingDirectory.string();
-    if (!workingDirectory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
+    if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
 
     std::vector<std::string> arguments;
     arguments.push_back(startInfo.FileName);
@@ -359,8 +317,7 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
     pid_t pid = -1;
     const int result = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     if (result != 0) {
-        if (result == ENOENT)
-            throw FileNotFoundError(startInfo.FileName);
+        if (result == ENOENT) throw FileNotFoundError(startInfo.FileName);
         throw NativeError("Could not start '" + startInfo.FileName + "': " + std::strerror(result), result);
     }
     impl->Pid = pid;
@@ -397,87 +354,62 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
     return std::unique_ptr<Process>(new Process(std::move(impl)));
 }
 
-Process::~Process()
-{
+Process::~Process() {
     _impl->StopDrains();
     if (!_impl->TryReap()) {
         // Still running: reap it whenever it ends so that no zombie stays behind.
         const pid_t pid = _impl->Pid;
         std::thread([pid] {
             int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         }).detach();
     }
 }
 
-int Process::Id() const noexcept
-{
-    return _impl->Pid;
-}
+int Process::Id() const noexcept { return _impl->Pid; }
 
-NativeProcessHandle Process::Handle() const noexcept
-{
-    return static_cast<NativeProcessHandle>(_impl->Pid);
-}
+NativeProcessHandle Process::Handle() const noexcept { return static_cast<NativeProcessHandle>(_impl->Pid); }
 
-bool Process::HasExited()
-{
-    return _impl->TryReap();
-}
+bool Process::HasExited() { return _impl->TryReap(); }
 
-std::optional<int> Process::ExitCode()
-{
-    if (!_impl->TryReap())
-        return std::nullopt;
+std::optional<int> Process::ExitCode() {
+    if (!_impl->TryReap()) return std::nullopt;
     std::lock_guard lock(_impl->ReapMutex);
     return _impl->Code;
 }
 
-bool Process::WaitForExit(std::chrono::milliseconds timeout)
-{
+bool Process::WaitForExit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
     return _impl->WaitForReap(deadline) && _impl->Output.WaitFinished(deadline) && _impl->Error.WaitFinished(deadline);
 }
 
-int Process::WaitForExit()
-{
+int Process::WaitForExit() {
     _impl->WaitForReap(std::chrono::steady_clock::time_point::max());
     _impl->Output.WaitFinished();
     _impl->Error.WaitFinished();
     return *ExitCode();
 }
 
-void Process::Kill(bool entireProcessTree)
-{
+void Process::Kill(bool entireProcessTree) {
     // Hold the reap lock so the pid cannot be reaped, and reused, meanwhile.
     std::lock_guard lock(_impl->ReapMutex);
-    if (_impl->Reaped)
-        return;
+    if (_impl->Reaped) return;
     const pid_t pid = _impl->Pid;
     if (entireProcessTree) {
         // Stop the tree first so nobody forks while we walk it.
         ::killpg(pid, SIGSTOP);
-        for (pid_t descendant : Descendants(pid))
-            ::kill(descendant, SIGKILL);
+        for (pid_t descendant : Descendants(pid)) ::kill(descendant, SIGKILL);
         ::killpg(pid, SIGKILL);
     }
     if (::kill(pid, SIGKILL) != 0 && errno != ESRCH)
         throw NativeError("Could not end process " + std::to_string(pid) + ".", errno);
 }
 
-std::string Process::StandardOutput() const
-{
-    return _impl->Output.Text();
-}
+std::string Process::StandardOutput() const { return _impl->Output.Text(); }
 
-std::string Process::StandardError() const
-{
-    return _impl->Error.Text();
-}
+std::string Process::StandardError() const { return _impl->Error.Text(); }
 
-std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info)
-{
+std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info) {
     std::string verb = info.Verb;
     std::transform(verb.begin(), verb.end(), verb.begin(), [](unsigned char c) { return std::tolower(c); });
     if (!verb.empty() && verb != "open" && verb != "runas")

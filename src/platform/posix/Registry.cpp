@@ -23,15 +23,20 @@ namespace velquist::platform {
 
 namespace {
 
-std::mutex g_hiveMutex;  // serialises read-modify-write of the hive files
+std::mutex g_hiveMutex; // serialises read-modify-write of the hive files
 
 const char* HiveFileName(RegistryHive hive) {
     switch (hive) {
-    case RegistryHive::ClassesRoot: return "HKCR.json";
-    case RegistryHive::CurrentUser: return "HKCU.json";
-    case RegistryHive::LocalMachine: return "HKLM.json";
-    case RegistryHive::Users: return "HKU.json";
-    case RegistryHive::CurrentConfig: return "HKCC.json";
+    case RegistryHive::ClassesRoot:
+        return "HKCR.json";
+    case RegistryHive::CurrentUser:
+        return "HKCU.json";
+    case RegistryHive::LocalMachine:
+        return "HKLM.json";
+    case RegistryHive::Users:
+        return "HKU.json";
+    case RegistryHive::CurrentConfig:
+        return "HKCC.json";
     }
     throw ArgumentError("hive");
 }
@@ -58,8 +63,7 @@ std::vector<std::string> SplitPath(RegistryHive hive, RegistryView view, const s
         if (!utf8::IsValid(p)) throw ArgumentError("subKey: the name is not valid UTF-8");
     // A 32-bit process on 64-bit Windows sees HKLM\SOFTWARE\WOW6432Node as HKLM\SOFTWARE.
     if (view == RegistryView::Registry32 && hive == RegistryHive::LocalMachine && !parts.empty() &&
-        detail::NamesEqual(parts[0], "SOFTWARE") &&
-        (parts.size() < 2 || !detail::NamesEqual(parts[1], "WOW6432Node")))
+        detail::NamesEqual(parts[0], "SOFTWARE") && (parts.size() < 2 || !detail::NamesEqual(parts[1], "WOW6432Node")))
         parts.insert(parts.begin() + 1, "WOW6432Node");
     return parts;
 }
@@ -140,9 +144,12 @@ struct KindName {
     const char* Name;
 };
 constexpr KindName kKindNames[] = {
-    {RegistryValueKind::String, "REG_SZ"},        {RegistryValueKind::ExpandString, "REG_EXPAND_SZ"},
-    {RegistryValueKind::Binary, "REG_BINARY"},    {RegistryValueKind::DWord, "REG_DWORD"},
-    {RegistryValueKind::MultiString, "REG_MULTI_SZ"}, {RegistryValueKind::QWord, "REG_QWORD"},
+    {RegistryValueKind::String, "REG_SZ"},
+    {RegistryValueKind::ExpandString, "REG_EXPAND_SZ"},
+    {RegistryValueKind::Binary, "REG_BINARY"},
+    {RegistryValueKind::DWord, "REG_DWORD"},
+    {RegistryValueKind::MultiString, "REG_MULTI_SZ"},
+    {RegistryValueKind::QWord, "REG_QWORD"},
 };
 
 std::string ToHex(const std::vector<std::uint8_t>& bytes) {
@@ -179,20 +186,29 @@ Json Encode(const RegistryValue& value) {
         if (k.Kind == value.Kind) entry["Kind"] = k.Name;
     switch (value.Kind) {
     case RegistryValueKind::String:
-    case RegistryValueKind::ExpandString: entry["Data"] = std::get<std::string>(value.Data); break;
-    case RegistryValueKind::DWord: entry["Data"] = detail::DWordBits(value.Data); break;
-    case RegistryValueKind::QWord: entry["Data"] = detail::QWordBits(value.Data); break;
-    case RegistryValueKind::MultiString: entry["Data"] = std::get<std::vector<std::string>>(value.Data); break;
-    case RegistryValueKind::Binary: entry["Data"] = ToHex(std::get<std::vector<std::uint8_t>>(value.Data)); break;
-    case RegistryValueKind::Unknown: break;
+    case RegistryValueKind::ExpandString:
+        entry["Data"] = std::get<std::string>(value.Data);
+        break;
+    case RegistryValueKind::DWord:
+        entry["Data"] = detail::DWordBits(value.Data);
+        break;
+    case RegistryValueKind::QWord:
+        entry["Data"] = detail::QWordBits(value.Data);
+        break;
+    case RegistryValueKind::MultiString:
+        entry["Data"] = std::get<std::vector<std::string>>(value.Data);
+        break;
+    case RegistryValueKind::Binary:
+        entry["Data"] = ToHex(std::get<std::vector<std::uint8_t>>(value.Data));
+        break;
+    case RegistryValueKind::Unknown:
+        break;
     }
     return entry;
 }
 
 RegistryValue Decode(const Json& entry, const std::string& name, const fs::path& file) {
-    auto bad = [&](const std::string& why) -> RegistryValue {
-        ThrowMalformed(file, "value '" + name + "' " + why);
-    };
+    auto bad = [&](const std::string& why) -> RegistryValue { ThrowMalformed(file, "value '" + name + "' " + why); };
     if (!entry.is_object()) return bad("is not an object");
     const auto kindIt = entry.find("Kind");
     const auto dataIt = entry.find("Data");
@@ -203,7 +219,10 @@ RegistryValue Decode(const Json& entry, const std::string& name, const fs::path&
     RegistryValue value;
     bool known = false;
     for (const auto& k : kKindNames)
-        if (kindName == k.Name) { value.Kind = k.Kind; known = true; }
+        if (kindName == k.Name) {
+            value.Kind = k.Kind;
+            known = true;
+        }
     if (!known) return bad("has the unknown kind \"" + kindName + "\"");
     switch (value.Kind) {
     case RegistryValueKind::String:
@@ -246,14 +265,13 @@ RegistryValue Decode(const Json& entry, const std::string& name, const fs::path&
         value.Data = std::move(bytes);
         break;
     }
-    case RegistryValueKind::Unknown: break;
+    case RegistryValueKind::Unknown:
+        break;
     }
     return value;
 }
 
-[[noreturn]] void ThrowKeyGone() {
-    throw NativeError("The registry key has been deleted.", ENOENT);
-}
+[[noreturn]] void ThrowKeyGone() { throw NativeError("The registry key has been deleted.", ENOENT); }
 
 } // namespace
 
@@ -268,8 +286,8 @@ RegistryKey::RegistryKey(RegistryKey&&) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&&) noexcept = default;
 RegistryKey::~RegistryKey() = default;
 
-std::optional<RegistryKey> RegistryKey::Open(RegistryHive hive, RegistryView view,
-                                             const std::string& subKey, bool writable) {
+std::optional<RegistryKey> RegistryKey::Open(RegistryHive hive, RegistryView view, const std::string& subKey,
+                                             bool writable) {
     auto path = SplitPath(hive, view, subKey);
     std::lock_guard lock(g_hiveMutex);
     HiveDocument doc(hive);
@@ -277,8 +295,7 @@ std::optional<RegistryKey> RegistryKey::Open(RegistryHive hive, RegistryView vie
     return RegistryKey(std::make_unique<Impl>(Impl{hive, std::move(path), writable}));
 }
 
-std::optional<RegistryKey> RegistryKey::CreateSubKey(RegistryHive hive, RegistryView view,
-                                                     const std::string& subKey) {
+std::optional<RegistryKey> RegistryKey::CreateSubKey(RegistryHive hive, RegistryView view, const std::string& subKey) {
     auto path = SplitPath(hive, view, subKey);
     std::lock_guard lock(g_hiveMutex);
     HiveDocument doc(hive);
@@ -331,7 +348,7 @@ void RegistryKey::SetValue(const std::string& name, const RegistryValue& value) 
     if (!node) ThrowKeyGone();
     if (!doc.Member(*node, "Values")) (*node)["Values"] = Json::object();
     Json& values = *doc.Member(*node, "Values");
-    std::string storedName = name;  // an existing value keeps the spelling of its name
+    std::string storedName = name; // an existing value keeps the spelling of its name
     for (auto it = values.begin(); it != values.end(); ++it)
         if (detail::NamesEqual(it.key(), name)) storedName = it.key();
     values[storedName] = Encode(value);

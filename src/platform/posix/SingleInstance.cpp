@@ -26,8 +26,8 @@ std::string LockFolder() {
 std::string LockFilePath(const std::string& name) {
     std::string file;
     for (char c : name) {
-        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '_' || c == '.';
+        const bool safe = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '_' || c == '.';
         file += safe ? c : '_';
     }
     return LockFolder() + "/" + file + ".lock";

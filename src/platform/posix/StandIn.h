@@ -16,7 +16,6 @@ bool ReadFileIfExists(const std::filesystem::path& file, std::string& content);
 // Replaces a file's content through a temporary file in the same folder and a
 // rename, creating the folder when missing (when createFolder); NativeError on
 // failure, in which case the old file is left as it was.
-void WriteFileAtomically(const std::filesystem::path& file, const std::string& content,
-                         bool createFolder = true);
+void WriteFileAtomically(const std::filesystem::path& file, const std::string& content, bool createFolder = true);
 
 } // namespace velquist::platform::standin

@@ -16,19 +16,16 @@ public:
     explicit CapturedStream(std::function<void(std::string_view)> onLine) : _onLine(std::move(onLine)) {}
 
     // Drain thread only.
-    void Append(const char* data, std::size_t size)
-    {
+    void Append(const char* data, std::size_t size) {
         {
             std::lock_guard lock(_mutex);
             _text.append(data, size);
         }
-        if (_onLine)
-            SplitLines(std::string_view(data, size));
+        if (_onLine) SplitLines(std::string_view(data, size));
     }
 
     // Drain thread only: the pipe has ended (or the drain was stopped).
-    void Finish()
-    {
+    void Finish() {
         if (_onLine && !_pending.empty()) {
             std::string last;
             last.swap(_pending);
@@ -42,33 +39,28 @@ public:
     }
 
     // A stream that is never drained counts as finished.
-    void MarkFinished()
-    {
+    void MarkFinished() {
         std::lock_guard lock(_mutex);
         _finished = true;
     }
 
-    bool WaitFinished(std::chrono::steady_clock::time_point deadline)
-    {
+    bool WaitFinished(std::chrono::steady_clock::time_point deadline) {
         std::unique_lock lock(_mutex);
         return _finishedChanged.wait_until(lock, deadline, [this] { return _finished; });
     }
 
-    void WaitFinished()
-    {
+    void WaitFinished() {
         std::unique_lock lock(_mutex);
         _finishedChanged.wait(lock, [this] { return _finished; });
     }
 
-    std::string Text() const
-    {
+    std::string Text() const {
         std::lock_guard lock(_mutex);
         return _text;
     }
 
 private:
-    void SplitLines(std::string_view chunk)
-    {
+    void SplitLines(std::string_view chunk) {
         for (char c : chunk) {
             if (_afterCarriageReturn && c == '\n') {
                 // The second half of "\r\n": the line was delivered at the '\r'.
@@ -89,12 +81,10 @@ private:
 
     // The drain must go on whatever a callback does, or the child could block
     // on a full pipe: what a callback throws is dropped.
-    void Deliver(std::string_view line) noexcept
-    {
+    void Deliver(std::string_view line) noexcept {
         try {
             _onLine(line);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     std::function<void(std::string_view)> _onLine;

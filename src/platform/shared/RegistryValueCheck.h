@@ -20,7 +20,10 @@ inline void ValidateRegistryValue(const RegistryValue& value) {
     switch (value.Kind) {
     case RegistryValueKind::String:
     case RegistryValueKind::ExpandString:
-        if (const auto* s = std::get_if<std::string>(&d)) { checkText(*s); return; }
+        if (const auto* s = std::get_if<std::string>(&d)) {
+            checkText(*s);
+            return;
+        }
         throw ArgumentError("value: a string kind needs text data");
     case RegistryValueKind::DWord:
         if (std::holds_alternative<std::int32_t>(d)) return;
@@ -37,8 +40,7 @@ inline void ValidateRegistryValue(const RegistryValue& value) {
     case RegistryValueKind::MultiString:
         if (const auto* list = std::get_if<std::vector<std::string>>(&d)) {
             for (const auto& s : *list) {
-                if (s.empty())
-                    throw ArgumentError("value: a multi-string cannot hold an empty string");
+                if (s.empty()) throw ArgumentError("value: a multi-string cannot hold an empty string");
                 checkText(s);
             }
             return;
@@ -60,8 +62,7 @@ inline std::uint32_t DWordBits(const RegistryData& d) {
 }
 
 inline std::uint64_t QWordBits(const RegistryData& d) {
-    if (const auto* v = std::get_if<std::int32_t>(&d))
-        return static_cast<std::uint64_t>(static_cast<std::int64_t>(*v));
+    if (const auto* v = std::get_if<std::int32_t>(&d)) return static_cast<std::uint64_t>(static_cast<std::int64_t>(*v));
     return static_cast<std::uint64_t>(std::get<std::int64_t>(d));
 }
 

@@ -53,9 +53,7 @@ int StartDetached(const DetachedStartInfo& startInfo) {
     return static_cast<int>(process.dwProcessId);
 }
 
-int CurrentProcessId() noexcept {
-    return static_cast<int>(GetCurrentProcessId());
-}
+int CurrentProcessId() noexcept { return static_cast<int>(GetCurrentProcessId()); }
 
 std::filesystem::path CurrentExecutablePath() {
     std::wstring buffer(MAX_PATH, L'\0');

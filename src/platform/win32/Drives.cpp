@@ -12,13 +12,20 @@ namespace {
 
 DriveType TypeOf(UINT type) {
     switch (type) {
-    case DRIVE_NO_ROOT_DIR: return DriveType::NoRootDirectory;
-    case DRIVE_REMOVABLE: return DriveType::Removable;
-    case DRIVE_FIXED: return DriveType::Fixed;
-    case DRIVE_REMOTE: return DriveType::Network;
-    case DRIVE_CDROM: return DriveType::CDRom;
-    case DRIVE_RAMDISK: return DriveType::Ram;
-    default: return DriveType::Unknown;
+    case DRIVE_NO_ROOT_DIR:
+        return DriveType::NoRootDirectory;
+    case DRIVE_REMOVABLE:
+        return DriveType::Removable;
+    case DRIVE_FIXED:
+        return DriveType::Fixed;
+    case DRIVE_REMOTE:
+        return DriveType::Network;
+    case DRIVE_CDROM:
+        return DriveType::CDRom;
+    case DRIVE_RAMDISK:
+        return DriveType::Ram;
+    default:
+        return DriveType::Unknown;
     }
 }
 
@@ -46,7 +53,7 @@ std::vector<std::wstring> DriveRoots() {
             buffer.resize(length);
             break;
         }
-        buffer.assign(length + 1, L'\0');  // more drives than expected: the length that is needed
+        buffer.assign(length + 1, L'\0'); // more drives than expected: the length that is needed
     }
     std::vector<std::wstring> roots;
     for (std::size_t start = 0; start < buffer.size();) {
@@ -65,15 +72,14 @@ DriveInfo Describe(const std::wstring& root) {
     QuietCriticalErrors quiet;
     wchar_t label[MAX_PATH + 1] = {};
     wchar_t fileSystem[MAX_PATH + 1] = {};
-    if (GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, fileSystem,
-                              MAX_PATH + 1)) {
+    if (GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, fileSystem, MAX_PATH + 1)) {
         info.IsReady = true;
         info.VolumeLabel = win32::ToUtf8(std::wstring_view(label));
         info.FileSystem = win32::ToUtf8(std::wstring_view(fileSystem));
         ULARGE_INTEGER available{}, total{}, totalFree{};
         if (GetDiskFreeSpaceExW(root.c_str(), &available, &total, &totalFree)) {
             info.TotalSize = total.QuadPart;
-            info.TotalFreeSpace = totalFree.QuadPart;  // the drive's free bytes, not this user's quota
+            info.TotalFreeSpace = totalFree.QuadPart; // the drive's free bytes, not this user's quota
             info.AvailableFreeSpace = available.QuadPart;
         }
     }
@@ -109,9 +115,9 @@ std::optional<DriveSpace> GetDriveSpace(std::string_view name) {
         case ERROR_SUCCESS:
             // TotalFreeSpace is the drive's free bytes, not this user's quota.
             return DriveSpace{total.QuadPart, totalFree.QuadPart, available.QuadPart};
-        case ERROR_NOT_READY:             // no medium
-        case ERROR_UNRECOGNIZED_VOLUME:   // a medium without a file system
-        case ERROR_INVALID_DRIVE:         // removed since it was listed
+        case ERROR_NOT_READY:           // no medium
+        case ERROR_UNRECOGNIZED_VOLUME: // a medium without a file system
+        case ERROR_INVALID_DRIVE:       // removed since it was listed
         case ERROR_PATH_NOT_FOUND:
             return std::nullopt;
         default:

@@ -23,7 +23,7 @@ std::optional<std::string> GetEnvironmentVariable(const std::string& name) {
             return std::string();
         }
         if (n < buffer.size()) return win32::ToUtf8(std::wstring_view(buffer.data(), n));
-        buffer.resize(n);  // n counts the terminating NUL when the buffer was too small
+        buffer.resize(n); // n counts the terminating NUL when the buffer was too small
     }
 }
 

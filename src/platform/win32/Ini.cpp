@@ -43,12 +43,11 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 }
 
 bool WriteProfileString(const std::optional<std::string>& section, const std::optional<std::string>& key,
-                        const std::optional<std::string>& value, const std::filesystem::path& file,
-                        long* lastError) {
+                        const std::optional<std::string>& value, const std::filesystem::path& file, long* lastError) {
     if (lastError) *lastError = 0;
     if (!file.is_absolute()) return Fail(lastError, ERROR_INVALID_PARAMETER);
     if (!section) {
-        if (!key && !value) return true;  // only a flush request
+        if (!key && !value) return true; // only a flush request
         return Fail(lastError, ERROR_INVALID_PARAMETER);
     }
     if (!detail::ProfileWriteArgumentsValid(*section, key, value)) return Fail(lastError, ERROR_INVALID_PARAMETER);

@@ -19,8 +19,7 @@ struct KillOnCloseJob::State {
     HANDLE Handle = nullptr;
 };
 
-KillOnCloseJob::KillOnCloseJob() : _state(std::make_unique<State>())
-{
+KillOnCloseJob::KillOnCloseJob() : _state(std::make_unique<State>()) {
     // The error code is read right after each call, with the last error
     // cleared before it.
     SetLastError(0);
@@ -39,15 +38,11 @@ KillOnCloseJob::KillOnCloseJob() : _state(std::make_unique<State>())
     _state->Handle = job;
 }
 
-KillOnCloseJob::~KillOnCloseJob()
-{
-    Close();
-}
+KillOnCloseJob::~KillOnCloseJob() { Close(); }
 
 KillOnCloseJob::KillOnCloseJob(KillOnCloseJob&& other) noexcept = default;
 
-KillOnCloseJob& KillOnCloseJob::operator=(KillOnCloseJob&& other) noexcept
-{
+KillOnCloseJob& KillOnCloseJob::operator=(KillOnCloseJob&& other) noexcept {
     if (this != &other) {
         Close();
         _state = std::move(other._state);
@@ -55,13 +50,10 @@ KillOnCloseJob& KillOnCloseJob::operator=(KillOnCloseJob&& other) noexcept
     return *this;
 }
 
-void KillOnCloseJob::Add(NativeProcessHandle process)
-{
-    if (!_state)
-        throw NativeError("AssignProcessToJobObject failed.", ERROR_INVALID_HANDLE);
+void KillOnCloseJob::Add(NativeProcessHandle process) {
+    if (!_state) throw NativeError("AssignProcessToJobObject failed.", ERROR_INVALID_HANDLE);
     std::lock_guard lock(_state->Mutex);
-    if (!_state->Handle)
-        throw NativeError("AssignProcessToJobObject failed.", ERROR_INVALID_HANDLE);
+    if (!_state->Handle) throw NativeError("AssignProcessToJobObject failed.", ERROR_INVALID_HANDLE);
     SetLastError(0);
     if (!AssignProcessToJobObject(_state->Handle, reinterpret_cast<HANDLE>(process))) {
         const long code = static_cast<long>(GetLastError());
@@ -69,10 +61,8 @@ void KillOnCloseJob::Add(NativeProcessHandle process)
     }
 }
 
-void KillOnCloseJob::Close() noexcept
-{
-    if (!_state)
-        return;
+void KillOnCloseJob::Close() noexcept {
+    if (!_state) return;
     std::lock_guard lock(_state->Mutex);
     if (_state->Handle) {
         // Closing the last handle ends every process in the job.
@@ -81,10 +71,8 @@ void KillOnCloseJob::Close() noexcept
     }
 }
 
-bool KillOnCloseJob::IsClosed() const noexcept
-{
-    if (!_state)
-        return true;
+bool KillOnCloseJob::IsClosed() const noexcept {
+    if (!_state) return true;
     std::lock_guard lock(_state->Mutex);
     return _state->Handle == nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include "WinText.h"
 
-#include <initguid.h>  // defines FOLDERID_RoamingAppData here, without libuuid
+#include <initguid.h> // defines FOLDERID_RoamingAppData here, without libuuid
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -27,8 +27,7 @@ fs::path RoamingAppDataFolder() {
     const HRESULT hr = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &path);
     if (FAILED(hr)) {
         CoTaskMemFree(path);
-        throw NativeError("SHGetKnownFolderPath failed for the roaming application data folder",
-                          static_cast<long>(hr));
+        throw NativeError("SHGetKnownFolderPath failed for the roaming application data folder", static_cast<long>(hr));
     }
     fs::path result(path);
     CoTaskMemFree(path);

@@ -29,27 +29,43 @@ std::string Narrow(const wchar_t* text) { return text ? utf8::FromWide(text) : s
 
 NetworkInterfaceType TypeOf(IFTYPE type) {
     switch (type) {
-    case IF_TYPE_ETHERNET_CSMACD: return NetworkInterfaceType::Ethernet;
-    case IF_TYPE_ISO88025_TOKENRING: return NetworkInterfaceType::TokenRing;
-    case IF_TYPE_PPP: return NetworkInterfaceType::Ppp;
-    case IF_TYPE_SOFTWARE_LOOPBACK: return NetworkInterfaceType::Loopback;
-    case IF_TYPE_ATM: return NetworkInterfaceType::Atm;
-    case IF_TYPE_IEEE80211: return NetworkInterfaceType::Wireless80211;
-    case IF_TYPE_TUNNEL: return NetworkInterfaceType::Tunnel;
-    case 243: return NetworkInterfaceType::Wwanpp;
-    default: return NetworkInterfaceType::Unknown;
+    case IF_TYPE_ETHERNET_CSMACD:
+        return NetworkInterfaceType::Ethernet;
+    case IF_TYPE_ISO88025_TOKENRING:
+        return NetworkInterfaceType::TokenRing;
+    case IF_TYPE_PPP:
+        return NetworkInterfaceType::Ppp;
+    case IF_TYPE_SOFTWARE_LOOPBACK:
+        return NetworkInterfaceType::Loopback;
+    case IF_TYPE_ATM:
+        return NetworkInterfaceType::Atm;
+    case IF_TYPE_IEEE80211:
+        return NetworkInterfaceType::Wireless80211;
+    case IF_TYPE_TUNNEL:
+        return NetworkInterfaceType::Tunnel;
+    case 243:
+        return NetworkInterfaceType::Wwanpp;
+    default:
+        return NetworkInterfaceType::Unknown;
     }
 }
 
 OperationalStatus StatusOf(IF_OPER_STATUS status) {
     switch (status) {
-    case IfOperStatusUp: return OperationalStatus::Up;
-    case IfOperStatusDown: return OperationalStatus::Down;
-    case IfOperStatusTesting: return OperationalStatus::Testing;
-    case IfOperStatusDormant: return OperationalStatus::Dormant;
-    case IfOperStatusNotPresent: return OperationalStatus::NotPresent;
-    case IfOperStatusLowerLayerDown: return OperationalStatus::LowerLayerDown;
-    default: return OperationalStatus::Unknown;
+    case IfOperStatusUp:
+        return OperationalStatus::Up;
+    case IfOperStatusDown:
+        return OperationalStatus::Down;
+    case IfOperStatusTesting:
+        return OperationalStatus::Testing;
+    case IfOperStatusDormant:
+        return OperationalStatus::Dormant;
+    case IfOperStatusNotPresent:
+        return OperationalStatus::NotPresent;
+    case IfOperStatusLowerLayerDown:
+        return OperationalStatus::LowerLayerDown;
+    default:
+        return OperationalStatus::Unknown;
     }
 }
 
@@ -106,7 +122,8 @@ std::vector<std::string> ResolveIPv4Addresses(const std::string& hostNameOrAddre
     int rc = getaddrinfo(hostNameOrAddress.c_str(), nullptr, &hints, &found);
     if (rc != 0) throw NativeError("Name resolution failed for '" + hostNameOrAddress + "'.", rc);
     std::vector<std::string> addresses;
-    for (addrinfo* a = found; a; a = a->ai_next) addresses.push_back(ToText(reinterpret_cast<sockaddr_in*>(a->ai_addr)));
+    for (addrinfo* a = found; a; a = a->ai_next)
+        addresses.push_back(ToText(reinterpret_cast<sockaddr_in*>(a->ai_addr)));
     freeaddrinfo(found);
     return addresses;
 }

@@ -52,8 +52,9 @@ void CreatePrivateFolder(const std::filesystem::path& folder) {
     if (folder.has_parent_path()) {
         std::error_code ec;
         std::filesystem::create_directories(folder.parent_path(), ec);
-        if (ec) throw NativeError("Cannot create " + win32::PathToUtf8(folder.parent_path()) + ": " + ec.message(),
-                                  ec.value());
+        if (ec)
+            throw NativeError("Cannot create " + win32::PathToUtf8(folder.parent_path()) + ": " + ec.message(),
+                              ec.value());
     }
     const SecurityDescriptor descriptor;
     SECURITY_ATTRIBUTES attributes{};
@@ -71,10 +72,9 @@ void CreatePrivateFolder(const std::filesystem::path& folder) {
     }
     // An existing folder gets the same list, replacing what it inherited.
     std::wstring mutablePath = path;
-    const DWORD result =
-        SetNamedSecurityInfoW(mutablePath.data(), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr,
-                              descriptor.Dacl(), nullptr);
+    const DWORD result = SetNamedSecurityInfoW(mutablePath.data(), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, descriptor.Dacl(), nullptr);
     if (result != ERROR_SUCCESS) win32::ThrowWin32("Cannot restrict " + text, result);
 }
 

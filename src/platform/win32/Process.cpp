@@ -33,8 +33,7 @@ public:
     explicit OwnedHandle(HANDLE handle) : _handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
     ~OwnedHandle() { Reset(); }
     OwnedHandle(OwnedHandle&& other) noexcept : _handle(std::exchange(other._handle, nullptr)) {}
-    OwnedHandle& operator=(OwnedHandle&& other) noexcept
-    {
+    OwnedHandle& operator=(OwnedHandle&& other) noexcept {
         if (this != &other) {
             Reset();
             _handle = std::exchange(other._handle, nullptr);
@@ -43,10 +42,8 @@ public:
     }
     HANDLE Get() const noexcept { return _handle; }
     explicit operator bool() const noexcept { return _handle != nullptr; }
-    void Reset() noexcept
-    {
-        if (_handle)
-            CloseHandle(_handle);
+    void Reset() noexcept {
+        if (_handle) CloseHandle(_handle);
         _handle = nullptr;
     }
 
@@ -54,13 +51,11 @@ private:
     HANDLE _handle = nullptr;
 };
 
-[[noreturn]] void ThrowLastError(const std::string& message)
-{
+[[noreturn]] void ThrowLastError(const std::string& message) {
     throw NativeError(message, static_cast<long>(GetLastError()));
 }
 
-bool IsFile(const std::wstring& path)
-{
+bool IsFile(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -69,25 +64,20 @@ bool IsFile(const std::wstring& path)
 // folder as given, else through the system's search (the program's folder,
 // the current folder, the system folders, PATH); ".exe" is added to a name
 // without an extension.
-std::wstring ResolveProgram(const std::string& fileName)
-{
-    if (fileName.empty())
-        throw ArgumentError("FileName");
+std::wstring ResolveProgram(const std::string& fileName) {
+    if (fileName.empty()) throw ArgumentError("FileName");
     const std::wstring name = utf8::ToWide(fileName);
     const bool hasExtension = std::filesystem::path(name).has_extension();
     if (name.find_first_of(L"\\/:") != std::wstring::npos) {
-        if (IsFile(name))
-            return name;
-        if (!hasExtension && IsFile(name + L".exe"))
-            return name + L".exe";
+        if (IsFile(name)) return name;
+        if (!hasExtension && IsFile(name + L".exe")) return name + L".exe";
         throw FileNotFoundError(fileName);
     }
     std::wstring found(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD size = SearchPathW(nullptr, name.c_str(), L".exe", static_cast<DWORD>(found.size()),
-                                       found.data(), nullptr);
-        if (size == 0)
-            throw FileNotFoundError(fileName);
+        const DWORD size =
+            SearchPathW(nullptr, name.c_str(), L".exe", static_cast<DWORD>(found.size()), found.data(), nullptr);
+        if (size == 0) throw FileNotFoundError(fileName);
         if (size < found.size()) {
             found.resize(size);
             return found;
@@ -96,30 +86,25 @@ std::wstring ResolveProgram(const std::string& fileName)
     }
 }
 
-bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
+bool SameNameIgnoringCase(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
 }
 
 // The variable name of an environment entry; entries such as "=C:=C:\" keep
 // their leading '='.
-std::wstring_view EntryName(std::wstring_view entry)
-{
+std::wstring_view EntryName(std::wstring_view entry) {
     const auto equals = entry.find(L'=', 1);
     return entry.substr(0, equals);
 }
 
 // A Unicode environment block: this program's variables with the changes,
 // sorted by name as CreateProcess expects. Empty when nothing changes.
-std::wstring BuildEnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& changes)
-{
-    if (changes.empty())
-        return {};
+std::wstring BuildEnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& changes) {
+    if (changes.empty()) return {};
     std::vector<std::wstring> entries;
     if (LPWCH strings = GetEnvironmentStringsW()) {
-        for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1)
-            entries.emplace_back(entry);
+        for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1) entries.emplace_back(entry);
         FreeEnvironmentStringsW(strings);
     }
     for (const auto& [name, value] : changes) {
@@ -152,8 +137,7 @@ struct OutputPipe {
     OwnedHandle Write; // the child's, inheritable
 };
 
-OutputPipe MakeOutputPipe()
-{
+OutputPipe MakeOutputPipe() {
     static std::atomic<unsigned> counter{0};
     const std::wstring name = L"\\\\.\\pipe\\velquist-output-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount64());
@@ -161,40 +145,33 @@ OutputPipe MakeOutputPipe()
     pipe.Read = OwnedHandle(CreateNamedPipeW(name.c_str(),
                                              PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
                                              PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 0, 65536, 0, nullptr));
-    if (!pipe.Read)
-        ThrowLastError("Could not create a pipe for the child process.");
+    if (!pipe.Read) ThrowLastError("Could not create a pipe for the child process.");
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     pipe.Write = OwnedHandle(
         CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!pipe.Write)
-        ThrowLastError("Could not create a pipe for the child process.");
+    if (!pipe.Write) ThrowLastError("Could not create a pipe for the child process.");
     return pipe;
 }
 
-OwnedHandle OpenNullInput()
-{
+OwnedHandle OpenNullInput() {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    OwnedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!input)
-        ThrowLastError("Could not open the null device for the child process.");
+    OwnedHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!input) ThrowLastError("Could not open the null device for the child process.");
     return input;
 }
 
 // Inheritable handles exist only while this lock is held, so that a child
 // started on another thread cannot inherit this child's pipe ends (and keep
 // them open after this child has ended).
-std::mutex& InheritanceMutex()
-{
+std::mutex& InheritanceMutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-ULONGLONG CreationTime(HANDLE process)
-{
+ULONGLONG CreationTime(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
-        return 0;
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
     return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
 }
 
@@ -210,12 +187,10 @@ struct TreeMember {
 // by the parent ids of a process snapshot. A process is only taken as a child
 // when it was created after its parent, so a reused id does not pull in a
 // stranger.
-void CollectDescendants(std::vector<TreeMember>& tree)
-{
+void CollectDescendants(std::vector<TreeMember>& tree) {
     std::multimap<DWORD, DWORD> children;
     OwnedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot)
-        return;
+    if (!snapshot) return;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
@@ -223,22 +198,18 @@ void CollectDescendants(std::vector<TreeMember>& tree)
             children.emplace(entry.th32ParentProcessID, entry.th32ProcessID);
     }
     std::set<DWORD> known;
-    for (const auto& member : tree)
-        known.insert(member.Pid);
+    for (const auto& member : tree) known.insert(member.Pid);
     for (std::size_t i = 0; i < tree.size(); ++i) {
         const DWORD parent = tree[i].Pid;
         const ULONGLONG parentCreated = tree[i].Created;
         auto [first, last] = children.equal_range(parent);
         for (auto it = first; it != last; ++it) {
-            if (known.count(it->second))
-                continue;
+            if (known.count(it->second)) continue;
             OwnedHandle process(
                 OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, it->second));
-            if (!process)
-                continue;
+            if (!process) continue;
             const ULONGLONG created = CreationTime(process.Get());
-            if (created < parentCreated)
-                continue;
+            if (created < parentCreated) continue;
             known.insert(it->second);
             tree.push_back(TreeMember{it->second, created, std::move(process)});
         }
@@ -260,30 +231,21 @@ struct Process::Impl {
     std::thread ErrorDrain;
 
     Impl(std::function<void(std::string_view)> onOutput, std::function<void(std::string_view)> onError)
-        : Output(std::move(onOutput)), Error(std::move(onError))
-    {
-    }
+        : Output(std::move(onOutput)), Error(std::move(onError)) {}
 
-    bool WaitForProcess(std::chrono::steady_clock::time_point deadline)
-    {
+    bool WaitForProcess(std::chrono::steady_clock::time_point deadline) {
         for (;;) {
             const auto now = std::chrono::steady_clock::now();
-            const auto left = deadline > now
-                                  ? std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count()
-                                  : 0;
+            const auto left = deadline > now ? std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count() : 0;
             const DWORD wait = static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
             const DWORD result = WaitForSingleObject(ProcessHandle.Get(), wait);
-            if (result == WAIT_OBJECT_0)
-                return true;
-            if (result != WAIT_TIMEOUT)
-                ThrowLastError("Could not wait for the process.");
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
+            if (result == WAIT_OBJECT_0) return true;
+            if (result != WAIT_TIMEOUT) ThrowLastError("Could not wait for the process.");
+            if (std::chrono::steady_clock::now() >= deadline) return false;
         }
     }
 
-    void Drain(OwnedHandle pipe, CapturedStream& stream)
-    {
+    void Drain(OwnedHandle pipe, CapturedStream& stream) {
         OwnedHandle readDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         char buffer[65536];
         while (readDone) {
@@ -292,8 +254,7 @@ struct Process::Impl {
             ResetEvent(readDone.Get());
             DWORD count = 0;
             if (!ReadFile(pipe.Get(), buffer, sizeof buffer, nullptr, &overlapped)) {
-                if (GetLastError() != ERROR_IO_PENDING)
-                    break; // ERROR_BROKEN_PIPE: every writer has closed its end
+                if (GetLastError() != ERROR_IO_PENDING) break; // ERROR_BROKEN_PIPE: every writer has closed its end
                 HANDLE waits[2] = {readDone.Get(), StopEvent.Get()};
                 if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
                     CancelIoEx(pipe.Get(), &overlapped);
@@ -301,29 +262,22 @@ struct Process::Impl {
                     break;
                 }
             }
-            if (!GetOverlappedResult(pipe.Get(), &overlapped, &count, TRUE))
-                break;
-            if (count > 0)
-                stream.Append(buffer, count);
+            if (!GetOverlappedResult(pipe.Get(), &overlapped, &count, TRUE)) break;
+            if (count > 0) stream.Append(buffer, count);
         }
         stream.Finish();
     }
 
-    void StopDrains()
-    {
-        if (StopEvent)
-            SetEvent(StopEvent.Get());
-        if (OutputDrain.joinable())
-            OutputDrain.join();
-        if (ErrorDrain.joinable())
-            ErrorDrain.join();
+    void StopDrains() {
+        if (StopEvent) SetEvent(StopEvent.Get());
+        if (OutputDrain.joinable()) OutputDrain.join();
+        if (ErrorDrain.joinable()) ErrorDrain.join();
     }
 };
 
 Process::Process(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 
-std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
-{
+std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo) {
     const std::wstring program = ResolveProgram(startInfo.FileName);
     const std::wstring workingDirectory = startInfo.WorkingDirectory.wstring();
     if (!workingDirectory.empty()) {
@@ -336,14 +290,11 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
 
     auto impl = std::make_unique<Impl>(startInfo.OutputLine, startInfo.ErrorLine);
     impl->StopEvent = OwnedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!impl->StopEvent)
-        ThrowLastError("Could not create an event.");
+    if (!impl->StopEvent) ThrowLastError("Could not create an event.");
 
     DWORD flags = CREATE_UNICODE_ENVIRONMENT;
-    if (startInfo.CreateNoWindow)
-        flags |= CREATE_NO_WINDOW;
-    if (startInfo.Job)
-        flags |= CREATE_SUSPENDED; // joins the job before its first instruction
+    if (startInfo.CreateNoWindow) flags |= CREATE_NO_WINDOW;
+    if (startInfo.Job) flags |= CREATE_SUSPENDED; // joins the job before its first instruction
 
     PROCESS_INFORMATION info{};
     OutputPipe output, error;
@@ -377,14 +328,12 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
                 attributeList = nullptr;
             }
         }
-        const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr,
-                                            startInfo.RedirectOutput ? TRUE : FALSE, flags,
-                                            environment.empty() ? nullptr : environment.data(),
-                                            workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
-                                            &startup.StartupInfo, &info);
+        const BOOL started = CreateProcessW(
+            program.c_str(), commandLine.data(), nullptr, nullptr, startInfo.RedirectOutput ? TRUE : FALSE, flags,
+            environment.empty() ? nullptr : environment.data(),
+            workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup.StartupInfo, &info);
         const DWORD code = GetLastError();
-        if (startup.lpAttributeList)
-            DeleteProcThreadAttributeList(startup.lpAttributeList);
+        if (startup.lpAttributeList) DeleteProcThreadAttributeList(startup.lpAttributeList);
         // The child has its copies now.
         output.Write.Reset();
         error.Write.Reset();
@@ -413,10 +362,10 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
 
     if (startInfo.RedirectOutput) {
         Impl* raw = impl.get();
-        raw->OutputDrain = std::thread(
-            [raw, pipe = std::move(output.Read)]() mutable { raw->Drain(std::move(pipe), raw->Output); });
-        raw->ErrorDrain = std::thread(
-            [raw, pipe = std::move(error.Read)]() mutable { raw->Drain(std::move(pipe), raw->Error); });
+        raw->OutputDrain =
+            std::thread([raw, pipe = std::move(output.Read)]() mutable { raw->Drain(std::move(pipe), raw->Output); });
+        raw->ErrorDrain =
+            std::thread([raw, pipe = std::move(error.Read)]() mutable { raw->Drain(std::move(pipe), raw->Error); });
     } else {
         impl->Output.MarkFinished();
         impl->Error.MarkFinished();
@@ -424,45 +373,30 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo)
     return std::unique_ptr<Process>(new Process(std::move(impl)));
 }
 
-Process::~Process()
-{
-    _impl->StopDrains();
-}
+Process::~Process() { _impl->StopDrains(); }
 
-int Process::Id() const noexcept
-{
-    return static_cast<int>(_impl->Pid);
-}
+int Process::Id() const noexcept { return static_cast<int>(_impl->Pid); }
 
-NativeProcessHandle Process::Handle() const noexcept
-{
+NativeProcessHandle Process::Handle() const noexcept {
     return reinterpret_cast<NativeProcessHandle>(_impl->ProcessHandle.Get());
 }
 
-bool Process::HasExited()
-{
-    return WaitForSingleObject(_impl->ProcessHandle.Get(), 0) == WAIT_OBJECT_0;
-}
+bool Process::HasExited() { return WaitForSingleObject(_impl->ProcessHandle.Get(), 0) == WAIT_OBJECT_0; }
 
-std::optional<int> Process::ExitCode()
-{
-    if (!HasExited())
-        return std::nullopt;
+std::optional<int> Process::ExitCode() {
+    if (!HasExited()) return std::nullopt;
     DWORD code = 0;
-    if (!GetExitCodeProcess(_impl->ProcessHandle.Get(), &code))
-        ThrowLastError("Could not read the exit code.");
+    if (!GetExitCodeProcess(_impl->ProcessHandle.Get(), &code)) ThrowLastError("Could not read the exit code.");
     return static_cast<int>(code);
 }
 
-bool Process::WaitForExit(std::chrono::milliseconds timeout)
-{
+bool Process::WaitForExit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + std::max(timeout, std::chrono::milliseconds(0));
     return _impl->WaitForProcess(deadline) && _impl->Output.WaitFinished(deadline) &&
            _impl->Error.WaitFinished(deadline);
 }
 
-int Process::WaitForExit()
-{
+int Process::WaitForExit() {
     if (WaitForSingleObject(_impl->ProcessHandle.Get(), INFINITE) != WAIT_OBJECT_0)
         ThrowLastError("Could not wait for the process.");
     _impl->Output.WaitFinished();
@@ -470,25 +404,20 @@ int Process::WaitForExit()
     return *ExitCode();
 }
 
-void Process::Kill(bool entireProcessTree)
-{
-    if (HasExited())
-        return;
+void Process::Kill(bool entireProcessTree) {
+    if (HasExited()) return;
     HANDLE handle = _impl->ProcessHandle.Get();
     std::vector<TreeMember> tree;
     tree.push_back(TreeMember{_impl->Pid, CreationTime(handle), OwnedHandle()});
-    if (entireProcessTree)
-        CollectDescendants(tree);
+    if (entireProcessTree) CollectDescendants(tree);
 
     if (!TerminateProcess(handle, KilledExitCode)) {
         const DWORD code = GetLastError();
         if (!HasExited())
             throw NativeError("Could not end process " + std::to_string(_impl->Pid) + ".", static_cast<long>(code));
     }
-    for (std::size_t i = 1; i < tree.size(); ++i)
-        TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
-    if (!entireProcessTree)
-        return;
+    for (std::size_t i = 1; i < tree.size(); ++i) TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
+    if (!entireProcessTree) return;
 
     // A child that a process of the tree was starting as it ended shows up
     // only now (under Wine, the console host of a hidden console program,
@@ -501,22 +430,14 @@ void Process::Kill(bool entireProcessTree)
     }
     const std::size_t known = tree.size();
     CollectDescendants(tree);
-    for (std::size_t i = known; i < tree.size(); ++i)
-        TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
+    for (std::size_t i = known; i < tree.size(); ++i) TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
 }
 
-std::string Process::StandardOutput() const
-{
-    return _impl->Output.Text();
-}
+std::string Process::StandardOutput() const { return _impl->Output.Text(); }
 
-std::string Process::StandardError() const
-{
-    return _impl->Error.Text();
-}
+std::string Process::StandardError() const { return _impl->Error.Text(); }
 
-std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info)
-{
+std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info) {
     const std::wstring file = utf8::ToWide(info.File);
     const std::wstring verb = utf8::ToWide(info.Verb);
     const std::wstring arguments = utf8::ToWide(info.Arguments);
@@ -535,18 +456,14 @@ std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info)
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const BOOL done = ShellExecuteExW(&execute);
     const DWORD code = GetLastError();
-    if (SUCCEEDED(com))
-        CoUninitialize();
+    if (SUCCEEDED(com)) CoUninitialize();
     if (!done) {
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
-            throw FileNotFoundError(info.File);
-        if (code == ERROR_CANCELLED)
-            throw NativeError("The operation was canceled by the user.", ERROR_CANCELLED);
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) throw FileNotFoundError(info.File);
+        if (code == ERROR_CANCELLED) throw NativeError("The operation was canceled by the user.", ERROR_CANCELLED);
         throw NativeError("Could not start '" + info.File + "' (error " + std::to_string(code) + ").",
                           static_cast<long>(code));
     }
-    if (!execute.hProcess)
-        return nullptr;
+    if (!execute.hProcess) return nullptr;
 
     auto impl = std::make_unique<Process::Impl>(nullptr, nullptr);
     impl->ProcessHandle = OwnedHandle(execute.hProcess);

@@ -15,20 +15,28 @@ using win32::ToWide;
 
 HKEY Root(RegistryHive hive) {
     switch (hive) {
-    case RegistryHive::ClassesRoot: return HKEY_CLASSES_ROOT;
-    case RegistryHive::CurrentUser: return HKEY_CURRENT_USER;
-    case RegistryHive::LocalMachine: return HKEY_LOCAL_MACHINE;
-    case RegistryHive::Users: return HKEY_USERS;
-    case RegistryHive::CurrentConfig: return HKEY_CURRENT_CONFIG;
+    case RegistryHive::ClassesRoot:
+        return HKEY_CLASSES_ROOT;
+    case RegistryHive::CurrentUser:
+        return HKEY_CURRENT_USER;
+    case RegistryHive::LocalMachine:
+        return HKEY_LOCAL_MACHINE;
+    case RegistryHive::Users:
+        return HKEY_USERS;
+    case RegistryHive::CurrentConfig:
+        return HKEY_CURRENT_CONFIG;
     }
     throw ArgumentError("hive");
 }
 
 REGSAM ViewFlag(RegistryView view) {
     switch (view) {
-    case RegistryView::Registry64: return KEY_WOW64_64KEY;
-    case RegistryView::Registry32: return KEY_WOW64_32KEY;
-    case RegistryView::Default: break;
+    case RegistryView::Registry64:
+        return KEY_WOW64_64KEY;
+    case RegistryView::Registry32:
+        return KEY_WOW64_32KEY;
+    case RegistryView::Default:
+        break;
     }
     return 0;
 }
@@ -93,13 +101,20 @@ RegistryValue Decode(DWORD type, const std::vector<BYTE>& bytes) {
 
 DWORD TypeOf(RegistryValueKind kind) {
     switch (kind) {
-    case RegistryValueKind::String: return REG_SZ;
-    case RegistryValueKind::ExpandString: return REG_EXPAND_SZ;
-    case RegistryValueKind::Binary: return REG_BINARY;
-    case RegistryValueKind::DWord: return REG_DWORD;
-    case RegistryValueKind::MultiString: return REG_MULTI_SZ;
-    case RegistryValueKind::QWord: return REG_QWORD;
-    case RegistryValueKind::Unknown: break;
+    case RegistryValueKind::String:
+        return REG_SZ;
+    case RegistryValueKind::ExpandString:
+        return REG_EXPAND_SZ;
+    case RegistryValueKind::Binary:
+        return REG_BINARY;
+    case RegistryValueKind::DWord:
+        return REG_DWORD;
+    case RegistryValueKind::MultiString:
+        return REG_MULTI_SZ;
+    case RegistryValueKind::QWord:
+        return REG_QWORD;
+    case RegistryValueKind::Unknown:
+        break;
     }
     throw ArgumentError("value: unsupported registry value kind");
 }
@@ -136,7 +151,8 @@ std::vector<BYTE> Encode(const RegistryValue& value) {
         const auto& b = std::get<std::vector<std::uint8_t>>(value.Data);
         return std::vector<BYTE>(b.begin(), b.end());
     }
-    case RegistryValueKind::Unknown: break;
+    case RegistryValueKind::Unknown:
+        break;
     }
     throw ArgumentError("value: unsupported registry value kind");
 }
@@ -159,8 +175,8 @@ std::optional<RegistryKey> RegistryKey::Open(RegistryHive hive, RegistryView vie
                                              bool writable) {
     const std::wstring path = ToWide(subKey, "subKey");
     HKEY key = nullptr;
-    const LSTATUS rc = RegOpenKeyExW(Root(hive), path.c_str(), 0,
-                                     KEY_READ | (writable ? KEY_WRITE : 0) | ViewFlag(view), &key);
+    const LSTATUS rc =
+        RegOpenKeyExW(Root(hive), path.c_str(), 0, KEY_READ | (writable ? KEY_WRITE : 0) | ViewFlag(view), &key);
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return std::nullopt;
     if (rc != ERROR_SUCCESS) ThrowWin32("Cannot open registry key '" + subKey + "'", static_cast<DWORD>(rc));
     auto impl = std::make_unique<Impl>();
@@ -168,8 +184,7 @@ std::optional<RegistryKey> RegistryKey::Open(RegistryHive hive, RegistryView vie
     return RegistryKey(std::move(impl));
 }
 
-std::optional<RegistryKey> RegistryKey::CreateSubKey(RegistryHive hive, RegistryView view,
-                                                     const std::string& subKey) {
+std::optional<RegistryKey> RegistryKey::CreateSubKey(RegistryHive hive, RegistryView view, const std::string& subKey) {
     const std::wstring path = ToWide(subKey, "subKey");
     HKEY key = nullptr;
     const LSTATUS rc = RegCreateKeyExW(Root(hive), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -201,7 +216,7 @@ std::vector<std::string> RegistryKey::GetValueNames() const {
 
 std::vector<std::string> RegistryKey::GetSubKeyNames() const {
     std::vector<std::string> names;
-    wchar_t buffer[256];  // the longest key name is 255 characters
+    wchar_t buffer[256]; // the longest key name is 255 characters
     for (DWORD index = 0;; ++index) {
         DWORD length = 256;
         const LSTATUS rc = RegEnumKeyExW(_impl->Key, index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
@@ -234,8 +249,8 @@ void RegistryKey::SetValue(const std::string& name, const RegistryValue& value) 
     detail::ValidateRegistryValue(value);
     const std::wstring wname = ToWide(name, "name");
     const std::vector<BYTE> data = Encode(value);
-    const LSTATUS rc = RegSetValueExW(_impl->Key, wname.c_str(), 0, TypeOf(value.Kind), data.data(),
-                                      static_cast<DWORD>(data.size()));
+    const LSTATUS rc =
+        RegSetValueExW(_impl->Key, wname.c_str(), 0, TypeOf(value.Kind), data.data(), static_cast<DWORD>(data.size()));
     if (rc != ERROR_SUCCESS) ThrowWin32("Cannot write registry value '" + name + "'", static_cast<DWORD>(rc));
 }
 

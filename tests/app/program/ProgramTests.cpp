@@ -58,7 +58,9 @@ protected:
         _environment.insert("VELQUIST_LOCK_DIR", QString::fromStdString((_folder / "locks").string()));
     }
 
-    fs::path LockFile() const { return _folder / "locks" / "Global_Velquist__A1F2C7C4-3B7E-4F6C-9B56-1C5D0B4B2D1A_.lock"; }
+    fs::path LockFile() const {
+        return _folder / "locks" / "Global_Velquist__A1F2C7C4-3B7E-4F6C-9B56-1C5D0B4B2D1A_.lock";
+    }
 
     void TearDown() override {
         for (QProcess* process : {&_first, &_third}) {
@@ -108,8 +110,7 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceWithCodeZeroAndNoLogLine) {
     Start(_first);
     const fs::path log = WaitForStarts(_first, 1);
     ASSERT_FALSE(log.empty());
-    EXPECT_TRUE(std::regex_match(log.filename().string(), std::regex(R"(\d{4}-\d{2}-\d{2}\.log)")))
-        << log.filename();
+    EXPECT_TRUE(std::regex_match(log.filename().string(), std::regex(R"(\d{4}-\d{2}-\d{2}\.log)"))) << log.filename();
     const std::string before = ReadAll(log);
 
     QProcess second;

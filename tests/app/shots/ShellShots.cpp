@@ -61,7 +61,8 @@ QQuickWindow* OpenBox() {
 
 // Moves the pointer onto the header button of that name, as a mouse would.
 QQuickItem* HoverButton(QQuickWindow* window, QQuickItem* view, const QString& which) {
-    const QString name = which == QStringLiteral("signin") ? QStringLiteral("SignInButton") : QStringLiteral("LanguageButton");
+    const QString name =
+        which == QStringLiteral("signin") ? QStringLiteral("SignInButton") : QStringLiteral("LanguageButton");
     auto* button = view->findChild<QQuickItem*>(name);
     if (button == nullptr) {
         return nullptr;
@@ -146,16 +147,16 @@ int main(int argc, char** argv) {
             window->Window()->resize(size);
         }
         window->Show();
-        Wait(3000);  // the dashboard's inventory measures the processor for half a second
+        Wait(3000); // the dashboard's inventory measures the processor for half a second
 
         if (!hover.isEmpty() || !popup.isEmpty()) {
             QQuickItem* button = HoverButton(window->Window(), view->Item(), popup.isEmpty() ? hover : popup);
-            Wait(900);  // the tooltip's delay
+            Wait(900); // the tooltip's delay
             if (button != nullptr && !popup.isEmpty()) {
                 QMetaObject::invokeMethod(button, "clicked");
                 if (popup == QStringLiteral("signin")) {
                     auto viewModel = provider->GetRequiredService<velquist::viewmodels::MainViewModel>();
-                    viewModel->SetInnerLoginEmail(QStringLiteral("someone"));  // a long status line
+                    viewModel->SetInnerLoginEmail(QStringLiteral("someone")); // a long status line
                     auto toasts = provider->GetRequiredService<velquist::notifications::NotificationManager>();
                     toasts->Show({QString(),
                                   QString::fromStdString(velquist::i18n::TextLookup::Default().Get(

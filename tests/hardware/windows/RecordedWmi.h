@@ -49,10 +49,10 @@ struct RecordedQuery {
 
 inline std::int32_t ParseCimType(const std::string& name) {
     static const std::map<std::string, CimType> types = {
-        {"sint8", CimType::SInt8},     {"uint8", CimType::UInt8},       {"sint16", CimType::SInt16},
-        {"uint16", CimType::UInt16},   {"sint32", CimType::SInt32},     {"uint32", CimType::UInt32},
-        {"sint64", CimType::SInt64},   {"uint64", CimType::UInt64},     {"real32", CimType::Real32},
-        {"real64", CimType::Real64},   {"boolean", CimType::Boolean},   {"string", CimType::String},
+        {"sint8", CimType::SInt8},       {"uint8", CimType::UInt8},         {"sint16", CimType::SInt16},
+        {"uint16", CimType::UInt16},     {"sint32", CimType::SInt32},       {"uint32", CimType::UInt32},
+        {"sint64", CimType::SInt64},     {"uint64", CimType::UInt64},       {"real32", CimType::Real32},
+        {"real64", CimType::Real64},     {"boolean", CimType::Boolean},     {"string", CimType::String},
         {"datetime", CimType::DateTime}, {"reference", CimType::Reference}, {"char16", CimType::Char16},
         {"object", CimType::Object}};
     const bool array = name.size() > 2 && name.compare(name.size() - 2, 2, "[]") == 0;
@@ -64,7 +64,8 @@ inline std::int32_t ParseCimType(const std::string& name) {
 inline WmiRawScalar ParseCarried(const std::string& carrier, const std::string& text) {
     if (carrier == "NULL") return std::monostate{};
     if (carrier == "BSTR") return text;
-    if (carrier == "BOOL") return VariantBool{static_cast<std::int16_t>(text == "true" ? -1 : text == "false" ? 0 : std::stoi(text))};
+    if (carrier == "BOOL")
+        return VariantBool{static_cast<std::int16_t>(text == "true" ? -1 : text == "false" ? 0 : std::stoi(text))};
     if (carrier == "I4") return static_cast<std::int32_t>(std::stol(text));
     if (carrier == "I2") return static_cast<std::int16_t>(std::stoi(text));
     if (carrier == "UI1") return static_cast<std::uint8_t>(std::stoul(text));
@@ -143,11 +144,14 @@ public:
     }
 
     WmiRows QueryRelated(const std::string& scope, WmiObject source, const std::string& relatedClass) override {
-        if (!source) return WmiRows([]() -> std::unique_ptr<IWmiRowEnumerator> { return std::make_unique<Enumerator>(Empty(), nullptr); });
+        if (!source)
+            return WmiRows(
+                []() -> std::unique_ptr<IWmiRowEnumerator> { return std::make_unique<Enumerator>(Empty(), nullptr); });
         if (relatedClass.empty()) throw platform::ArgumentError("The related class must not be empty.");
         const WmiValue path = source->Item("__RELPATH");
         const auto* text = path.TryGet<std::string>();
-        return Query(scope, "ASSOCIATORS OF {" + (text ? *text : std::string()) + "} WHERE ResultClass = " + relatedClass);
+        return Query(scope,
+                     "ASSOCIATORS OF {" + (text ? *text : std::string()) + "} WHERE ResultClass = " + relatedClass);
     }
 
     std::vector<std::string> Issued;
@@ -213,8 +217,7 @@ public:
         buffer.dwLength = 64;
         return true;
     }
-    std::unique_ptr<IPerformanceCounter> OpenPerformanceCounter(const std::string& category,
-                                                                const std::string& counter,
+    std::unique_ptr<IPerformanceCounter> OpenPerformanceCounter(const std::string& category, const std::string& counter,
                                                                 const std::string& instance) override {
         OpenedCounter = category + "|" + counter + "|" + instance;
         if (!CounterValues) throw platform::NativeError("no such counter", 0xC0000BB8L);

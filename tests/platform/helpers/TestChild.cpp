@@ -35,33 +35,28 @@ extern char** environ;
 
 namespace {
 
-void Write(FILE* stream, const std::string& text)
-{
+void Write(FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);
 }
 
 #ifdef _WIN32
-std::string ToUtf8(const wchar_t* text)
-{
+std::string ToUtf8(const wchar_t* text) {
     const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
     std::string result(size > 0 ? size - 1 : 0, '\0');
-    if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
+    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
     return result;
 }
 #endif
 
-std::vector<std::string> RawArguments(int argc, char** argv)
-{
+std::vector<std::string> RawArguments(int argc, char** argv) {
 #ifdef _WIN32
     (void)argc;
     (void)argv;
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> result;
-    for (int i = 0; i < count; ++i)
-        result.push_back(ToUtf8(wide[i]));
+    for (int i = 0; i < count; ++i) result.push_back(ToUtf8(wide[i]));
     LocalFree(wide);
     return result;
 #else
@@ -69,8 +64,7 @@ std::vector<std::string> RawArguments(int argc, char** argv)
 #endif
 }
 
-std::string Hex(const std::string& text)
-{
+std::string Hex(const std::string& text) {
     static const char digits[] = "0123456789abcdef";
     std::string result;
     for (unsigned char c : text) {
@@ -80,8 +74,7 @@ std::string Hex(const std::string& text)
     return result;
 }
 
-void Spew(long long bytes)
-{
+void Spew(long long bytes) {
     const long long lines = bytes / 9;
     long long written[2] = {0, 0};
     FILE* streams[2] = {stdout, stderr};
@@ -94,19 +87,17 @@ void Spew(long long bytes)
                 std::snprintf(line, sizeof line, "%c%07lld\n", letters[s], written[s]);
                 chunk += line;
             }
-            if (!chunk.empty())
-                Write(streams[s], chunk);
+            if (!chunk.empty()) Write(streams[s], chunk);
         }
     }
 }
 
-int StartGrandchild(const std::string& milliseconds)
-{
+int StartGrandchild(const std::string& milliseconds) {
 #ifdef _WIN32
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" sleep " +
-                               std::wstring(milliseconds.begin(), milliseconds.end());
+    std::wstring commandLine =
+        L"\"" + std::wstring(self) + L"\" sleep " + std::wstring(milliseconds.begin(), milliseconds.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -114,8 +105,8 @@ int StartGrandchild(const std::string& milliseconds)
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &info))
+    if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &info))
         return -1;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
@@ -126,47 +117,39 @@ int StartGrandchild(const std::string& milliseconds)
     std::string ms = milliseconds;
     char* argv[] = {const_cast<char*>(self.c_str()), mode.data(), ms.data(), nullptr};
     pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0)
-        return -1;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
     return pid;
 #endif
 }
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    if (argc < 2)
-        return 100;
+    if (argc < 2) return 100;
     const std::string mode = argv[1];
     if (mode == "args") {
         const auto arguments = RawArguments(argc, argv);
         std::string text;
-        for (std::size_t i = 2; i < arguments.size(); ++i)
-            text += Hex(arguments[i]) + "\n";
+        for (std::size_t i = 2; i < arguments.size(); ++i) text += Hex(arguments[i]) + "\n";
         Write(stdout, "count " + std::to_string(arguments.size() > 2 ? arguments.size() - 2 : 0) + "\n" + text);
         return 0;
     }
     if (mode == "argsfile") {
         const auto arguments = RawArguments(argc, argv);
-        if (arguments.size() < 3)
-            return 101;
+        if (arguments.size() < 3) return 101;
         std::string text = "count " + std::to_string(arguments.size() - 3) + "\n";
-        for (std::size_t i = 3; i < arguments.size(); ++i)
-            text += Hex(arguments[i]) + "\n";
+        for (std::size_t i = 3; i < arguments.size(); ++i) text += Hex(arguments[i]) + "\n";
         FILE* file = std::fopen(arguments[2].c_str(), "wb");
-        if (!file)
-            return 104;
+        if (!file) return 104;
         Write(file, text);
         std::fclose(file);
         return 0;
     }
-    if (argc < 3 && mode != "cwd" && mode != "crlf")
-        return 101;
+    if (argc < 3 && mode != "cwd" && mode != "crlf") return 101;
     if (mode == "lines") {
         const int count = std::atoi(argv[2]);
         for (int i = 1; i <= count; ++i) {
@@ -179,16 +162,14 @@ int main(int argc, char** argv)
         Spew(std::atoll(argv[2]));
         return 0;
     }
-    if (mode == "exit")
-        return std::atoi(argv[2]);
+    if (mode == "exit") return std::atoi(argv[2]);
     if (mode == "sleep") {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(argv[2])));
         return 0;
     }
     if (mode == "grandchild") {
         const int pid = StartGrandchild(argv[2]);
-        if (pid < 0)
-            return 102;
+        if (pid < 0) return 102;
         Write(stdout, "grandchild " + std::to_string(pid) + "\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(argv[2])));
         return 0;

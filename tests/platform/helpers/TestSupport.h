@@ -21,8 +21,7 @@
 
 namespace velquist::tests {
 
-inline std::filesystem::path TestBinaryFolder()
-{
+inline std::filesystem::path TestBinaryFolder() {
 #ifdef _WIN32
     wchar_t buffer[MAX_PATH];
     const DWORD size = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
@@ -33,8 +32,7 @@ inline std::filesystem::path TestBinaryFolder()
 }
 
 // True when the Windows build runs under Wine rather than on Windows.
-inline bool RunningUnderWine()
-{
+inline bool RunningUnderWine() {
 #ifdef _WIN32
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
@@ -43,34 +41,27 @@ inline bool RunningUnderWine()
 #endif
 }
 
-inline std::string Utf8(const std::filesystem::path& path)
-{
+inline std::string Utf8(const std::filesystem::path& path) {
     const auto text = path.u8string();
     return std::string(text.begin(), text.end());
 }
 
 // The child program's full path as UTF-8 text, the form Process takes.
-inline std::string ChildProgram()
-{
-    return Utf8(TestBinaryFolder() / VELQUIST_TEST_CHILD_NAME);
-}
+inline std::string ChildProgram() { return Utf8(TestBinaryFolder() / VELQUIST_TEST_CHILD_NAME); }
 
 // Reads back what the child's "args" and "argsfile" modes print: a count line,
 // then every argument as hex on a line of its own.
-inline std::vector<std::string> DecodeArguments(const std::string& text)
-{
+inline std::vector<std::string> DecodeArguments(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         auto end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     std::vector<std::string> arguments;
-    if (lines.empty() || lines[0].rfind("count ", 0) != 0)
-        return {"<malformed output>"};
+    if (lines.empty() || lines[0].rfind("count ", 0) != 0) return {"<malformed output>"};
     const auto count = std::stoul(lines[0].substr(6));
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::string argument;
@@ -78,19 +69,16 @@ inline std::vector<std::string> DecodeArguments(const std::string& text)
             argument.push_back(static_cast<char>(std::stoi(lines[i].substr(j, 2), nullptr, 16)));
         arguments.push_back(argument);
     }
-    if (arguments.size() != count)
-        return {"<count mismatch>"};
+    if (arguments.size() != count) return {"<count mismatch>"};
     return arguments;
 }
 
 // True once the process with that id has ended (a zombie counts as ended).
-inline bool WaitUntilGone(int pid, std::chrono::milliseconds timeout)
-{
+inline bool WaitUntilGone(int pid, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
 #ifdef _WIN32
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (!process)
-        return true;
+    if (!process) return true;
     const auto wait = WaitForSingleObject(process, static_cast<DWORD>(timeout.count()));
     CloseHandle(process);
     (void)deadline;
@@ -99,13 +87,11 @@ inline bool WaitUntilGone(int pid, std::chrono::milliseconds timeout)
     for (;;) {
         std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
         std::string text;
-        if (!std::getline(stat, text))
-            return true;
+        if (!std::getline(stat, text)) return true;
         const auto close = text.rfind(')');
         if (close != std::string::npos && close + 2 < text.size() && (text[close + 2] == 'Z' || text[close + 2] == 'X'))
             return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 #endif
@@ -113,13 +99,11 @@ inline bool WaitUntilGone(int pid, std::chrono::milliseconds timeout)
 
 // How many instances of the child program this test binary has started (as
 // their parent) that are still running.
-inline int RunningChildPrograms()
-{
+inline int RunningChildPrograms() {
     int count = 0;
 #ifdef _WIN32
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return -1;
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     const std::filesystem::path name = VELQUIST_TEST_CHILD_NAME;
@@ -128,8 +112,7 @@ inline int RunningChildPrograms()
             _wcsicmp(entry.szExeFile, name.wstring().c_str()) != 0)
             continue;
         if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
-            if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
-                ++count;
+            if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) ++count;
             CloseHandle(process);
         }
     }
@@ -139,20 +122,16 @@ inline int RunningChildPrograms()
     const auto program = TestBinaryFolder() / VELQUIST_TEST_CHILD_NAME;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const auto pid = entry.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos)
-            continue;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream stat(entry.path() / "stat");
         std::string text;
-        if (!std::getline(stat, text))
-            continue;
+        if (!std::getline(stat, text)) continue;
         const auto close = text.rfind(')');
-        if (close == std::string::npos)
-            continue;
+        if (close == std::string::npos) continue;
         std::istringstream fields(text.substr(close + 2));
         std::string state, parent;
         fields >> state >> parent;
-        if (parent != self || state == "Z" || state == "X")
-            continue;
+        if (parent != self || state == "Z" || state == "X") continue;
         std::error_code error;
         if (std::filesystem::equivalent(std::filesystem::read_symlink(entry.path() / "exe", error), program, error))
             ++count;
@@ -164,16 +143,14 @@ inline int RunningChildPrograms()
 // A fresh folder under the system's temporary folder, removed with its content.
 class TemporaryFolder {
 public:
-    TemporaryFolder()
-    {
+    TemporaryFolder() {
         static int counter = 0;
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         _path = std::filesystem::temp_directory_path() /
                 ("velquist-test-" + std::to_string(stamp) + "-" + std::to_string(++counter));
         std::filesystem::create_directories(_path);
     }
-    ~TemporaryFolder()
-    {
+    ~TemporaryFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(_path, ignored);
     }
@@ -188,14 +165,11 @@ private:
 // Sets an environment variable for the test's lifetime.
 class ScopedEnvironmentVariable {
 public:
-    ScopedEnvironmentVariable(const std::string& name, const std::string& value) : _name(name)
-    {
-        if (const char* old = std::getenv(name.c_str()))
-            _old = old;
+    ScopedEnvironmentVariable(const std::string& name, const std::string& value) : _name(name) {
+        if (const char* old = std::getenv(name.c_str())) _old = old;
         Set(value);
     }
-    ~ScopedEnvironmentVariable()
-    {
+    ~ScopedEnvironmentVariable() {
         if (_old)
             Set(*_old);
         else
@@ -205,8 +179,7 @@ public:
     ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
 
 private:
-    void Set(const std::string& value)
-    {
+    void Set(const std::string& value) {
 #ifdef _WIN32
         _putenv_s(_name.c_str(), value.c_str());
         SetEnvironmentVariableA(_name.c_str(), value.c_str());
@@ -214,8 +187,7 @@ private:
         setenv(_name.c_str(), value.c_str(), 1);
 #endif
     }
-    void Unset()
-    {
+    void Unset() {
 #ifdef _WIN32
         _putenv_s(_name.c_str(), "");
         SetEnvironmentVariableA(_name.c_str(), nullptr);

@@ -46,9 +46,7 @@ const std::shared_ptr<logging::Logger>& Log() {
     return *logger;
 }
 
-QString Text(const std::string& value) {
-    return QString::fromStdString(value);
-}
+QString Text(const std::string& value) { return QString::fromStdString(value); }
 
 QList<hw::IPAddress> Addresses(const std::vector<hw::IPAddress>& addresses) {
     return QList<hw::IPAddress>(addresses.begin(), addresses.end());
@@ -85,7 +83,8 @@ void ApplyGpuStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<const G
 
 void ApplyNetworkStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<const NetworkStage>& stage) {
     snapshot.SetNetworkData(stage);
-    snapshot.SetNetworkAdapterInfos(HardwareInfoMapper::MapList(stage->Adapters, &HardwareInfoMapper::MapNetworkAdapter));
+    snapshot.SetNetworkAdapterInfos(
+        HardwareInfoMapper::MapList(stage->Adapters, &HardwareInfoMapper::MapNetworkAdapter));
     snapshot.MarkRead(HardwareInfoSnapshot::Part::NetworkAdapters, stage->Succeeded);
     snapshot.SetIsNetworkInfoLoaded(true);
 }
@@ -145,7 +144,7 @@ void HardwareInfoMapper::SetCurrentSnapshot(SnapshotPtr snapshot) {
 }
 
 bool HardwareInfoMapper::VolumeNameLess(const std::string& a, const std::string& b) {
-    QCollator collator;  // the current culture's comparison
+    QCollator collator; // the current culture's comparison
     return collator.compare(Text(a), Text(b)) < 0;
 }
 
@@ -390,7 +389,7 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
             }
         }
         if (stop.stop_requested()) {
-            return;  // the program is ending; nobody waits for the result
+            return; // the program is ending; nobody waits for the result
         }
         try {
             utils::Production::Init();

@@ -3,15 +3,10 @@
 namespace velquist::models::hardware {
 
 HardwareInfoSnapshot::HardwareInfoSnapshot(QObject* parent)
-    : ObservableObject(parent),
-      _cpus(new ObjectListModel(this)),
-      _gpus(new ObjectListModel(this)),
-      _disks(new ObjectListModel(this)),
-      _batterys(new ObjectListModel(this)),
-      _computerSystems(new ObjectListModel(this)),
-      _volumes(new ObjectListModel(this)),
-      _antivirusProducts(new ObjectListModel(this)),
-      _networkAdapterInfos(new ObjectListModel(this)) {}
+    : ObservableObject(parent), _cpus(new ObjectListModel(this)), _gpus(new ObjectListModel(this)),
+      _disks(new ObjectListModel(this)), _batterys(new ObjectListModel(this)),
+      _computerSystems(new ObjectListModel(this)), _volumes(new ObjectListModel(this)),
+      _antivirusProducts(new ObjectListModel(this)), _networkAdapterInfos(new ObjectListModel(this)) {}
 
 std::shared_ptr<HardwareInfoSnapshot> HardwareInfoSnapshot::Create() {
     // deleteLater posts the deletion to the object's own thread, whichever
@@ -26,7 +21,8 @@ void HardwareInfoSnapshot::SetIsNetworkInfoLoaded(bool value) {
     SetProperty(_isNetworkInfoLoaded, value, "IsNetworkInfoLoaded", &HardwareInfoSnapshot::IsNetworkInfoLoadedChanged);
 }
 void HardwareInfoSnapshot::SetIsHardwareInfoLoaded(bool value) {
-    SetProperty(_isHardwareInfoLoaded, value, "IsHardwareInfoLoaded", &HardwareInfoSnapshot::IsHardwareInfoLoadedChanged);
+    SetProperty(_isHardwareInfoLoaded, value, "IsHardwareInfoLoaded",
+                &HardwareInfoSnapshot::IsHardwareInfoLoadedChanged);
 }
 
 std::shared_ptr<const GpuStage> HardwareInfoSnapshot::GpuData() const {

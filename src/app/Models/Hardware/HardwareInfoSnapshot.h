@@ -28,14 +28,19 @@ class HardwareInfoSnapshot : public velquist::models::ObservableObject {
     Q_PROPERTY(velquist::models::ObjectListModel* Gpus READ Gpus WRITE SetGpus NOTIFY GpusChanged)
     Q_PROPERTY(velquist::models::ObjectListModel* Disks READ Disks WRITE SetDisks NOTIFY DisksChanged)
     Q_PROPERTY(velquist::models::ObjectListModel* Batterys READ Batterys WRITE SetBatterys NOTIFY BatterysChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* ComputerSystems READ ComputerSystems WRITE SetComputerSystems NOTIFY ComputerSystemsChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* ComputerSystems READ ComputerSystems WRITE SetComputerSystems NOTIFY
+                   ComputerSystemsChanged)
     Q_PROPERTY(velquist::models::ObjectListModel* Volumes READ Volumes WRITE SetVolumes NOTIFY VolumesChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* AntivirusProducts READ AntivirusProducts WRITE SetAntivirusProducts NOTIFY AntivirusProductsChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* NetworkAdapterInfos READ NetworkAdapterInfos WRITE SetNetworkAdapterInfos NOTIFY NetworkAdapterInfosChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* AntivirusProducts READ AntivirusProducts WRITE SetAntivirusProducts
+                   NOTIFY AntivirusProductsChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* NetworkAdapterInfos READ NetworkAdapterInfos WRITE
+                   SetNetworkAdapterInfos NOTIFY NetworkAdapterInfosChanged)
     Q_PROPERTY(bool IsLaptop READ IsLaptop WRITE SetIsLaptop NOTIFY IsLaptopChanged)
     Q_PROPERTY(bool IsGpuInfoLoaded READ IsGpuInfoLoaded WRITE SetIsGpuInfoLoaded NOTIFY IsGpuInfoLoadedChanged)
-    Q_PROPERTY(bool IsNetworkInfoLoaded READ IsNetworkInfoLoaded WRITE SetIsNetworkInfoLoaded NOTIFY IsNetworkInfoLoadedChanged)
-    Q_PROPERTY(bool IsHardwareInfoLoaded READ IsHardwareInfoLoaded WRITE SetIsHardwareInfoLoaded NOTIFY IsHardwareInfoLoadedChanged)
+    Q_PROPERTY(bool IsNetworkInfoLoaded READ IsNetworkInfoLoaded WRITE SetIsNetworkInfoLoaded NOTIFY
+                   IsNetworkInfoLoadedChanged)
+    Q_PROPERTY(bool IsHardwareInfoLoaded READ IsHardwareInfoLoaded WRITE SetIsHardwareInfoLoaded NOTIFY
+                   IsHardwareInfoLoadedChanged)
 public:
     // An empty snapshot: no OS, no Memory, eight empty collections, every flag clear.
     explicit HardwareInfoSnapshot(QObject* parent = nullptr);
@@ -68,7 +73,9 @@ public:
     void SetComputerSystems(ObjectListModel* value) {
         SetOwned(_computerSystems, value, "ComputerSystems", &HardwareInfoSnapshot::ComputerSystemsChanged);
     }
-    void SetVolumes(ObjectListModel* value) { SetOwned(_volumes, value, "Volumes", &HardwareInfoSnapshot::VolumesChanged); }
+    void SetVolumes(ObjectListModel* value) {
+        SetOwned(_volumes, value, "Volumes", &HardwareInfoSnapshot::VolumesChanged);
+    }
     void SetAntivirusProducts(ObjectListModel* value) {
         SetOwned(_antivirusProducts, value, "AntivirusProducts", &HardwareInfoSnapshot::AntivirusProductsChanged);
     }

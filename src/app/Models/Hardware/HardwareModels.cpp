@@ -4,17 +4,11 @@
 
 namespace velquist::models::hardware {
 
-CpuInfo::CpuInfo(QObject* parent)
-    : ObservableObject(parent),
-      _cpuCoreList(new ObjectListModel(this)) {}
+CpuInfo::CpuInfo(QObject* parent) : ObservableObject(parent), _cpuCoreList(new ObjectListModel(this)) {}
 
-PartitionInfo::PartitionInfo(QObject* parent)
-    : ObservableObject(parent),
-      _volumeList(new ObjectListModel(this)) {}
+PartitionInfo::PartitionInfo(QObject* parent) : ObservableObject(parent), _volumeList(new ObjectListModel(this)) {}
 
-DiskInfo::DiskInfo(QObject* parent)
-    : ObservableObject(parent),
-      _partitionList(new ObjectListModel(this)) {}
+DiskInfo::DiskInfo(QObject* parent) : ObservableObject(parent), _partitionList(new ObjectListModel(this)) {}
 
 QString GpuInfo::ShortFromWddm(const QString& wddm) {
     return QString::fromStdString(velquist::models::ShortFromWddm(wddm.toStdString()));

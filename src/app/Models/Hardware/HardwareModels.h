@@ -32,7 +32,9 @@ public:
     QString Version() const { return _version; }
     bool IsWin11() const { return _isWin11; }
     void SetName(const QString& value) { SetProperty(_name, value, "Name", &OperatingSystemInfo::NameChanged); }
-    void SetVersion(const QString& value) { SetProperty(_version, value, "Version", &OperatingSystemInfo::VersionChanged); }
+    void SetVersion(const QString& value) {
+        SetProperty(_version, value, "Version", &OperatingSystemInfo::VersionChanged);
+    }
     void SetIsWin11(bool value) { SetProperty(_isWin11, value, "IsWin11", &OperatingSystemInfo::IsWin11Changed); }
 
 signals:
@@ -52,12 +54,15 @@ class MemoryInfo : public velquist::models::ObservableObject {
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(double TotalPhysical READ TotalPhysical WRITE SetTotalPhysical NOTIFY TotalPhysicalChanged)
-    Q_PROPERTY(double AvailablePhysical READ AvailablePhysical WRITE SetAvailablePhysical NOTIFY AvailablePhysicalChanged)
+    Q_PROPERTY(
+        double AvailablePhysical READ AvailablePhysical WRITE SetAvailablePhysical NOTIFY AvailablePhysicalChanged)
     Q_PROPERTY(double TotalPageFile READ TotalPageFile WRITE SetTotalPageFile NOTIFY TotalPageFileChanged)
-    Q_PROPERTY(double AvailablePageFile READ AvailablePageFile WRITE SetAvailablePageFile NOTIFY AvailablePageFileChanged)
+    Q_PROPERTY(
+        double AvailablePageFile READ AvailablePageFile WRITE SetAvailablePageFile NOTIFY AvailablePageFileChanged)
     Q_PROPERTY(double TotalVirtual READ TotalVirtual WRITE SetTotalVirtual NOTIFY TotalVirtualChanged)
     Q_PROPERTY(double AvailableVirtual READ AvailableVirtual WRITE SetAvailableVirtual NOTIFY AvailableVirtualChanged)
-    Q_PROPERTY(double AvailableExtendedVirtual READ AvailableExtendedVirtual WRITE SetAvailableExtendedVirtual NOTIFY AvailableExtendedVirtualChanged)
+    Q_PROPERTY(double AvailableExtendedVirtual READ AvailableExtendedVirtual WRITE SetAvailableExtendedVirtual NOTIFY
+                   AvailableExtendedVirtualChanged)
 public:
     using ObservableObject::ObservableObject;
 
@@ -68,13 +73,28 @@ public:
     quint64 TotalVirtual() const { return _totalVirtual; }
     quint64 AvailableVirtual() const { return _availableVirtual; }
     quint64 AvailableExtendedVirtual() const { return _availableExtendedVirtual; }
-    void SetTotalPhysical(quint64 value) { SetProperty(_totalPhysical, value, "TotalPhysical", &MemoryInfo::TotalPhysicalChanged); }
-    void SetAvailablePhysical(quint64 value) { SetProperty(_availablePhysical, value, "AvailablePhysical", &MemoryInfo::AvailablePhysicalChanged); }
-    void SetTotalPageFile(quint64 value) { SetProperty(_totalPageFile, value, "TotalPageFile", &MemoryInfo::TotalPageFileChanged); }
-    void SetAvailablePageFile(quint64 value) { SetProperty(_availablePageFile, value, "AvailablePageFile", &MemoryInfo::AvailablePageFileChanged); }
-    void SetTotalVirtual(quint64 value) { SetProperty(_totalVirtual, value, "TotalVirtual", &MemoryInfo::TotalVirtualChanged); }
-    void SetAvailableVirtual(quint64 value) { SetProperty(_availableVirtual, value, "AvailableVirtual", &MemoryInfo::AvailableVirtualChanged); }
-    void SetAvailableExtendedVirtual(quint64 value) { SetProperty(_availableExtendedVirtual, value, "AvailableExtendedVirtual", &MemoryInfo::AvailableExtendedVirtualChanged); }
+    void SetTotalPhysical(quint64 value) {
+        SetProperty(_totalPhysical, value, "TotalPhysical", &MemoryInfo::TotalPhysicalChanged);
+    }
+    void SetAvailablePhysical(quint64 value) {
+        SetProperty(_availablePhysical, value, "AvailablePhysical", &MemoryInfo::AvailablePhysicalChanged);
+    }
+    void SetTotalPageFile(quint64 value) {
+        SetProperty(_totalPageFile, value, "TotalPageFile", &MemoryInfo::TotalPageFileChanged);
+    }
+    void SetAvailablePageFile(quint64 value) {
+        SetProperty(_availablePageFile, value, "AvailablePageFile", &MemoryInfo::AvailablePageFileChanged);
+    }
+    void SetTotalVirtual(quint64 value) {
+        SetProperty(_totalVirtual, value, "TotalVirtual", &MemoryInfo::TotalVirtualChanged);
+    }
+    void SetAvailableVirtual(quint64 value) {
+        SetProperty(_availableVirtual, value, "AvailableVirtual", &MemoryInfo::AvailableVirtualChanged);
+    }
+    void SetAvailableExtendedVirtual(quint64 value) {
+        SetProperty(_availableExtendedVirtual, value, "AvailableExtendedVirtual",
+                    &MemoryInfo::AvailableExtendedVirtualChanged);
+    }
 
 signals:
     void TotalPhysicalChanged();
@@ -101,14 +121,17 @@ class CpuCoreInfo : public velquist::models::ObservableObject {
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(double PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY PercentProcessorTimeChanged)
+    Q_PROPERTY(double PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY
+                   PercentProcessorTimeChanged)
 public:
     using ObservableObject::ObservableObject;
 
     QString Name() const { return _name; }
     quint64 PercentProcessorTime() const { return _percentProcessorTime; }
     void SetName(const QString& value) { SetProperty(_name, value, "Name", &CpuCoreInfo::NameChanged); }
-    void SetPercentProcessorTime(quint64 value) { SetProperty(_percentProcessorTime, value, "PercentProcessorTime", &CpuCoreInfo::PercentProcessorTimeChanged); }
+    void SetPercentProcessorTime(quint64 value) {
+        SetProperty(_percentProcessorTime, value, "PercentProcessorTime", &CpuCoreInfo::PercentProcessorTimeChanged);
+    }
 
 signals:
     void NameChanged();
@@ -125,9 +148,11 @@ class CpuInfo : public velquist::models::ObservableObject {
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(double CurrentClockSpeed READ CurrentClockSpeed WRITE SetCurrentClockSpeed NOTIFY CurrentClockSpeedChanged)
+    Q_PROPERTY(
+        double CurrentClockSpeed READ CurrentClockSpeed WRITE SetCurrentClockSpeed NOTIFY CurrentClockSpeedChanged)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(double L1InstructionCacheSize READ L1InstructionCacheSize WRITE SetL1InstructionCacheSize NOTIFY L1InstructionCacheSizeChanged)
+    Q_PROPERTY(double L1InstructionCacheSize READ L1InstructionCacheSize WRITE SetL1InstructionCacheSize NOTIFY
+                   L1InstructionCacheSizeChanged)
     Q_PROPERTY(double L1DataCacheSize READ L1DataCacheSize WRITE SetL1DataCacheSize NOTIFY L1DataCacheSizeChanged)
     Q_PROPERTY(double L2CacheSize READ L2CacheSize WRITE SetL2CacheSize NOTIFY L2CacheSizeChanged)
     Q_PROPERTY(double L3CacheSize READ L3CacheSize WRITE SetL3CacheSize NOTIFY L3CacheSizeChanged)
@@ -135,14 +160,21 @@ class CpuInfo : public velquist::models::ObservableObject {
     Q_PROPERTY(double MaxClockSpeed READ MaxClockSpeed WRITE SetMaxClockSpeed NOTIFY MaxClockSpeedChanged)
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
     Q_PROPERTY(double NumberOfCores READ NumberOfCores WRITE SetNumberOfCores NOTIFY NumberOfCoresChanged)
-    Q_PROPERTY(double NumberOfLogicalProcessors READ NumberOfLogicalProcessors WRITE SetNumberOfLogicalProcessors NOTIFY NumberOfLogicalProcessorsChanged)
+    Q_PROPERTY(double NumberOfLogicalProcessors READ NumberOfLogicalProcessors WRITE SetNumberOfLogicalProcessors NOTIFY
+                   NumberOfLogicalProcessorsChanged)
     Q_PROPERTY(QString ProcessorId READ ProcessorId WRITE SetProcessorId NOTIFY ProcessorIdChanged)
-    Q_PROPERTY(bool SecondLevelAddressTranslationExtensions READ SecondLevelAddressTranslationExtensions WRITE SetSecondLevelAddressTranslationExtensions NOTIFY SecondLevelAddressTranslationExtensionsChanged)
-    Q_PROPERTY(QString SocketDesignation READ SocketDesignation WRITE SetSocketDesignation NOTIFY SocketDesignationChanged)
-    Q_PROPERTY(bool VirtualizationFirmwareEnabled READ VirtualizationFirmwareEnabled WRITE SetVirtualizationFirmwareEnabled NOTIFY VirtualizationFirmwareEnabledChanged)
-    Q_PROPERTY(bool VMMonitorModeExtensions READ VMMonitorModeExtensions WRITE SetVMMonitorModeExtensions NOTIFY VMMonitorModeExtensionsChanged)
-    Q_PROPERTY(double PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY PercentProcessorTimeChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* CpuCoreList READ CpuCoreList WRITE SetCpuCoreList NOTIFY CpuCoreListChanged)
+    Q_PROPERTY(bool SecondLevelAddressTranslationExtensions READ SecondLevelAddressTranslationExtensions WRITE
+                   SetSecondLevelAddressTranslationExtensions NOTIFY SecondLevelAddressTranslationExtensionsChanged)
+    Q_PROPERTY(
+        QString SocketDesignation READ SocketDesignation WRITE SetSocketDesignation NOTIFY SocketDesignationChanged)
+    Q_PROPERTY(bool VirtualizationFirmwareEnabled READ VirtualizationFirmwareEnabled WRITE
+                   SetVirtualizationFirmwareEnabled NOTIFY VirtualizationFirmwareEnabledChanged)
+    Q_PROPERTY(bool VMMonitorModeExtensions READ VMMonitorModeExtensions WRITE SetVMMonitorModeExtensions NOTIFY
+                   VMMonitorModeExtensionsChanged)
+    Q_PROPERTY(double PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY
+                   PercentProcessorTimeChanged)
+    Q_PROPERTY(
+        velquist::models::ObjectListModel* CpuCoreList READ CpuCoreList WRITE SetCpuCoreList NOTIFY CpuCoreListChanged)
     Q_PROPERTY(int MultithreadRating READ MultithreadRating WRITE SetMultithreadRating NOTIFY MultithreadRatingChanged)
 public:
     explicit CpuInfo(QObject* parent = nullptr);
@@ -168,26 +200,66 @@ public:
     velquist::models::ObjectListModel* CpuCoreList() const { return _cpuCoreList; }
     qint32 MultithreadRating() const { return _multithreadRating; }
     void SetCaption(const QString& value) { SetProperty(_caption, value, "Caption", &CpuInfo::CaptionChanged); }
-    void SetCurrentClockSpeed(quint32 value) { SetProperty(_currentClockSpeed, value, "CurrentClockSpeed", &CpuInfo::CurrentClockSpeedChanged); }
-    void SetDescription(const QString& value) { SetProperty(_description, value, "Description", &CpuInfo::DescriptionChanged); }
-    void SetL1InstructionCacheSize(quint32 value) { SetProperty(_l1InstructionCacheSize, value, "L1InstructionCacheSize", &CpuInfo::L1InstructionCacheSizeChanged); }
-    void SetL1DataCacheSize(quint32 value) { SetProperty(_l1DataCacheSize, value, "L1DataCacheSize", &CpuInfo::L1DataCacheSizeChanged); }
-    void SetL2CacheSize(quint32 value) { SetProperty(_l2CacheSize, value, "L2CacheSize", &CpuInfo::L2CacheSizeChanged); }
-    void SetL3CacheSize(quint32 value) { SetProperty(_l3CacheSize, value, "L3CacheSize", &CpuInfo::L3CacheSizeChanged); }
-    void SetManufacturer(const QString& value) { SetProperty(_manufacturer, value, "Manufacturer", &CpuInfo::ManufacturerChanged); }
-    void SetMaxClockSpeed(quint32 value) { SetProperty(_maxClockSpeed, value, "MaxClockSpeed", &CpuInfo::MaxClockSpeedChanged); }
+    void SetCurrentClockSpeed(quint32 value) {
+        SetProperty(_currentClockSpeed, value, "CurrentClockSpeed", &CpuInfo::CurrentClockSpeedChanged);
+    }
+    void SetDescription(const QString& value) {
+        SetProperty(_description, value, "Description", &CpuInfo::DescriptionChanged);
+    }
+    void SetL1InstructionCacheSize(quint32 value) {
+        SetProperty(_l1InstructionCacheSize, value, "L1InstructionCacheSize", &CpuInfo::L1InstructionCacheSizeChanged);
+    }
+    void SetL1DataCacheSize(quint32 value) {
+        SetProperty(_l1DataCacheSize, value, "L1DataCacheSize", &CpuInfo::L1DataCacheSizeChanged);
+    }
+    void SetL2CacheSize(quint32 value) {
+        SetProperty(_l2CacheSize, value, "L2CacheSize", &CpuInfo::L2CacheSizeChanged);
+    }
+    void SetL3CacheSize(quint32 value) {
+        SetProperty(_l3CacheSize, value, "L3CacheSize", &CpuInfo::L3CacheSizeChanged);
+    }
+    void SetManufacturer(const QString& value) {
+        SetProperty(_manufacturer, value, "Manufacturer", &CpuInfo::ManufacturerChanged);
+    }
+    void SetMaxClockSpeed(quint32 value) {
+        SetProperty(_maxClockSpeed, value, "MaxClockSpeed", &CpuInfo::MaxClockSpeedChanged);
+    }
     void SetName(const QString& value) { SetProperty(_name, value, "Name", &CpuInfo::NameChanged); }
-    void SetNumberOfCores(quint32 value) { SetProperty(_numberOfCores, value, "NumberOfCores", &CpuInfo::NumberOfCoresChanged); }
-    void SetNumberOfLogicalProcessors(quint32 value) { SetProperty(_numberOfLogicalProcessors, value, "NumberOfLogicalProcessors", &CpuInfo::NumberOfLogicalProcessorsChanged); }
-    void SetProcessorId(const QString& value) { SetProperty(_processorId, value, "ProcessorId", &CpuInfo::ProcessorIdChanged); }
-    void SetSecondLevelAddressTranslationExtensions(bool value) { SetProperty(_secondLevelAddressTranslationExtensions, value, "SecondLevelAddressTranslationExtensions", &CpuInfo::SecondLevelAddressTranslationExtensionsChanged); }
-    void SetSocketDesignation(const QString& value) { SetProperty(_socketDesignation, value, "SocketDesignation", &CpuInfo::SocketDesignationChanged); }
-    void SetVirtualizationFirmwareEnabled(bool value) { SetProperty(_virtualizationFirmwareEnabled, value, "VirtualizationFirmwareEnabled", &CpuInfo::VirtualizationFirmwareEnabledChanged); }
-    void SetVMMonitorModeExtensions(bool value) { SetProperty(_vmMonitorModeExtensions, value, "VMMonitorModeExtensions", &CpuInfo::VMMonitorModeExtensionsChanged); }
-    void SetPercentProcessorTime(quint64 value) { SetProperty(_percentProcessorTime, value, "PercentProcessorTime", &CpuInfo::PercentProcessorTimeChanged); }
+    void SetNumberOfCores(quint32 value) {
+        SetProperty(_numberOfCores, value, "NumberOfCores", &CpuInfo::NumberOfCoresChanged);
+    }
+    void SetNumberOfLogicalProcessors(quint32 value) {
+        SetProperty(_numberOfLogicalProcessors, value, "NumberOfLogicalProcessors",
+                    &CpuInfo::NumberOfLogicalProcessorsChanged);
+    }
+    void SetProcessorId(const QString& value) {
+        SetProperty(_processorId, value, "ProcessorId", &CpuInfo::ProcessorIdChanged);
+    }
+    void SetSecondLevelAddressTranslationExtensions(bool value) {
+        SetProperty(_secondLevelAddressTranslationExtensions, value, "SecondLevelAddressTranslationExtensions",
+                    &CpuInfo::SecondLevelAddressTranslationExtensionsChanged);
+    }
+    void SetSocketDesignation(const QString& value) {
+        SetProperty(_socketDesignation, value, "SocketDesignation", &CpuInfo::SocketDesignationChanged);
+    }
+    void SetVirtualizationFirmwareEnabled(bool value) {
+        SetProperty(_virtualizationFirmwareEnabled, value, "VirtualizationFirmwareEnabled",
+                    &CpuInfo::VirtualizationFirmwareEnabledChanged);
+    }
+    void SetVMMonitorModeExtensions(bool value) {
+        SetProperty(_vmMonitorModeExtensions, value, "VMMonitorModeExtensions",
+                    &CpuInfo::VMMonitorModeExtensionsChanged);
+    }
+    void SetPercentProcessorTime(quint64 value) {
+        SetProperty(_percentProcessorTime, value, "PercentProcessorTime", &CpuInfo::PercentProcessorTimeChanged);
+    }
     // Takes ownership of the list.
-    void SetCpuCoreList(velquist::models::ObjectListModel* value) { SetOwned(_cpuCoreList, value, "CpuCoreList", &CpuInfo::CpuCoreListChanged); }
-    void SetMultithreadRating(qint32 value) { SetProperty(_multithreadRating, value, "MultithreadRating", &CpuInfo::MultithreadRatingChanged); }
+    void SetCpuCoreList(velquist::models::ObjectListModel* value) {
+        SetOwned(_cpuCoreList, value, "CpuCoreList", &CpuInfo::CpuCoreListChanged);
+    }
+    void SetMultithreadRating(qint32 value) {
+        SetProperty(_multithreadRating, value, "MultithreadRating", &CpuInfo::MultithreadRatingChanged);
+    }
 
 signals:
     void CaptionChanged();
@@ -241,11 +313,16 @@ class GpuInfo : public velquist::models::ObservableObject {
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(double AdapterRAM READ AdapterRAM WRITE SetAdapterRAM NOTIFY AdapterRAMChanged)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(double CurrentBitsPerPixel READ CurrentBitsPerPixel WRITE SetCurrentBitsPerPixel NOTIFY CurrentBitsPerPixelChanged)
-    Q_PROPERTY(double CurrentHorizontalResolution READ CurrentHorizontalResolution WRITE SetCurrentHorizontalResolution NOTIFY CurrentHorizontalResolutionChanged)
-    Q_PROPERTY(double CurrentNumberOfColors READ CurrentNumberOfColors WRITE SetCurrentNumberOfColors NOTIFY CurrentNumberOfColorsChanged)
-    Q_PROPERTY(double CurrentRefreshRate READ CurrentRefreshRate WRITE SetCurrentRefreshRate NOTIFY CurrentRefreshRateChanged)
-    Q_PROPERTY(double CurrentVerticalResolution READ CurrentVerticalResolution WRITE SetCurrentVerticalResolution NOTIFY CurrentVerticalResolutionChanged)
+    Q_PROPERTY(double CurrentBitsPerPixel READ CurrentBitsPerPixel WRITE SetCurrentBitsPerPixel NOTIFY
+                   CurrentBitsPerPixelChanged)
+    Q_PROPERTY(double CurrentHorizontalResolution READ CurrentHorizontalResolution WRITE SetCurrentHorizontalResolution
+                   NOTIFY CurrentHorizontalResolutionChanged)
+    Q_PROPERTY(double CurrentNumberOfColors READ CurrentNumberOfColors WRITE SetCurrentNumberOfColors NOTIFY
+                   CurrentNumberOfColorsChanged)
+    Q_PROPERTY(
+        double CurrentRefreshRate READ CurrentRefreshRate WRITE SetCurrentRefreshRate NOTIFY CurrentRefreshRateChanged)
+    Q_PROPERTY(double CurrentVerticalResolution READ CurrentVerticalResolution WRITE SetCurrentVerticalResolution NOTIFY
+                   CurrentVerticalResolutionChanged)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
     Q_PROPERTY(QString DriverDate READ DriverDate WRITE SetDriverDate NOTIFY DriverDateChanged)
     Q_PROPERTY(QString DriverVersion READ DriverVersion WRITE SetDriverVersion NOTIFY DriverVersionChanged)
@@ -253,7 +330,8 @@ class GpuInfo : public velquist::models::ObservableObject {
     Q_PROPERTY(double MaxRefreshRate READ MaxRefreshRate WRITE SetMaxRefreshRate NOTIFY MaxRefreshRateChanged)
     Q_PROPERTY(double MinRefreshRate READ MinRefreshRate WRITE SetMinRefreshRate NOTIFY MinRefreshRateChanged)
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(QString VideoModeDescription READ VideoModeDescription WRITE SetVideoModeDescription NOTIFY VideoModeDescriptionChanged)
+    Q_PROPERTY(QString VideoModeDescription READ VideoModeDescription WRITE SetVideoModeDescription NOTIFY
+                   VideoModeDescriptionChanged)
     Q_PROPERTY(QString VideoProcessor READ VideoProcessor WRITE SetVideoProcessor NOTIFY VideoProcessorChanged)
     Q_PROPERTY(QString PNPDeviceID READ PNPDeviceID WRITE SetPNPDeviceID NOTIFY PNPDeviceIDChanged)
     // Worked out from DriverVersion on every read; a change of DriverVersion notifies DriverVersion only.
@@ -280,21 +358,51 @@ public:
     QString PNPDeviceID() const { return _pnpDeviceID; }
     void SetAdapterRAM(quint64 value) { SetProperty(_adapterRAM, value, "AdapterRAM", &GpuInfo::AdapterRAMChanged); }
     void SetCaption(const QString& value) { SetProperty(_caption, value, "Caption", &GpuInfo::CaptionChanged); }
-    void SetCurrentBitsPerPixel(quint32 value) { SetProperty(_currentBitsPerPixel, value, "CurrentBitsPerPixel", &GpuInfo::CurrentBitsPerPixelChanged); }
-    void SetCurrentHorizontalResolution(quint32 value) { SetProperty(_currentHorizontalResolution, value, "CurrentHorizontalResolution", &GpuInfo::CurrentHorizontalResolutionChanged); }
-    void SetCurrentNumberOfColors(quint64 value) { SetProperty(_currentNumberOfColors, value, "CurrentNumberOfColors", &GpuInfo::CurrentNumberOfColorsChanged); }
-    void SetCurrentRefreshRate(quint32 value) { SetProperty(_currentRefreshRate, value, "CurrentRefreshRate", &GpuInfo::CurrentRefreshRateChanged); }
-    void SetCurrentVerticalResolution(quint32 value) { SetProperty(_currentVerticalResolution, value, "CurrentVerticalResolution", &GpuInfo::CurrentVerticalResolutionChanged); }
-    void SetDescription(const QString& value) { SetProperty(_description, value, "Description", &GpuInfo::DescriptionChanged); }
-    void SetDriverDate(const QString& value) { SetProperty(_driverDate, value, "DriverDate", &GpuInfo::DriverDateChanged); }
-    void SetDriverVersion(const QString& value) { SetProperty(_driverVersion, value, "DriverVersion", &GpuInfo::DriverVersionChanged); }
-    void SetManufacturer(const QString& value) { SetProperty(_manufacturer, value, "Manufacturer", &GpuInfo::ManufacturerChanged); }
-    void SetMaxRefreshRate(quint32 value) { SetProperty(_maxRefreshRate, value, "MaxRefreshRate", &GpuInfo::MaxRefreshRateChanged); }
-    void SetMinRefreshRate(quint32 value) { SetProperty(_minRefreshRate, value, "MinRefreshRate", &GpuInfo::MinRefreshRateChanged); }
+    void SetCurrentBitsPerPixel(quint32 value) {
+        SetProperty(_currentBitsPerPixel, value, "CurrentBitsPerPixel", &GpuInfo::CurrentBitsPerPixelChanged);
+    }
+    void SetCurrentHorizontalResolution(quint32 value) {
+        SetProperty(_currentHorizontalResolution, value, "CurrentHorizontalResolution",
+                    &GpuInfo::CurrentHorizontalResolutionChanged);
+    }
+    void SetCurrentNumberOfColors(quint64 value) {
+        SetProperty(_currentNumberOfColors, value, "CurrentNumberOfColors", &GpuInfo::CurrentNumberOfColorsChanged);
+    }
+    void SetCurrentRefreshRate(quint32 value) {
+        SetProperty(_currentRefreshRate, value, "CurrentRefreshRate", &GpuInfo::CurrentRefreshRateChanged);
+    }
+    void SetCurrentVerticalResolution(quint32 value) {
+        SetProperty(_currentVerticalResolution, value, "CurrentVerticalResolution",
+                    &GpuInfo::CurrentVerticalResolutionChanged);
+    }
+    void SetDescription(const QString& value) {
+        SetProperty(_description, value, "Description", &GpuInfo::DescriptionChanged);
+    }
+    void SetDriverDate(const QString& value) {
+        SetProperty(_driverDate, value, "DriverDate", &GpuInfo::DriverDateChanged);
+    }
+    void SetDriverVersion(const QString& value) {
+        SetProperty(_driverVersion, value, "DriverVersion", &GpuInfo::DriverVersionChanged);
+    }
+    void SetManufacturer(const QString& value) {
+        SetProperty(_manufacturer, value, "Manufacturer", &GpuInfo::ManufacturerChanged);
+    }
+    void SetMaxRefreshRate(quint32 value) {
+        SetProperty(_maxRefreshRate, value, "MaxRefreshRate", &GpuInfo::MaxRefreshRateChanged);
+    }
+    void SetMinRefreshRate(quint32 value) {
+        SetProperty(_minRefreshRate, value, "MinRefreshRate", &GpuInfo::MinRefreshRateChanged);
+    }
     void SetName(const QString& value) { SetProperty(_name, value, "Name", &GpuInfo::NameChanged); }
-    void SetVideoModeDescription(const QString& value) { SetProperty(_videoModeDescription, value, "VideoModeDescription", &GpuInfo::VideoModeDescriptionChanged); }
-    void SetVideoProcessor(const QString& value) { SetProperty(_videoProcessor, value, "VideoProcessor", &GpuInfo::VideoProcessorChanged); }
-    void SetPNPDeviceID(const QString& value) { SetProperty(_pnpDeviceID, value, "PNPDeviceID", &GpuInfo::PNPDeviceIDChanged); }
+    void SetVideoModeDescription(const QString& value) {
+        SetProperty(_videoModeDescription, value, "VideoModeDescription", &GpuInfo::VideoModeDescriptionChanged);
+    }
+    void SetVideoProcessor(const QString& value) {
+        SetProperty(_videoProcessor, value, "VideoProcessor", &GpuInfo::VideoProcessorChanged);
+    }
+    void SetPNPDeviceID(const QString& value) {
+        SetProperty(_pnpDeviceID, value, "PNPDeviceID", &GpuInfo::PNPDeviceIDChanged);
+    }
 
     QString DriverShortVersion() const { return ShortFromWddm(_driverVersion); }
     // A four-part Windows driver version in the graphics vendor's short form ("31.0.15.3623" gives "536.23").
@@ -352,7 +460,8 @@ class VolumeInfo : public velquist::models::ObservableObject {
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
     Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged)
     Q_PROPERTY(QString VolumeName READ VolumeName WRITE SetVolumeName NOTIFY VolumeNameChanged)
-    Q_PROPERTY(QString VolumeSerialNumber READ VolumeSerialNumber WRITE SetVolumeSerialNumber NOTIFY VolumeSerialNumberChanged)
+    Q_PROPERTY(
+        QString VolumeSerialNumber READ VolumeSerialNumber WRITE SetVolumeSerialNumber NOTIFY VolumeSerialNumberChanged)
 public:
     using ObservableObject::ObservableObject;
 
@@ -367,13 +476,21 @@ public:
     QString VolumeSerialNumber() const { return _volumeSerialNumber; }
     void SetCaption(const QString& value) { SetProperty(_caption, value, "Caption", &VolumeInfo::CaptionChanged); }
     void SetCompressed(bool value) { SetProperty(_compressed, value, "Compressed", &VolumeInfo::CompressedChanged); }
-    void SetDescription(const QString& value) { SetProperty(_description, value, "Description", &VolumeInfo::DescriptionChanged); }
-    void SetFileSystem(const QString& value) { SetProperty(_fileSystem, value, "FileSystem", &VolumeInfo::FileSystemChanged); }
+    void SetDescription(const QString& value) {
+        SetProperty(_description, value, "Description", &VolumeInfo::DescriptionChanged);
+    }
+    void SetFileSystem(const QString& value) {
+        SetProperty(_fileSystem, value, "FileSystem", &VolumeInfo::FileSystemChanged);
+    }
     void SetFreeSpace(quint64 value) { SetProperty(_freeSpace, value, "FreeSpace", &VolumeInfo::FreeSpaceChanged); }
     void SetName(const QString& value) { SetProperty(_name, value, "Name", &VolumeInfo::NameChanged); }
     void SetSize(quint64 value) { SetProperty(_size, value, "Size", &VolumeInfo::SizeChanged); }
-    void SetVolumeName(const QString& value) { SetProperty(_volumeName, value, "VolumeName", &VolumeInfo::VolumeNameChanged); }
-    void SetVolumeSerialNumber(const QString& value) { SetProperty(_volumeSerialNumber, value, "VolumeSerialNumber", &VolumeInfo::VolumeSerialNumberChanged); }
+    void SetVolumeName(const QString& value) {
+        SetProperty(_volumeName, value, "VolumeName", &VolumeInfo::VolumeNameChanged);
+    }
+    void SetVolumeSerialNumber(const QString& value) {
+        SetProperty(_volumeSerialNumber, value, "VolumeSerialNumber", &VolumeInfo::VolumeSerialNumberChanged);
+    }
 
 signals:
     void CaptionChanged();
@@ -403,7 +520,8 @@ class PartitionInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(velquist::models::ObjectListModel* VolumeList READ VolumeList WRITE SetVolumeList NOTIFY VolumeListChanged)
+    Q_PROPERTY(
+        velquist::models::ObjectListModel* VolumeList READ VolumeList WRITE SetVolumeList NOTIFY VolumeListChanged)
     Q_PROPERTY(bool Bootable READ Bootable WRITE SetBootable NOTIFY BootableChanged)
     Q_PROPERTY(bool BootPartition READ BootPartition WRITE SetBootPartition NOTIFY BootPartitionChanged)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
@@ -429,17 +547,27 @@ public:
     quint64 Size() const { return _size; }
     quint64 StartingOffset() const { return _startingOffset; }
     // Takes ownership of the list.
-    void SetVolumeList(velquist::models::ObjectListModel* value) { SetOwned(_volumeList, value, "VolumeList", &PartitionInfo::VolumeListChanged); }
+    void SetVolumeList(velquist::models::ObjectListModel* value) {
+        SetOwned(_volumeList, value, "VolumeList", &PartitionInfo::VolumeListChanged);
+    }
     void SetBootable(bool value) { SetProperty(_bootable, value, "Bootable", &PartitionInfo::BootableChanged); }
-    void SetBootPartition(bool value) { SetProperty(_bootPartition, value, "BootPartition", &PartitionInfo::BootPartitionChanged); }
+    void SetBootPartition(bool value) {
+        SetProperty(_bootPartition, value, "BootPartition", &PartitionInfo::BootPartitionChanged);
+    }
     void SetCaption(const QString& value) { SetProperty(_caption, value, "Caption", &PartitionInfo::CaptionChanged); }
-    void SetDescription(const QString& value) { SetProperty(_description, value, "Description", &PartitionInfo::DescriptionChanged); }
+    void SetDescription(const QString& value) {
+        SetProperty(_description, value, "Description", &PartitionInfo::DescriptionChanged);
+    }
     void SetDiskIndex(quint32 value) { SetProperty(_diskIndex, value, "DiskIndex", &PartitionInfo::DiskIndexChanged); }
     void SetIndex(quint32 value) { SetProperty(_index, value, "Index", &PartitionInfo::IndexChanged); }
     void SetName(const QString& value) { SetProperty(_name, value, "Name", &PartitionInfo::NameChanged); }
-    void SetPrimaryPartition(bool value) { SetProperty(_primaryPartition, value, "PrimaryPartition", &PartitionInfo::PrimaryPartitionChanged); }
+    void SetPrimaryPartition(bool value) {
+        SetProperty(_primaryPartition, value, "PrimaryPartition", &PartitionInfo::PrimaryPartitionChanged);
+    }
     void SetSize(quint64 value) { SetProperty(_size, value, "Size", &PartitionInfo::SizeChanged); }
-    void SetStartingOffset(quint64 value) { SetProperty(_startingOffset, value, "StartingOffset", &PartitionInfo::StartingOffsetChanged); }
+    void SetStartingOffset(quint64 value) {
+        SetProperty(_startingOffset, value, "StartingOffset", &PartitionInfo::StartingOffsetChanged);
+    }
 
 signals:
     void VolumeListChanged();
@@ -473,7 +601,8 @@ class DiskInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(velquist::models::ObjectListModel* PartitionList READ PartitionList WRITE SetPartitionList NOTIFY PartitionListChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* PartitionList READ PartitionList WRITE SetPartitionList NOTIFY
+                   PartitionListChanged)
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
     Q_PROPERTY(QString FirmwareRevision READ FirmwareRevision WRITE SetFirmwareRevision NOTIFY FirmwareRevisionChanged)
@@ -501,17 +630,29 @@ public:
     QString SerialNumber() const { return _serialNumber; }
     quint64 Size() const { return _size; }
     // Takes ownership of the list.
-    void SetPartitionList(velquist::models::ObjectListModel* value) { SetOwned(_partitionList, value, "PartitionList", &DiskInfo::PartitionListChanged); }
+    void SetPartitionList(velquist::models::ObjectListModel* value) {
+        SetOwned(_partitionList, value, "PartitionList", &DiskInfo::PartitionListChanged);
+    }
     void SetCaption(const QString& value) { SetProperty(_caption, value, "Caption", &DiskInfo::CaptionChanged); }
-    void SetDescription(const QString& value) { SetProperty(_description, value, "Description", &DiskInfo::DescriptionChanged); }
-    void SetFirmwareRevision(const QString& value) { SetProperty(_firmwareRevision, value, "FirmwareRevision", &DiskInfo::FirmwareRevisionChanged); }
+    void SetDescription(const QString& value) {
+        SetProperty(_description, value, "Description", &DiskInfo::DescriptionChanged);
+    }
+    void SetFirmwareRevision(const QString& value) {
+        SetProperty(_firmwareRevision, value, "FirmwareRevision", &DiskInfo::FirmwareRevisionChanged);
+    }
     void SetIndex(quint32 value) { SetProperty(_index, value, "Index", &DiskInfo::IndexChanged); }
-    void SetManufacturer(const QString& value) { SetProperty(_manufacturer, value, "Manufacturer", &DiskInfo::ManufacturerChanged); }
-    void SetMediaType(const QString& value) { SetProperty(_mediaType, value, "MediaType", &DiskInfo::MediaTypeChanged); }
+    void SetManufacturer(const QString& value) {
+        SetProperty(_manufacturer, value, "Manufacturer", &DiskInfo::ManufacturerChanged);
+    }
+    void SetMediaType(const QString& value) {
+        SetProperty(_mediaType, value, "MediaType", &DiskInfo::MediaTypeChanged);
+    }
     void SetModel(const QString& value) { SetProperty(_model, value, "Model", &DiskInfo::ModelChanged); }
     void SetName(const QString& value) { SetProperty(_name, value, "Name", &DiskInfo::NameChanged); }
     void SetPartitions(quint32 value) { SetProperty(_partitions, value, "Partitions", &DiskInfo::PartitionsChanged); }
-    void SetSerialNumber(const QString& value) { SetProperty(_serialNumber, value, "SerialNumber", &DiskInfo::SerialNumberChanged); }
+    void SetSerialNumber(const QString& value) {
+        SetProperty(_serialNumber, value, "SerialNumber", &DiskInfo::SerialNumberChanged);
+    }
     void SetSize(quint64 value) { SetProperty(_size, value, "Size", &DiskInfo::SizeChanged); }
 
 signals:
@@ -548,16 +689,19 @@ class BatteryInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(double FullChargeCapacity READ FullChargeCapacity WRITE SetFullChargeCapacity NOTIFY FullChargeCapacityChanged)
+    Q_PROPERTY(
+        double FullChargeCapacity READ FullChargeCapacity WRITE SetFullChargeCapacity NOTIFY FullChargeCapacityChanged)
     Q_PROPERTY(double DesignCapacity READ DesignCapacity WRITE SetDesignCapacity NOTIFY DesignCapacityChanged)
     Q_PROPERTY(double BatteryStatus READ BatteryStatus WRITE SetBatteryStatus NOTIFY BatteryStatusChanged)
-    Q_PROPERTY(double EstimatedChargeRemaining READ EstimatedChargeRemaining WRITE SetEstimatedChargeRemaining NOTIFY EstimatedChargeRemainingChanged)
+    Q_PROPERTY(double EstimatedChargeRemaining READ EstimatedChargeRemaining WRITE SetEstimatedChargeRemaining NOTIFY
+                   EstimatedChargeRemainingChanged)
     Q_PROPERTY(double EstimatedRunTime READ EstimatedRunTime WRITE SetEstimatedRunTime NOTIFY EstimatedRunTimeChanged)
     Q_PROPERTY(double ExpectedLife READ ExpectedLife WRITE SetExpectedLife NOTIFY ExpectedLifeChanged)
     Q_PROPERTY(double MaxRechargeTime READ MaxRechargeTime WRITE SetMaxRechargeTime NOTIFY MaxRechargeTimeChanged)
     Q_PROPERTY(double TimeOnBattery READ TimeOnBattery WRITE SetTimeOnBattery NOTIFY TimeOnBatteryChanged)
     Q_PROPERTY(double TimeToFullCharge READ TimeToFullCharge WRITE SetTimeToFullCharge NOTIFY TimeToFullChargeChanged)
-    Q_PROPERTY(QString BatteryStatusDescription READ BatteryStatusDescription WRITE SetBatteryStatusDescription NOTIFY BatteryStatusDescriptionChanged)
+    Q_PROPERTY(QString BatteryStatusDescription READ BatteryStatusDescription WRITE SetBatteryStatusDescription NOTIFY
+                   BatteryStatusDescriptionChanged)
 public:
     using ObservableObject::ObservableObject;
 
@@ -571,16 +715,38 @@ public:
     quint32 TimeOnBattery() const { return _timeOnBattery; }
     quint32 TimeToFullCharge() const { return _timeToFullCharge; }
     QString BatteryStatusDescription() const { return _batteryStatusDescription; }
-    void SetFullChargeCapacity(quint32 value) { SetProperty(_fullChargeCapacity, value, "FullChargeCapacity", &BatteryInfo::FullChargeCapacityChanged); }
-    void SetDesignCapacity(quint32 value) { SetProperty(_designCapacity, value, "DesignCapacity", &BatteryInfo::DesignCapacityChanged); }
-    void SetBatteryStatus(quint16 value) { SetProperty(_batteryStatus, value, "BatteryStatus", &BatteryInfo::BatteryStatusChanged); }
-    void SetEstimatedChargeRemaining(quint16 value) { SetProperty(_estimatedChargeRemaining, value, "EstimatedChargeRemaining", &BatteryInfo::EstimatedChargeRemainingChanged); }
-    void SetEstimatedRunTime(quint32 value) { SetProperty(_estimatedRunTime, value, "EstimatedRunTime", &BatteryInfo::EstimatedRunTimeChanged); }
-    void SetExpectedLife(quint32 value) { SetProperty(_expectedLife, value, "ExpectedLife", &BatteryInfo::ExpectedLifeChanged); }
-    void SetMaxRechargeTime(quint32 value) { SetProperty(_maxRechargeTime, value, "MaxRechargeTime", &BatteryInfo::MaxRechargeTimeChanged); }
-    void SetTimeOnBattery(quint32 value) { SetProperty(_timeOnBattery, value, "TimeOnBattery", &BatteryInfo::TimeOnBatteryChanged); }
-    void SetTimeToFullCharge(quint32 value) { SetProperty(_timeToFullCharge, value, "TimeToFullCharge", &BatteryInfo::TimeToFullChargeChanged); }
-    void SetBatteryStatusDescription(const QString& value) { SetProperty(_batteryStatusDescription, value, "BatteryStatusDescription", &BatteryInfo::BatteryStatusDescriptionChanged); }
+    void SetFullChargeCapacity(quint32 value) {
+        SetProperty(_fullChargeCapacity, value, "FullChargeCapacity", &BatteryInfo::FullChargeCapacityChanged);
+    }
+    void SetDesignCapacity(quint32 value) {
+        SetProperty(_designCapacity, value, "DesignCapacity", &BatteryInfo::DesignCapacityChanged);
+    }
+    void SetBatteryStatus(quint16 value) {
+        SetProperty(_batteryStatus, value, "BatteryStatus", &BatteryInfo::BatteryStatusChanged);
+    }
+    void SetEstimatedChargeRemaining(quint16 value) {
+        SetProperty(_estimatedChargeRemaining, value, "EstimatedChargeRemaining",
+                    &BatteryInfo::EstimatedChargeRemainingChanged);
+    }
+    void SetEstimatedRunTime(quint32 value) {
+        SetProperty(_estimatedRunTime, value, "EstimatedRunTime", &BatteryInfo::EstimatedRunTimeChanged);
+    }
+    void SetExpectedLife(quint32 value) {
+        SetProperty(_expectedLife, value, "ExpectedLife", &BatteryInfo::ExpectedLifeChanged);
+    }
+    void SetMaxRechargeTime(quint32 value) {
+        SetProperty(_maxRechargeTime, value, "MaxRechargeTime", &BatteryInfo::MaxRechargeTimeChanged);
+    }
+    void SetTimeOnBattery(quint32 value) {
+        SetProperty(_timeOnBattery, value, "TimeOnBattery", &BatteryInfo::TimeOnBatteryChanged);
+    }
+    void SetTimeToFullCharge(quint32 value) {
+        SetProperty(_timeToFullCharge, value, "TimeToFullCharge", &BatteryInfo::TimeToFullChargeChanged);
+    }
+    void SetBatteryStatusDescription(const QString& value) {
+        SetProperty(_batteryStatusDescription, value, "BatteryStatusDescription",
+                    &BatteryInfo::BatteryStatusDescriptionChanged);
+    }
 
 signals:
     void FullChargeCapacityChanged();
@@ -614,7 +780,8 @@ class ComputerSystemInfo : public velquist::models::ObservableObject {
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
     Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(QString IdentifyingNumber READ IdentifyingNumber WRITE SetIdentifyingNumber NOTIFY IdentifyingNumberChanged)
+    Q_PROPERTY(
+        QString IdentifyingNumber READ IdentifyingNumber WRITE SetIdentifyingNumber NOTIFY IdentifyingNumberChanged)
     Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
     Q_PROPERTY(QString SKUNumber READ SKUNumber WRITE SetSKUNumber NOTIFY SKUNumberChanged)
     Q_PROPERTY(QString UUID READ UUID WRITE SetUUID NOTIFY UUIDChanged)
@@ -631,14 +798,24 @@ public:
     QString UUID() const { return _uuid; }
     QString Vendor() const { return _vendor; }
     QString Version() const { return _version; }
-    void SetCaption(const QString& value) { SetProperty(_caption, value, "Caption", &ComputerSystemInfo::CaptionChanged); }
-    void SetDescription(const QString& value) { SetProperty(_description, value, "Description", &ComputerSystemInfo::DescriptionChanged); }
-    void SetIdentifyingNumber(const QString& value) { SetProperty(_identifyingNumber, value, "IdentifyingNumber", &ComputerSystemInfo::IdentifyingNumberChanged); }
+    void SetCaption(const QString& value) {
+        SetProperty(_caption, value, "Caption", &ComputerSystemInfo::CaptionChanged);
+    }
+    void SetDescription(const QString& value) {
+        SetProperty(_description, value, "Description", &ComputerSystemInfo::DescriptionChanged);
+    }
+    void SetIdentifyingNumber(const QString& value) {
+        SetProperty(_identifyingNumber, value, "IdentifyingNumber", &ComputerSystemInfo::IdentifyingNumberChanged);
+    }
     void SetName(const QString& value) { SetProperty(_name, value, "Name", &ComputerSystemInfo::NameChanged); }
-    void SetSKUNumber(const QString& value) { SetProperty(_skuNumber, value, "SKUNumber", &ComputerSystemInfo::SKUNumberChanged); }
+    void SetSKUNumber(const QString& value) {
+        SetProperty(_skuNumber, value, "SKUNumber", &ComputerSystemInfo::SKUNumberChanged);
+    }
     void SetUUID(const QString& value) { SetProperty(_uuid, value, "UUID", &ComputerSystemInfo::UUIDChanged); }
     void SetVendor(const QString& value) { SetProperty(_vendor, value, "Vendor", &ComputerSystemInfo::VendorChanged); }
-    void SetVersion(const QString& value) { SetProperty(_version, value, "Version", &ComputerSystemInfo::VersionChanged); }
+    void SetVersion(const QString& value) {
+        SetProperty(_version, value, "Version", &ComputerSystemInfo::VersionChanged);
+    }
 
 signals:
     void CaptionChanged();
@@ -667,7 +844,8 @@ class AntivirusProductInfo : public velquist::models::ObservableObject {
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(QString DisplayName READ DisplayName WRITE SetDisplayName NOTIFY DisplayNameChanged)
-    Q_PROPERTY(QString PathToSignedProductExe READ PathToSignedProductExe WRITE SetPathToSignedProductExe NOTIFY PathToSignedProductExeChanged)
+    Q_PROPERTY(QString PathToSignedProductExe READ PathToSignedProductExe WRITE SetPathToSignedProductExe NOTIFY
+                   PathToSignedProductExeChanged)
     Q_PROPERTY(double ProductState READ ProductState WRITE SetProductState NOTIFY ProductStateChanged)
 public:
     using ObservableObject::ObservableObject;
@@ -675,9 +853,16 @@ public:
     QString DisplayName() const { return _displayName; }
     QString PathToSignedProductExe() const { return _pathToSignedProductExe; }
     quint32 ProductState() const { return _productState; }
-    void SetDisplayName(const QString& value) { SetProperty(_displayName, value, "DisplayName", &AntivirusProductInfo::DisplayNameChanged); }
-    void SetPathToSignedProductExe(const QString& value) { SetProperty(_pathToSignedProductExe, value, "PathToSignedProductExe", &AntivirusProductInfo::PathToSignedProductExeChanged); }
-    void SetProductState(quint32 value) { SetProperty(_productState, value, "ProductState", &AntivirusProductInfo::ProductStateChanged); }
+    void SetDisplayName(const QString& value) {
+        SetProperty(_displayName, value, "DisplayName", &AntivirusProductInfo::DisplayNameChanged);
+    }
+    void SetPathToSignedProductExe(const QString& value) {
+        SetProperty(_pathToSignedProductExe, value, "PathToSignedProductExe",
+                    &AntivirusProductInfo::PathToSignedProductExeChanged);
+    }
+    void SetProductState(quint32 value) {
+        SetProperty(_productState, value, "ProductState", &AntivirusProductInfo::ProductStateChanged);
+    }
 
 signals:
     void DisplayNameChanged();
@@ -705,12 +890,17 @@ class NetworkAdapterInfo : public velquist::models::ObservableObject {
     Q_PROPERTY(QString ProductName READ ProductName WRITE SetProductName NOTIFY ProductNameChanged)
     Q_PROPERTY(double Speed READ Speed WRITE SetSpeed NOTIFY SpeedChanged)
     Q_PROPERTY(double BytesSentPersec READ BytesSentPersec WRITE SetBytesSentPersec NOTIFY BytesSentPersecChanged)
-    Q_PROPERTY(double BytesReceivedPersec READ BytesReceivedPersec WRITE SetBytesReceivedPersec NOTIFY BytesReceivedPersecChanged)
-    Q_PROPERTY(QList<velquist::hardware::IPAddress> DefaultIPGatewayList READ DefaultIPGatewayList WRITE SetDefaultIPGatewayList NOTIFY DefaultIPGatewayListChanged)
+    Q_PROPERTY(double BytesReceivedPersec READ BytesReceivedPersec WRITE SetBytesReceivedPersec NOTIFY
+                   BytesReceivedPersecChanged)
+    Q_PROPERTY(QList<velquist::hardware::IPAddress> DefaultIPGatewayList READ DefaultIPGatewayList WRITE
+                   SetDefaultIPGatewayList NOTIFY DefaultIPGatewayListChanged)
     Q_PROPERTY(velquist::hardware::IPAddress DHCPServer READ DHCPServer WRITE SetDHCPServer NOTIFY DHCPServerChanged)
-    Q_PROPERTY(QList<velquist::hardware::IPAddress> DNSServerSearchOrderList READ DNSServerSearchOrderList WRITE SetDNSServerSearchOrderList NOTIFY DNSServerSearchOrderListChanged)
-    Q_PROPERTY(QList<velquist::hardware::IPAddress> IPAddressList READ IPAddressList WRITE SetIPAddressList NOTIFY IPAddressListChanged)
-    Q_PROPERTY(QList<velquist::hardware::IPAddress> IPSubnetList READ IPSubnetList WRITE SetIPSubnetList NOTIFY IPSubnetListChanged)
+    Q_PROPERTY(QList<velquist::hardware::IPAddress> DNSServerSearchOrderList READ DNSServerSearchOrderList WRITE
+                   SetDNSServerSearchOrderList NOTIFY DNSServerSearchOrderListChanged)
+    Q_PROPERTY(QList<velquist::hardware::IPAddress> IPAddressList READ IPAddressList WRITE SetIPAddressList NOTIFY
+                   IPAddressListChanged)
+    Q_PROPERTY(QList<velquist::hardware::IPAddress> IPSubnetList READ IPSubnetList WRITE SetIPSubnetList NOTIFY
+                   IPSubnetListChanged)
     Q_PROPERTY(QString DriverName READ DriverName WRITE SetDriverName NOTIFY DriverNameChanged)
     Q_PROPERTY(QString DriverVersion READ DriverVersion WRITE SetDriverVersion NOTIFY DriverVersionChanged)
     Q_PROPERTY(QString DriverProvider READ DriverProvider WRITE SetDriverProvider NOTIFY DriverProviderChanged)
@@ -738,26 +928,65 @@ public:
     QString DriverVersion() const { return _driverVersion; }
     QString DriverProvider() const { return _driverProvider; }
     QString DriverDate() const { return _driverDate; }
-    void SetAdapterType(const QString& value) { SetProperty(_adapterType, value, "AdapterType", &NetworkAdapterInfo::AdapterTypeChanged); }
-    void SetCaption(const QString& value) { SetProperty(_caption, value, "Caption", &NetworkAdapterInfo::CaptionChanged); }
-    void SetDescription(const QString& value) { SetProperty(_description, value, "Description", &NetworkAdapterInfo::DescriptionChanged); }
-    void SetMACAddress(const QString& value) { SetProperty(_macAddress, value, "MACAddress", &NetworkAdapterInfo::MACAddressChanged); }
-    void SetManufacturer(const QString& value) { SetProperty(_manufacturer, value, "Manufacturer", &NetworkAdapterInfo::ManufacturerChanged); }
+    void SetAdapterType(const QString& value) {
+        SetProperty(_adapterType, value, "AdapterType", &NetworkAdapterInfo::AdapterTypeChanged);
+    }
+    void SetCaption(const QString& value) {
+        SetProperty(_caption, value, "Caption", &NetworkAdapterInfo::CaptionChanged);
+    }
+    void SetDescription(const QString& value) {
+        SetProperty(_description, value, "Description", &NetworkAdapterInfo::DescriptionChanged);
+    }
+    void SetMACAddress(const QString& value) {
+        SetProperty(_macAddress, value, "MACAddress", &NetworkAdapterInfo::MACAddressChanged);
+    }
+    void SetManufacturer(const QString& value) {
+        SetProperty(_manufacturer, value, "Manufacturer", &NetworkAdapterInfo::ManufacturerChanged);
+    }
     void SetName(const QString& value) { SetProperty(_name, value, "Name", &NetworkAdapterInfo::NameChanged); }
-    void SetNetConnectionID(const QString& value) { SetProperty(_netConnectionID, value, "NetConnectionID", &NetworkAdapterInfo::NetConnectionIDChanged); }
-    void SetProductName(const QString& value) { SetProperty(_productName, value, "ProductName", &NetworkAdapterInfo::ProductNameChanged); }
+    void SetNetConnectionID(const QString& value) {
+        SetProperty(_netConnectionID, value, "NetConnectionID", &NetworkAdapterInfo::NetConnectionIDChanged);
+    }
+    void SetProductName(const QString& value) {
+        SetProperty(_productName, value, "ProductName", &NetworkAdapterInfo::ProductNameChanged);
+    }
     void SetSpeed(quint64 value) { SetProperty(_speed, value, "Speed", &NetworkAdapterInfo::SpeedChanged); }
-    void SetBytesSentPersec(quint64 value) { SetProperty(_bytesSentPersec, value, "BytesSentPersec", &NetworkAdapterInfo::BytesSentPersecChanged); }
-    void SetBytesReceivedPersec(quint64 value) { SetProperty(_bytesReceivedPersec, value, "BytesReceivedPersec", &NetworkAdapterInfo::BytesReceivedPersecChanged); }
-    void SetDefaultIPGatewayList(const QList<velquist::hardware::IPAddress>& value) { SetProperty(_defaultIPGatewayList, value, "DefaultIPGatewayList", &NetworkAdapterInfo::DefaultIPGatewayListChanged); }
-    void SetDHCPServer(const velquist::hardware::IPAddress& value) { SetProperty(_dhcpServer, value, "DHCPServer", &NetworkAdapterInfo::DHCPServerChanged); }
-    void SetDNSServerSearchOrderList(const QList<velquist::hardware::IPAddress>& value) { SetProperty(_dnsServerSearchOrderList, value, "DNSServerSearchOrderList", &NetworkAdapterInfo::DNSServerSearchOrderListChanged); }
-    void SetIPAddressList(const QList<velquist::hardware::IPAddress>& value) { SetProperty(_ipAddressList, value, "IPAddressList", &NetworkAdapterInfo::IPAddressListChanged); }
-    void SetIPSubnetList(const QList<velquist::hardware::IPAddress>& value) { SetProperty(_ipSubnetList, value, "IPSubnetList", &NetworkAdapterInfo::IPSubnetListChanged); }
-    void SetDriverName(const QString& value) { SetProperty(_driverName, value, "DriverName", &NetworkAdapterInfo::DriverNameChanged); }
-    void SetDriverVersion(const QString& value) { SetProperty(_driverVersion, value, "DriverVersion", &NetworkAdapterInfo::DriverVersionChanged); }
-    void SetDriverProvider(const QString& value) { SetProperty(_driverProvider, value, "DriverProvider", &NetworkAdapterInfo::DriverProviderChanged); }
-    void SetDriverDate(const QString& value) { SetProperty(_driverDate, value, "DriverDate", &NetworkAdapterInfo::DriverDateChanged); }
+    void SetBytesSentPersec(quint64 value) {
+        SetProperty(_bytesSentPersec, value, "BytesSentPersec", &NetworkAdapterInfo::BytesSentPersecChanged);
+    }
+    void SetBytesReceivedPersec(quint64 value) {
+        SetProperty(_bytesReceivedPersec, value, "BytesReceivedPersec",
+                    &NetworkAdapterInfo::BytesReceivedPersecChanged);
+    }
+    void SetDefaultIPGatewayList(const QList<velquist::hardware::IPAddress>& value) {
+        SetProperty(_defaultIPGatewayList, value, "DefaultIPGatewayList",
+                    &NetworkAdapterInfo::DefaultIPGatewayListChanged);
+    }
+    void SetDHCPServer(const velquist::hardware::IPAddress& value) {
+        SetProperty(_dhcpServer, value, "DHCPServer", &NetworkAdapterInfo::DHCPServerChanged);
+    }
+    void SetDNSServerSearchOrderList(const QList<velquist::hardware::IPAddress>& value) {
+        SetProperty(_dnsServerSearchOrderList, value, "DNSServerSearchOrderList",
+                    &NetworkAdapterInfo::DNSServerSearchOrderListChanged);
+    }
+    void SetIPAddressList(const QList<velquist::hardware::IPAddress>& value) {
+        SetProperty(_ipAddressList, value, "IPAddressList", &NetworkAdapterInfo::IPAddressListChanged);
+    }
+    void SetIPSubnetList(const QList<velquist::hardware::IPAddress>& value) {
+        SetProperty(_ipSubnetList, value, "IPSubnetList", &NetworkAdapterInfo::IPSubnetListChanged);
+    }
+    void SetDriverName(const QString& value) {
+        SetProperty(_driverName, value, "DriverName", &NetworkAdapterInfo::DriverNameChanged);
+    }
+    void SetDriverVersion(const QString& value) {
+        SetProperty(_driverVersion, value, "DriverVersion", &NetworkAdapterInfo::DriverVersionChanged);
+    }
+    void SetDriverProvider(const QString& value) {
+        SetProperty(_driverProvider, value, "DriverProvider", &NetworkAdapterInfo::DriverProviderChanged);
+    }
+    void SetDriverDate(const QString& value) {
+        SetProperty(_driverDate, value, "DriverDate", &NetworkAdapterInfo::DriverDateChanged);
+    }
 
     // Fifteen "Label: value" lines, each ending in CR LF; the IP lists are left out.
     Q_INVOKABLE QString ToString() const;

@@ -11,8 +11,7 @@ namespace velquist::platform {
 // One argument, quoted only where needed: an empty argument becomes "", one
 // with blanks or quotes is put in quotes with its quotes and the backslashes
 // in front of them (or in front of the closing quote) escaped.
-inline std::string QuoteCommandLineArgument(std::string_view argument)
-{
+inline std::string QuoteCommandLineArgument(std::string_view argument) {
     if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
         return std::string(argument);
 
@@ -44,16 +43,13 @@ inline std::string QuoteCommandLineArgument(std::string_view argument)
 
 // The program name as the first token: quoted when it holds blanks (a path
 // cannot hold quotes, and the first token knows no escapes).
-inline std::string QuoteCommandLineProgram(std::string_view program)
-{
-    if (!program.empty() && program.find_first_of(" \t") == std::string_view::npos)
-        return std::string(program);
+inline std::string QuoteCommandLineProgram(std::string_view program) {
+    if (!program.empty() && program.find_first_of(" \t") == std::string_view::npos) return std::string(program);
     return "\"" + std::string(program) + "\"";
 }
 
 // The program name followed by every argument, separated by single blanks.
-inline std::string BuildCommandLine(std::string_view program, const std::vector<std::string>& arguments)
-{
+inline std::string BuildCommandLine(std::string_view program, const std::vector<std::string>& arguments) {
     std::string line = QuoteCommandLineProgram(program);
     for (const auto& argument : arguments) {
         line.push_back(' ');
@@ -68,15 +64,12 @@ inline std::string BuildCommandLine(std::string_view program, const std::vector<
 // opens or closes; 2n+1 give n backslashes and a literal quote; backslashes
 // elsewhere are literal; inside quotes a doubled quote gives a literal quote
 // and ends the quoted part, a tripled one a literal quote.
-inline std::vector<std::string> SplitCommandLineArguments(std::string_view line)
-{
+inline std::vector<std::string> SplitCommandLineArguments(std::string_view line) {
     std::vector<std::string> arguments;
     std::size_t i = 0;
     auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-    while (i < line.size() && isBlank(line[i]))
-        ++i;
-    if (i == line.size())
-        return arguments;
+    while (i < line.size() && isBlank(line[i])) ++i;
+    if (i == line.size()) return arguments;
 
     std::string current;
     int quotes = 0; // quotes seen in the current run; odd means inside quotes
@@ -86,11 +79,9 @@ inline std::vector<std::string> SplitCommandLineArguments(std::string_view line)
         if (isBlank(c) && quotes == 0) {
             arguments.push_back(std::move(current));
             current.clear();
-            while (i < line.size() && isBlank(line[i]))
-                ++i;
+            while (i < line.size() && isBlank(line[i])) ++i;
             backslashes = 0;
-            if (i == line.size())
-                return arguments;
+            if (i == line.size()) return arguments;
         } else if (c == '\\') {
             current.push_back(c);
             ++backslashes;
@@ -112,8 +103,7 @@ inline std::vector<std::string> SplitCommandLineArguments(std::string_view line)
                 }
                 ++i;
             }
-            if (quotes == 2)
-                quotes = 0;
+            if (quotes == 2) quotes = 0;
         } else {
             current.push_back(c);
             backslashes = 0;

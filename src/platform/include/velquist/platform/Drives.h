@@ -15,12 +15,12 @@ namespace velquist::platform {
 enum class DriveType { Unknown, NoRootDirectory, Removable, Fixed, Network, CDRom, Ram };
 
 struct DriveInfo {
-    std::string Name;  // "C:\" on Windows, the mount point on Linux
+    std::string Name; // "C:\" on Windows, the mount point on Linux
     DriveType Type = DriveType::Unknown;
     bool IsReady = false;
     std::uint64_t TotalSize = 0;
-    std::uint64_t TotalFreeSpace = 0;      // free bytes on the drive
-    std::uint64_t AvailableFreeSpace = 0;  // free bytes this user may use
+    std::uint64_t TotalFreeSpace = 0;     // free bytes on the drive
+    std::uint64_t AvailableFreeSpace = 0; // free bytes this user may use
     std::string VolumeLabel;
     std::string FileSystem;
 };
@@ -33,14 +33,14 @@ std::vector<DriveInfo> GetDrives();
 
 // A drive as the system lists it, found without touching its volume.
 struct DriveEntry {
-    std::string Name;  // as in DriveInfo
+    std::string Name; // as in DriveInfo
     DriveType Type = DriveType::Unknown;
 };
 
 struct DriveSpace {
     std::uint64_t TotalSize = 0;
-    std::uint64_t TotalFreeSpace = 0;      // free bytes on the drive
-    std::uint64_t AvailableFreeSpace = 0;  // free bytes this user may use
+    std::uint64_t TotalFreeSpace = 0;     // free bytes on the drive
+    std::uint64_t AvailableFreeSpace = 0; // free bytes this user may use
 };
 
 // The drives' names and types in the system's order (drive-letter order on

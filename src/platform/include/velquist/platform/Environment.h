@@ -23,5 +23,4 @@ std::string ExpandEnvironmentVariables(const std::string& text);
 // "/" on Linux.
 std::filesystem::path SystemDriveRoot();
 
-
 } // namespace velquist::platform

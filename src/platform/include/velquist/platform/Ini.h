@@ -23,9 +23,8 @@ namespace velquist::platform {
 // the file, the section or the key is missing. The result is cut to
 // bufferSize - 1 characters. A relative path is refused: it would name a file
 // in the Windows folder; the default comes back.
-std::string GetProfileString(const std::string& section, const std::string& key,
-                             const std::string& defaultValue, std::size_t bufferSize,
-                             const std::filesystem::path& file);
+std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                             std::size_t bufferSize, const std::filesystem::path& file);
 
 // Writes key=value, creating the file and the section when missing. No key
 // deletes the whole section, no value deletes the key. false on failure, with
@@ -34,10 +33,8 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 // Windows, EINVAL on Linux): a relative path, no section, a section or key
 // that is empty or holds a line break, a section with ']', a key with '=' or
 // starting with '[' or ';', a value with a line break, text that is not UTF-8.
-bool WriteProfileString(const std::optional<std::string>& section,
-                        const std::optional<std::string>& key,
-                        const std::optional<std::string>& value,
-                        const std::filesystem::path& file, long* lastError = nullptr);
-
+bool WriteProfileString(const std::optional<std::string>& section, const std::optional<std::string>& key,
+                        const std::optional<std::string>& value, const std::filesystem::path& file,
+                        long* lastError = nullptr);
 
 } // namespace velquist::platform

@@ -29,8 +29,8 @@ enum class RegistryValueKind : std::uint32_t {
 // String and ExpandString: std::string (UTF-8); DWord: std::int32_t; QWord:
 // std::int64_t; MultiString: std::vector<std::string>; Binary (and types the
 // API does not model, reported as Unknown): bytes.
-using RegistryData = std::variant<std::monostate, std::string, std::int32_t, std::int64_t,
-                                  std::vector<std::string>, std::vector<std::uint8_t>>;
+using RegistryData = std::variant<std::monostate, std::string, std::int32_t, std::int64_t, std::vector<std::string>,
+                                  std::vector<std::uint8_t>>;
 
 struct RegistryValue {
     RegistryValueKind Kind = RegistryValueKind::Unknown;
@@ -43,11 +43,10 @@ struct RegistryValue {
 class RegistryKey {
 public:
     // nullopt when the key does not exist.
-    static std::optional<RegistryKey> Open(RegistryHive hive, RegistryView view,
-                                           const std::string& subKey, bool writable);
+    static std::optional<RegistryKey> Open(RegistryHive hive, RegistryView view, const std::string& subKey,
+                                           bool writable);
     // Opens the key for reading and writing, creating every missing key on the path.
-    static std::optional<RegistryKey> CreateSubKey(RegistryHive hive, RegistryView view,
-                                                   const std::string& subKey);
+    static std::optional<RegistryKey> CreateSubKey(RegistryHive hive, RegistryView view, const std::string& subKey);
 
     RegistryKey(RegistryKey&&) noexcept;
     RegistryKey& operator=(RegistryKey&&) noexcept;
