@@ -59,6 +59,8 @@ std::vector<std::string> TakeQtWarnings() {
 const std::filesystem::path& TestProgramFolder() {
     static const std::filesystem::path folder = [] {
         auto path = std::filesystem::temp_directory_path() / ("velquist-app-tests-" + std::to_string(::getpid()));
+        // Left behind by a process that died under the same process id.
+        std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
         return path;
     }();

@@ -8,6 +8,9 @@
 #include "AppTestSupport.h"
 
 #include <QCoreApplication>
+#include <QFutureInterface>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QThread>
 #include <QTest>
 
@@ -94,6 +97,22 @@ TEST(BackgroundTest, NothingIsDeliveredOnceTheContextIsGone) {
     release = true;
     future.waitForFinished();
     QTest::qWait(50);
+    EXPECT_FALSE(called);
+}
+
+TEST(BackgroundTest, WorkCancelledWithoutAnErrorDeliversNothing) {
+    QObject context;
+    QFutureInterface<int> work;
+    work.reportStarted();
+    bool called = false;
+    ContinueOn(
+        work.future(), &context, [&](int) { called = true; }, [&](std::exception_ptr) { called = true; });
+    // The notice is carried by a watcher of the context's own, gone once handled.
+    QPointer<QFutureWatcherBase> watcher = context.findChild<QFutureWatcherBase*>();
+    ASSERT_NE(watcher, nullptr);
+    work.cancel();
+    work.reportFinished();
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return watcher.isNull(); }));
     EXPECT_FALSE(called);
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -43,28 +44,43 @@ std::exception_ptr Unwrap(std::exception_ptr error) noexcept;
 std::string ExceptionText(std::exception_ptr error) noexcept;
 
 // Hands the outcome of future to context's thread (the UI thread for UI
-// objects). onResult gets the value; onError gets the exception as a pointer
-// after it has been caught there. Nothing is called when context is gone.
+// objects); called on that thread. onResult gets the value; onError gets the
+// exception as a pointer after it has been caught there. Nothing is called
+// when context is gone, or when the work was cancelled without an error.
 // Exceptions thrown by the callbacks themselves go to onError as well and
 // never reach the event loop.
+//
+// A watcher owned by context carries the notice: it dies with context, and Qt
+// disconnects it from the future under the future's own lock. (Qt 6.4's
+// then(context, ...) instead checks the context on the worker thread: it
+// asserts there that the context still lives, and a context deleted between
+// that check and the posting would be called into after its deletion.)
 template <class T, class OnResult, class OnError>
 void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError onError) {
-    future.then(context, [onResult = std::move(onResult), onError = std::move(onError)](QFuture<T> done) mutable {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                done.waitForFinished(); // rethrows a stored exception
-                onResult();
-            } else {
-                onResult(done.result());
-            }
-        } catch (...) {
-            try {
-                onError(Unwrap(std::current_exception()));
-            } catch (...) {
-                // An error handler that fails has nowhere left to report to.
-            }
-        }
-    });
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, onResult = std::move(onResult), onError = std::move(onError)]() mutable {
+                         watcher->deleteLater();
+                         QFuture<T> done = watcher->future();
+                         try {
+                             done.waitForFinished(); // rethrows a stored exception
+                             if (done.isCanceled()) {
+                                 return;
+                             }
+                             if constexpr (std::is_void_v<T>) {
+                                 onResult();
+                             } else {
+                                 onResult(done.result());
+                             }
+                         } catch (...) {
+                             try {
+                                 onError(Unwrap(std::current_exception()));
+                             } catch (...) {
+                                 // An error handler that fails has nowhere left to report to.
+                             }
+                         }
+                     });
+    watcher->setFuture(std::move(future));
 }
 
 } // namespace velquist::threading
