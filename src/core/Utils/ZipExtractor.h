@@ -1,0 +1,41 @@
+#pragma once
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+namespace velquist::logging {
+class Logger;
+}
+
+namespace velquist::utils {
+
+// The archive reader's name, as extraction failures are logged.
+inline constexpr std::string_view ZipReaderName = "libzip";
+
+class ZipExtractionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes every file entry of the ZIP archive, in archive order, below
+// destinationDir (created with its parents when missing) at the entry's path,
+// overwriting files already there and setting each file's modification time
+// from the entry. File attributes are not applied.
+//
+// An entry that would land outside destinationDir (an absolute path, a drive
+// letter, a ".." segment in either separator, a symbolic link) fails the whole
+// extraction before anything of it is written, as does an entry whose data
+// fails its CRC or size. Files written before a failure stay.
+// Throws ZipExtractionError.
+void ExtractZipArchive(const std::filesystem::path& archivePath, const std::filesystem::path& destinationDir);
+
+// ExtractZipArchive that reports instead of throwing: on failure it logs the
+// error at Error level ("libzip 解压异常") with the given logger and gives false.
+bool TryExtractZipArchive(const std::filesystem::path& archivePath, const std::filesystem::path& destinationDir,
+                          const logging::Logger& logger) noexcept;
+
+// Whether an entry name stays below the folder it is extracted into: relative,
+// with "\" read as "/", no drive letter or other ":" and no ".." segment.
+bool IsSafeZipEntryName(std::string_view name);
+
+} // namespace velquist::utils
