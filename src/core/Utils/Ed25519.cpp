@@ -9,6 +9,8 @@
 
 #include <velquist/platform/Errors.h>
 
+#include "velquist/core/Utils/Base64.h"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -19,15 +21,6 @@
 namespace velquist::utils {
 
 namespace {
-
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 std::string PathText(const std::filesystem::path& path) {
     const auto text = path.u8string();
@@ -106,34 +99,9 @@ private:
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> DecodeBase64(std::string_view text) {
-    std::string symbols;
-    symbols.reserve(text.size());
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        symbols.push_back(c);
-    }
-    if (symbols.empty() || symbols.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    if (symbols.back() == '=') ++padding;
-    if (symbols.size() >= 2 && symbols[symbols.size() - 2] == '=') ++padding;
-    if (padding == 1 && symbols[symbols.size() - 2] == '=') return std::nullopt;
-    std::vector<std::uint8_t> out;
-    out.reserve(symbols.size() / 4 * 3);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < symbols.size() - padding; ++i) {
-        const int value = Base64Value(symbols[i]);
-        if (value < 0) return std::nullopt;
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
-        }
-    }
-    // The bits left over must be zero for a canonical encoding.
-    if (bits > 0 && (buffer & ((1u << bits) - 1)) != 0) return std::nullopt;
-    return out;
+    const auto bytes = DecodeBase64Text(text, /*requireCanonical=*/true);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::optional<std::string> Ed25519Verifier::KeyProblem(std::string_view publicKeyBase64) {

@@ -1,55 +1,24 @@
 #include "velquist/core/Utils/SimpleEncrypt.h"
 
-#include <cstdint>
-#include <vector>
+#include <utility>
 
 #include <velquist/platform/Errors.h>
 
+#include "velquist/core/Utils/Base64.h"
 #include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::utils {
 namespace {
 
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 // Standard base64 with padding; white space between characters is ignored.
 std::string DecodeBase64(std::string_view text) {
-    static const char* const Invalid =
-        "The input is not a valid Base-64 string as it contains a non-base 64 character, more than two "
-        "padding characters, or an illegal character among the padding characters.";
-    std::string symbols;
-    symbols.reserve(text.size());
-    for (const char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        symbols += c;
+    auto bytes = DecodeBase64Text(text, /*requireCanonical=*/false);
+    if (!bytes) {
+        throw platform::ArgumentError(
+            "The input is not a valid Base-64 string as it contains a non-base 64 character, more than two "
+            "padding characters, or an illegal character among the padding characters.");
     }
-    if (symbols.size() % 4 != 0) throw platform::ArgumentError(Invalid);
-    std::size_t padding = 0;
-    while (padding < symbols.size() && symbols[symbols.size() - 1 - padding] == '=') ++padding;
-    if (padding > 2) throw platform::ArgumentError(Invalid);
-
-    std::string bytes;
-    bytes.reserve(symbols.size() / 4 * 3);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (std::size_t i = 0; i < symbols.size() - padding; ++i) {
-        const int value = Base64Value(symbols[i]);
-        if (value < 0) throw platform::ArgumentError(Invalid);
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(value);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes += static_cast<char>((buffer >> bits) & 0xFF);
-        }
-    }
-    return bytes;
+    return std::move(*bytes);
 }
 
 } // namespace
