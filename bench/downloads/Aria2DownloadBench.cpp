@@ -10,9 +10,8 @@
 // usage: download_bench [size in MiB, 1..65536, default 1024] [rounds, 1..99, default 5]
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "LoopbackPort.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,19 +37,6 @@ using velquist::utils::Aria2DownloadRunner;
 namespace {
 
 constexpr std::size_t Block = 1024 * 1024;
-
-// A loopback port that nothing listens on right now.
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -160,7 +146,7 @@ int main(int argc, char** argv) {
         velquist::utils::DownloadRunOptions options;
         options.ProgramFolder = root / "program";
         options.DownloadDir = downloads;
-        options.RpcPort = FreePort();
+        options.RpcPort = velquist::testing::FreeLoopbackPort();
         options.Request.Url = url;
         options.Request.OutFileName = "client.bin";
         options.AllowedHosts = {"127.0.0.1"};

@@ -17,12 +17,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "LoopbackPort.h"
 #include "Events/Messenger.h"
 #include "MessageBox/MessageBoxModels.h"
 #include "MessageBox/MessageBoxService.h"
@@ -54,18 +52,6 @@ std::string ReadText(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // Feeds, signatures and installers on 127.0.0.1 (Range requests answered, as
@@ -158,7 +144,7 @@ protected:
         UpdateService::Configure(std::move(options));
 
         velquist::viewmodels::AboutUpdateOptions flow;
-        flow.RpcPort = FreePort();
+        flow.RpcPort = velquist::testing::FreeLoopbackPort();
         flow.EngineFolder = Program;
         flow.Region = [this] { return Region; };
         flow.PollInterval = 200ms;

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include "velquist/core/Utils/DownloadRequest.h"
+#include "LoopbackPort.h"
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -94,19 +95,7 @@ inline fs::path MakeFakeEngine(const fs::path& folder, const std::string& script
     return path;
 }
 
-// A loopback port that nothing listens on right now.
-inline int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+inline int FreePort() { return velquist::testing::FreeLoopbackPort(); }
 
 struct ChildInfo {
     int Pid;
