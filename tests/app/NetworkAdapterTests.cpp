@@ -29,7 +29,10 @@
 
 #include "AppTestSupport.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
+#include "App.h"
 #include "Notifications/NotificationManager.h"
+#include "Services/ServiceProvider.h"
+#include "Themes/Theme.h"
 #include "ViewModels/NetworkAdapterViewModel.h"
 #include "Views/NetworkAdapterView.h"
 #include "velquist/core/Services/DeploymentSettings.h"
@@ -568,8 +571,8 @@ TEST_F(NetworkAdapterTest, AMissingEngineEndsTheFlowSilently) {
     EXPECT_EQ(Count(LogText(), "The network adapter driver flow failed"), logged + 1);
 }
 
-TEST_F(NetworkAdapterTest, APackageKeyWithoutAFileIsLoggedAndEndsTheFlow) {
-    // Every key the page can form has a package; a vendor word outside them has none.
+TEST_F(NetworkAdapterTest, EveryPackageKeyHasItsFile) {
+    // Every key the page can form names a package.
     for (const bool win11 : {false, true}) {
         for (const std::string vendor : {"asix", "realtek"}) {
             const auto found =
@@ -698,4 +701,37 @@ TEST_F(NetworkAdapterViewTest, ASecondClickDuringAFlowStartsNothing) {
     EXPECT_TRUE(axis->isEnabled());
     EXPECT_TRUE(realtek->isEnabled());
     EXPECT_FALSE(fs::exists(Program / "Downloads" / Win10Realtek));
+}
+
+TEST_F(NetworkAdapterViewTest, TheBarTurnsRedWhenADownloadFails) {
+    PutPackage(Win10Realtek, {{"readme.txt", "realtek"}});
+    vm = Load(Snapshot(false, {{QStringLiteral("Realtek USB GbE"), {}, {}}}));
+    view = std::make_unique<velquist::views::NetworkAdapterView>(engine, vm);
+    QQuickItem* fill = Find("NetworkAdapterProgressFill");
+    ASSERT_NE(fill, nullptr);
+    ASSERT_TRUE(Finish(*vm, vm->DownloadAndSetupAsync()));
+    EXPECT_EQ(fill->property("color").value<QColor>(), velquist::themes::Theme::Instance()->SuccessColor());
+
+    Region = static_cast<NetworkEnum>(9); // a region without a download URL
+    ASSERT_TRUE(Finish(*vm, vm->DownloadAndSetupAsync()));
+    EXPECT_TRUE(vm->DownloadHasError());
+    EXPECT_EQ(fill->property("color").value<QColor>(), velquist::themes::Theme::Instance()->ErrorColor());
+
+    // The next download that reaches its engine starts clean.
+    Region = NetworkEnum::China;
+    ASSERT_TRUE(Finish(*vm, vm->DownloadAndSetupAsync()));
+    EXPECT_FALSE(vm->DownloadHasError());
+    EXPECT_EQ(fill->property("color").value<QColor>(), velquist::themes::Theme::Instance()->SuccessColor());
+}
+
+TEST_F(NetworkAdapterViewTest, TheContainerBuildsThePageOverItsViewModel) {
+    velquist::services::ServiceCollection services;
+    velquist::App::ConfigureServices(services, engine, Program);
+    velquist::services::ServiceProvider provider(std::move(services));
+    auto page = provider.GetRequiredService<velquist::views::NetworkAdapterView>();
+    auto pageModel = provider.GetRequiredService<NetworkAdapterViewModel>();
+    EXPECT_EQ(page->ViewModel(), pageModel.get());
+    EXPECT_EQ(page->Item()->objectName(), QStringLiteral("NetworkAdapterView"));
+    EXPECT_EQ(pageModel->DownloadsFolder(), Program / "Downloads");
+    EXPECT_EQ(provider.GetRequiredService<velquist::views::NetworkAdapterView>(), page);
 }
