@@ -190,7 +190,21 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     AddPageView<views::RuntimeLibraryView>(services, engine);
     AddPageView<views::SmartAppControlView>(services, engine);
     AddPageView<views::FireWallView>(services, engine);
-    AddPageView<views::NetworkAdapterView>(services, engine);
+    services.AddSingleton<viewmodels::NetworkAdapterViewModel>([programFolder](ServiceProvider& provider) {
+        auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
+        viewmodels::NetworkAdapterOptions options;
+        options.ProgramFolder = programFolder;
+        options.Storage = utils::StorageSettings::From(*deployment);
+        options.AllowedHosts = deployment->AllowedDownloadHosts();
+        return std::make_shared<viewmodels::NetworkAdapterViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("NetworkAdapterViewModel"),
+            provider.GetRequiredService<notifications::NotificationManager>(),
+            provider.GetRequiredService<messagebox::IMessageBoxService>(), std::move(options));
+    });
+    services.AddSingleton<views::NetworkAdapterView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::NetworkAdapterView>(
+            engine, provider.GetRequiredService<viewmodels::NetworkAdapterViewModel>());
+    });
     AddPageView<views::YellowPointView>(services, engine);
     AddPageView<views::ColorMenuRestoreView>(services, engine);
 }

@@ -160,6 +160,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::views::RuntimeLibraryView),
         typeid(velquist::views::SmartAppControlView),
         typeid(velquist::views::FireWallView),
+        typeid(velquist::viewmodels::NetworkAdapterViewModel),
         typeid(velquist::views::NetworkAdapterView),
         typeid(velquist::views::YellowPointView),
         typeid(velquist::views::ColorMenuRestoreView),
@@ -173,6 +174,8 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
     EXPECT_FALSE(provider.IsCreated<velquist::services::HttpClient>());
     EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::MainViewModel>());
     EXPECT_FALSE(provider.IsCreated<velquist::views::MainView>());
+    // The adapter search starts with the page, not with the program.
+    EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::NetworkAdapterViewModel>());
 
     auto window = provider.GetRequiredService<velquist::views::MainWindow>();
     auto messageBox = std::dynamic_pointer_cast<velquist::messagebox::MessageBoxService>(

@@ -2,9 +2,12 @@
 // culture, optionally with a question box or the About window open over it
 // (--about-busy shows its busy layer with the ring at that percentage), or with
 // the pointer on a header button (its tooltip), or with the language menu or
-// the sign-in card open (with a long status line and a toast).
+// the sign-in card open (with a long status line and a toast), or on another
+// page (--page <title key>); --usb-adapter puts a USB adapter in the snapshot
+// the network adapter page reads, --setup <percent> shows its setup layer.
 //   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
+//                   [--page <title key>] [--usb-adapter] [--setup <percent>]
 // Settings and the registry stand-in go to a temporary folder.
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,8 @@
 #include "Themes/Theme.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
+#include "ViewModels/TabItemViewModel.h"
+#include "Models/Hardware/HardwareInfoMapper.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
 #include "Views/QmlLoading.h"
@@ -73,13 +78,24 @@ QQuickItem* HoverButton(QQuickWindow* window, QQuickItem* view, const QString& w
     return button;
 }
 
+// The visual descendant of root with that objectName.
+QQuickItem* FindItem(QQuickItem* root, const QString& name) {
+    if (root == nullptr) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = FindItem(child, name)) return found;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
-                     "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]\n",
+                     "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
+                     "[--page <title key>] [--usb-adapter] [--setup <percent>]\n",
                      argv[0]);
         return 2;
     }
@@ -92,6 +108,9 @@ int main(int argc, char** argv) {
     double aboutBusy = -1;
     QString theme;
     QSize size;
+    QString page;
+    bool usbAdapter = false;
+    double setup = -1;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -103,6 +122,12 @@ int main(int argc, char** argv) {
         } else if (option == "--about-busy" && i + 1 < argc) {
             withAbout = true;
             aboutBusy = std::atof(argv[++i]);
+        } else if (option == "--page" && i + 1 < argc) {
+            page = QString::fromLocal8Bit(argv[++i]);
+        } else if (option == "--usb-adapter") {
+            usbAdapter = true;
+        } else if (option == "--setup" && i + 1 < argc) {
+            setup = std::atof(argv[++i]);
         } else if (option == "--theme" && i + 1 < argc) {
             theme = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--size" && i + 1 < argc) {
@@ -148,6 +173,38 @@ int main(int argc, char** argv) {
         }
         window->Show();
         Wait(3000); // the dashboard's inventory measures the processor for half a second
+
+        if (!page.isEmpty()) {
+            namespace hwm = velquist::models::hardware;
+            if (usbAdapter) {
+                // This machine has no USB adapter: the page reads one put beside its own.
+                auto snapshot = hwm::HardwareInfoMapper::CurrentSnapshot();
+                if (snapshot) {
+                    auto* adapter = new hwm::NetworkAdapterInfo;
+                    adapter->SetName(QStringLiteral("ASIX AX88179 USB 3.0 to Gigabit Ethernet Adapter"));
+                    adapter->SetDriverVersion(QStringLiteral("4.20.1.0"));
+                    adapter->SetDriverDate(QStringLiteral("2025-02-11"));
+                    snapshot->NetworkAdapterInfos()->Append(adapter);
+                }
+            }
+            auto viewModel = provider->GetRequiredService<velquist::viewmodels::MainViewModel>();
+            auto* tab = view->Item()->findChild<QObject*>(QStringLiteral("tab"));
+            for (int i = 0; tab != nullptr && i < viewModel->TabItems()->Count(); ++i) {
+                auto* item = viewModel->TabItems()->ItemAt<velquist::viewmodels::TabItemViewModel>(i);
+                if (item != nullptr && item->Header() == page) tab->setProperty("currentIndex", i);
+            }
+            Wait(1500); // the page's search polls the snapshot every second
+            if (setup >= 0) {
+                // The setup layer as a download shows it (a picture only: the bindings are replaced).
+                if (auto* layer = FindItem(window->Window()->contentItem(), QStringLiteral("NetworkAdapterSetup"))) {
+                    layer->setVisible(true);
+                }
+                if (auto* bar = FindItem(window->Window()->contentItem(), QStringLiteral("NetworkAdapterProgress"))) {
+                    bar->setProperty("value", setup);
+                }
+                Wait(300);
+            }
+        }
 
         if (!hover.isEmpty() || !popup.isEmpty()) {
             QQuickItem* button = HoverButton(window->Window(), view->Item(), popup.isEmpty() ? hover : popup);

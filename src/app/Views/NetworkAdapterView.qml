@@ -1,0 +1,306 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Velquist
+
+// The USB network adapter page: the adapters of the snapshot, and the driver
+// of the USB adapter (or of a vendor the user picks) downloaded and set up.
+Item {
+    id: page
+    required property string titleKey
+    required property NetworkAdapterViewModel viewModel
+    readonly property NetworkAdapterInfo adapter: viewModel.SelectedAdapter
+    readonly property NetworkAdapterInfo usbAdapter: viewModel.UsbNetworkAdapter
+
+    // "Label: " + " " + value.
+    component DetailLine: Text {
+        property string label
+        property string value: "-"
+        Layout.fillWidth: true
+        text: qsTrId(label) + ": " + " " + value
+        wrapMode: Text.Wrap
+        font.pixelSize: 13
+        color: Theme.primaryText
+    }
+
+    component AdapterEntry: ItemDelegate {
+        id: entry
+        required property int index
+        required property NetworkAdapterInfo item
+        width: entry.ListView.view ? entry.ListView.view.width : implicitWidth
+        highlighted: entry.ListView.isCurrentItem
+        text: entry.item ? entry.item.Name : ""
+    }
+
+    ColumnLayout {
+        objectName: "NetworkAdapterBody"
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 16
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            Text {
+                objectName: "PageViewTitle"
+                Layout.fillWidth: true
+                text: qsTrId("Dashboard.Category.NetworkAdapter")
+                font.pixelSize: 22
+                font.bold: true
+                color: Theme.primaryText
+                elide: Text.ElideRight
+            }
+            Item {
+                Layout.preferredWidth: 0
+            }
+        }
+
+        Card {
+            objectName: "NetworkAdapterCard"
+            Layout.fillWidth: true
+
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 10
+
+                ComboBox {
+                    id: chooser
+                    objectName: "NetworkAdapterChooser"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: 560
+                    enabled: !page.viewModel.IsLoading
+                    model: page.viewModel.NetworkAdapterList
+                    displayText: currentIndex >= 0 && page.adapter ? page.adapter.Name
+                                                                   : qsTrId("Dashboard.Common.Select")
+                    Binding on currentIndex {
+                        value: {
+                            const list = page.viewModel.NetworkAdapterList;
+                            const count = list.count;
+                            for (let i = 0; i < count; ++i)
+                                if (list.at(i) === page.adapter)
+                                    return i;
+                            return -1;
+                        }
+                    }
+                    onActivated: index => page.viewModel.SelectedAdapter
+                                 = page.viewModel.NetworkAdapterList.at(index) as NetworkAdapterInfo
+                    delegate: AdapterEntry {}
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    DetailLine {
+                        objectName: "NetworkAdapterName"
+                        label: "Dashboard.Name"
+                        value: page.adapter ? page.adapter.Name : "-"
+                    }
+                    DetailLine {
+                        objectName: "NetworkAdapterDriverVersion"
+                        label: "Dashboard.Field.Gpu.DriverVersion"
+                        value: page.adapter ? page.adapter.DriverVersion : "-"
+                    }
+                    DetailLine {
+                        objectName: "NetworkAdapterDriverDate"
+                        label: "Dashboard.Field.Gpu.DriverDate"
+                        value: page.adapter ? page.adapter.DriverDate : "-"
+                    }
+                }
+            }
+        }
+
+        // Drawn light in every theme: a translucent red over a white card.
+        Pane {
+            objectName: "NetworkAdapterNotFound"
+            Layout.fillWidth: true
+            visible: page.viewModel.ShowNotFound
+            padding: 10
+            palette.button: LightCard.field
+            palette.buttonText: LightCard.text
+            palette.windowText: LightCard.text
+            background: Rectangle {
+                color: LightCard.surface
+                border.color: LightCard.border
+                border.width: 1
+                radius: 6
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 6
+                    color: "#33FF3B30"
+                }
+            }
+
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 0
+
+                Text {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 10
+                    Layout.bottomMargin: 10
+                    verticalAlignment: Text.AlignVCenter
+                    text: qsTrId("NetworkAdapter.NotFoundToSetup")
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    font.bold: true
+                    color: LightCard.text
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Text {
+                        height: axisButton.height
+                        verticalAlignment: Text.AlignVCenter
+                        text: qsTrId("NetworkAdapter.SelectedToDownload") + ": "
+                        font.pixelSize: 13
+                        color: LightCard.text
+                    }
+                    Item {
+                        width: 20
+                        height: 1
+                    }
+                    Button {
+                        id: axisButton
+                        objectName: "DownloadAXISButton"
+                        text: "AXIS"
+                        enabled: !page.viewModel.IsSetuping
+                        onClicked: page.viewModel.DownloadAXISCommand()
+                    }
+                    Item {
+                        width: 20
+                        height: 1
+                    }
+                    Button {
+                        objectName: "DownloadRealtekButton"
+                        text: "Realtek"
+                        enabled: !page.viewModel.IsSetuping
+                        onClicked: page.viewModel.DownloadRealtekCommand()
+                    }
+                }
+            }
+        }
+
+        Card {
+            objectName: "NetworkAdapterConnected"
+            Layout.fillWidth: true
+            visible: !page.viewModel.ShowNotFound
+
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 10
+
+                Text {
+                    objectName: "NetworkAdapterConnectedName"
+                    Layout.fillWidth: true
+                    text: qsTrId("NetworkAdapter.Connected") + ": " + " " + (page.usbAdapter ? page.usbAdapter.Name : "")
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    color: Theme.primaryText
+                }
+                Button {
+                    objectName: "DownloadAndSetupButton"
+                    text: qsTrId("RuntimeLibrary.Download")
+                    enabled: !page.viewModel.IsSetuping
+                    onClicked: page.viewModel.DownloadAndSetupCommand()
+                }
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+        }
+    }
+
+    Rectangle {
+        id: loadingLayer
+        objectName: "NetworkAdapterLoading"
+        anchors.fill: parent
+        z: 999
+        visible: page.viewModel.IsLoading
+        color: "#32000000"
+        // Takes the pointer while the adapters are read.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 12
+            ProgressRing {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 100
+                Layout.preferredHeight: 100
+                indeterminate: true
+                thickness: 16
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTrId("Dashboard.Loading")
+                color: "white"
+                font.pixelSize: 24
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+
+    Rectangle {
+        id: setupLayer
+        objectName: "NetworkAdapterSetup"
+        anchors.fill: parent
+        z: 999
+        visible: page.viewModel.IsSetuping
+        color: "#32000000"
+        radius: Theme.cornerRadius
+        border.color: Theme.border
+        border.width: 1
+        // Takes the pointer while a driver is set up.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+
+        ProgressBar {
+            id: bar
+            objectName: "NetworkAdapterProgress"
+            readonly property bool failed: page.viewModel.DownloadHasError
+            readonly property string progressText: Localization.format(
+                Localization.text("VideoDriver.DownloadFormat", [], Localization.revision), [null, bar.value])
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 64, 560)
+            height: 28
+            from: 0
+            to: 100
+            value: page.viewModel.DownloadPercent
+            background: Rectangle {
+                radius: 14
+                color: Theme.surface
+                border.color: Theme.border
+                border.width: 1
+            }
+            contentItem: Item {
+                Rectangle {
+                    objectName: "NetworkAdapterProgressFill"
+                    width: bar.visualPosition * parent.width
+                    height: parent.height
+                    radius: 14
+                    color: bar.failed ? Theme.errorColor : Theme.successColor
+                }
+                Text {
+                    objectName: "NetworkAdapterProgressText"
+                    anchors.centerIn: parent
+                    text: bar.progressText
+                    color: Theme.primaryText
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                }
+            }
+        }
+    }
+}
