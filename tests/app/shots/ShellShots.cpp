@@ -2,9 +2,11 @@
 // culture, optionally with a question box or the About window open over it
 // (--about-busy shows its busy layer with the ring at that percentage), or with
 // the pointer on a header button (its tooltip), or with the language menu or
-// the sign-in card open (with a long status line and a toast).
+// the sign-in card open (with a long status line and a toast), or with another
+// page than the dashboard shown (--page <its title key>).
 //   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
+//                   [--page <title key>]
 // Settings and the registry stand-in go to a temporary folder.
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +39,10 @@
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
 #include "Views/QmlLoading.h"
+#include "Models/ObjectListModel.h"
+#include "ViewModels/TabItemViewModel.h"
 #include "i18n/Localizer.h"
+#include "velquist/core/Utils/RegistryUtil.h"
 #include "velquist/core/i18n/TextLookup.h"
 
 Q_IMPORT_QML_PLUGIN(VelquistPlugin)
@@ -79,7 +84,8 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
-                     "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]\n",
+                     "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
+                     "[--page <title key>]\n",
                      argv[0]);
         return 2;
     }
@@ -92,6 +98,7 @@ int main(int argc, char** argv) {
     double aboutBusy = -1;
     QString theme;
     QSize size;
+    QString page;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -103,6 +110,8 @@ int main(int argc, char** argv) {
         } else if (option == "--about-busy" && i + 1 < argc) {
             withAbout = true;
             aboutBusy = std::atof(argv[++i]);
+        } else if (option == "--page" && i + 1 < argc) {
+            page = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--theme" && i + 1 < argc) {
             theme = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--size" && i + 1 < argc) {
@@ -119,6 +128,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder / "standin");
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("VELQUIST_STANDIN_DIR", (folder / "standin").c_str(), 1);
+    // The Smart App Control page is listed only when its policy value exists (here: on).
+    velquist::utils::RegistryUtil::SetDword(
+        velquist::platform::RegistryHive::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy",
+        "VerifiedAndReputablePolicyState", 1, velquist::platform::RegistryView::Registry64);
 
     int result = 0;
     {
@@ -148,6 +161,22 @@ int main(int argc, char** argv) {
         }
         window->Show();
         Wait(3000); // the dashboard's inventory measures the processor for half a second
+        if (!page.isEmpty()) {
+            auto* tab = view->Item()->findChild<QQuickItem*>(QStringLiteral("tab"));
+            auto* items = provider->GetRequiredService<velquist::viewmodels::MainViewModel>()->TabItems();
+            int index = -1;
+            for (int i = 0; i < items->Count(); ++i) {
+                auto* item = qobject_cast<velquist::viewmodels::TabItemViewModel*>(items->at(i));
+                if (item != nullptr && item->Header() == page) index = i;
+            }
+            if (tab == nullptr || index < 0) {
+                std::fprintf(stderr, "no page %s\n", page.toLocal8Bit().constData());
+                result = 1;
+            } else {
+                tab->setProperty("currentIndex", index);
+                Wait(1500);
+            }
+        }
 
         if (!hover.isEmpty() || !popup.isEmpty()) {
             QQuickItem* button = HoverButton(window->Window(), view->Item(), popup.isEmpty() ? hover : popup);

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Velquist
+
+// Smart App Control: its three states as one group of radio buttons (they
+// share their parent), each with its description.
+Item {
+    id: page
+    required property string titleKey
+    required property SmartAppControlViewModel viewModel
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: content.implicitHeight + 32
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: content
+            x: 16
+            y: 16
+            width: scroller.width - 32
+            spacing: 16
+
+            GridLayout {
+                columns: 2
+                Layout.fillWidth: true
+                Text {
+                    objectName: "PageViewTitle"
+                    Layout.fillWidth: true
+                    text: qsTrId("MainView.SmartAppControl")
+                    font.pixelSize: 22
+                    font.bold: true
+                    color: Theme.primaryText
+                    elide: Text.ElideRight
+                }
+                Item {}
+            }
+
+            Card {
+                Layout.fillWidth: true
+
+                ColumnLayout {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    spacing: 10
+
+                    RadioButton {
+                        id: onButton
+                        objectName: "SmartAppControlOn"
+                        Layout.fillWidth: true
+                        text: qsTrId("SmartAppControl.On")
+                        checked: page.viewModel.IsOn
+                        onCheckedChanged: if (page.viewModel.IsOn !== onButton.checked) page.viewModel.IsOn = onButton.checked
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 20
+                        text: qsTrId("SmartAppControl.OnDesc")
+                        wrapMode: Text.Wrap
+                        color: Theme.primaryText
+                        font.pixelSize: 14
+                    }
+                    RadioButton {
+                        id: evaluationButton
+                        objectName: "SmartAppControlEvaluation"
+                        Layout.fillWidth: true
+                        text: qsTrId("SmartAppControl.Evaluation")
+                        checked: page.viewModel.IsEvaluation
+                        onCheckedChanged: if (page.viewModel.IsEvaluation !== evaluationButton.checked) page.viewModel.IsEvaluation = evaluationButton.checked
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        Layout.bottomMargin: 20
+                        text: qsTrId("SmartAppControl.EvaluationDesc")
+                        wrapMode: Text.Wrap
+                        color: Theme.primaryText
+                        font.pixelSize: 14
+                    }
+                    RadioButton {
+                        id: offButton
+                        objectName: "SmartAppControlOff"
+                        Layout.fillWidth: true
+                        text: qsTrId("SmartAppControl.Off")
+                        checked: page.viewModel.IsOff
+                        onCheckedChanged: if (page.viewModel.IsOff !== offButton.checked) page.viewModel.IsOff = offButton.checked
+                    }
+                }
+            }
+        }
+    }
+}
