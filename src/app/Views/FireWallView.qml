@@ -61,6 +61,32 @@ Item {
                     enabled: page.viewModel.ToggleFirewallCommandCanExecute
                     text: toggle.checked ? qsTrId("PowerPlan.On") : qsTrId("PowerPlan.Off")
                     onClicked: page.viewModel.ToggleFirewallCommand()
+                    opacity: toggle.enabled ? 1 : 0.5
+                    indicator: Rectangle {
+                        implicitWidth: 40
+                        implicitHeight: 20
+                        x: toggle.leftPadding
+                        y: toggle.topPadding + (toggle.availableHeight - height) / 2
+                        radius: 10
+                        color: toggle.checked ? Theme.accent : "transparent"
+                        border.width: toggle.checked ? 0 : 1
+                        border.color: Theme.secondaryText
+                        Rectangle {
+                            width: 12
+                            height: 12
+                            radius: 6
+                            y: 4
+                            x: toggle.checked ? parent.width - width - 4 : 4
+                            color: toggle.checked ? Theme.accentText : Theme.secondaryText
+                        }
+                    }
+                    contentItem: Text {
+                        leftPadding: toggle.indicator.width + toggle.spacing
+                        text: toggle.text
+                        font.pixelSize: 14
+                        color: Theme.primaryText
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
             }
         }

@@ -10,6 +10,38 @@ Item {
     required property string titleKey
     required property SmartAppControlViewModel viewModel
 
+    // A radio button in the theme's colours (the Basic style's is hard to read on dark themes).
+    component PolicyRadioButton: RadioButton {
+        id: radio
+        font.pixelSize: 14
+        indicator: Rectangle {
+            implicitWidth: 20
+            implicitHeight: 20
+            x: radio.leftPadding
+            y: radio.topPadding + (radio.availableHeight - height) / 2
+            radius: 10
+            color: "transparent"
+            border.width: 2
+            border.color: radio.checked ? Theme.accent : Theme.secondaryText
+            Rectangle {
+                anchors.centerIn: parent
+                width: 10
+                height: 10
+                radius: 5
+                color: Theme.accent
+                visible: radio.checked
+            }
+        }
+        contentItem: Text {
+            leftPadding: radio.indicator.width + radio.spacing
+            text: radio.text
+            font: radio.font
+            color: Theme.primaryText
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+    }
+
     Flickable {
         id: scroller
         anchors.fill: parent
@@ -49,7 +81,7 @@ Item {
                     anchors.right: parent.right
                     spacing: 10
 
-                    RadioButton {
+                    PolicyRadioButton {
                         id: onButton
                         objectName: "SmartAppControlOn"
                         Layout.fillWidth: true
@@ -62,10 +94,10 @@ Item {
                         Layout.bottomMargin: 20
                         text: qsTrId("SmartAppControl.OnDesc")
                         wrapMode: Text.Wrap
-                        color: Theme.primaryText
+                        color: Theme.secondaryText
                         font.pixelSize: 14
                     }
-                    RadioButton {
+                    PolicyRadioButton {
                         id: evaluationButton
                         objectName: "SmartAppControlEvaluation"
                         Layout.fillWidth: true
@@ -78,10 +110,10 @@ Item {
                         Layout.bottomMargin: 20
                         text: qsTrId("SmartAppControl.EvaluationDesc")
                         wrapMode: Text.Wrap
-                        color: Theme.primaryText
+                        color: Theme.secondaryText
                         font.pixelSize: 14
                     }
-                    RadioButton {
+                    PolicyRadioButton {
                         id: offButton
                         objectName: "SmartAppControlOff"
                         Layout.fillWidth: true
