@@ -188,8 +188,23 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     AddPageView<views::VideoDriverView>(services, engine);
     AddPageView<views::PowerView>(services, engine);
     AddPageView<views::RuntimeLibraryView>(services, engine);
-    AddPageView<views::SmartAppControlView>(services, engine);
-    AddPageView<views::FireWallView>(services, engine);
+    services.AddSingleton<viewmodels::SmartAppControlViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::SmartAppControlViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("SmartAppControlViewModel"),
+            provider.GetRequiredService<messagebox::IMessageBoxService>());
+    });
+    services.AddSingleton<views::SmartAppControlView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::SmartAppControlView>(
+            engine, provider.GetRequiredService<viewmodels::SmartAppControlViewModel>());
+    });
+    services.AddSingleton<viewmodels::FireWallViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::FireWallViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("FireWallViewModel"));
+    });
+    services.AddSingleton<views::FireWallView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::FireWallView>(engine,
+                                                     provider.GetRequiredService<viewmodels::FireWallViewModel>());
+    });
     services.AddSingleton<viewmodels::NetworkAdapterViewModel>([programFolder](ServiceProvider& provider) {
         auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
         viewmodels::NetworkAdapterOptions options;

@@ -17,7 +17,9 @@
 #include "Services/LoggerFactory.h"
 #include "Services/ServiceProvider.h"
 #include "ViewModels/AboutWindowViewModel.h"
+#include "ViewModels/FireWallViewModel.h"
 #include "ViewModels/MainViewModel.h"
+#include "ViewModels/SmartAppControlViewModel.h"
 #include "Services/NavigationService.h"
 #include "Views/ColorMenuRestoreView.h"
 #include "Views/DashboardView.h"
@@ -158,7 +160,9 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::views::VideoDriverView),
         typeid(velquist::views::PowerView),
         typeid(velquist::views::RuntimeLibraryView),
+        typeid(velquist::viewmodels::SmartAppControlViewModel),
         typeid(velquist::views::SmartAppControlView),
+        typeid(velquist::viewmodels::FireWallViewModel),
         typeid(velquist::views::FireWallView),
         typeid(velquist::viewmodels::NetworkAdapterViewModel),
         typeid(velquist::views::NetworkAdapterView),

@@ -42,7 +42,10 @@
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
 #include "Views/QmlLoading.h"
+#include "Models/ObjectListModel.h"
+#include "ViewModels/TabItemViewModel.h"
 #include "i18n/Localizer.h"
+#include "velquist/core/Utils/RegistryUtil.h"
 #include "velquist/core/i18n/TextLookup.h"
 
 Q_IMPORT_QML_PLUGIN(VelquistPlugin)
@@ -144,6 +147,10 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder / "standin");
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     ::setenv("VELQUIST_STANDIN_DIR", (folder / "standin").c_str(), 1);
+    // The Smart App Control page is listed only when its policy value exists (here: on).
+    velquist::utils::RegistryUtil::SetDword(
+        velquist::platform::RegistryHive::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy",
+        "VerifiedAndReputablePolicyState", 1, velquist::platform::RegistryView::Registry64);
 
     int result = 0;
     {
@@ -173,7 +180,6 @@ int main(int argc, char** argv) {
         }
         window->Show();
         Wait(3000); // the dashboard's inventory measures the processor for half a second
-
         if (!page.isEmpty()) {
             namespace hwm = velquist::models::hardware;
             if (usbAdapter) {
