@@ -72,12 +72,14 @@ Item {
                         objectName: "EnableYellowButton"
                         text: "开启"
                         enabled: page.viewModel.IsBtnEnabled
+                        opacity: enabled ? 1.0 : 0.45
                         onClicked: page.viewModel.EnableYellowCommand()
                     }
                     Button {
                         objectName: "DisableYellowButton"
                         text: "关闭"
                         enabled: page.viewModel.IsBtnEnabled
+                        opacity: enabled ? 1.0 : 0.45
                         onClicked: page.viewModel.DisableYellowCommand()
                     }
                 }
