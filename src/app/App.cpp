@@ -162,6 +162,12 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
         return viewModel;
     });
 
+    // 17: YellowPointViewModel.
+    services.AddSingleton<viewmodels::YellowPointViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::YellowPointViewModel>(
+            provider.GetRequiredService<notifications::NotificationManager>());
+    });
+
     // 19: MainView.
     services.AddSingleton<views::MainView>(
         [&engine](ServiceProvider&) { return std::make_shared<views::MainView>(engine); });
@@ -220,7 +226,10 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
         return std::make_shared<views::NetworkAdapterView>(
             engine, provider.GetRequiredService<viewmodels::NetworkAdapterViewModel>());
     });
-    AddPageView<views::YellowPointView>(services, engine);
+    services.AddSingleton<views::YellowPointView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::YellowPointView>(
+            engine, provider.GetRequiredService<viewmodels::YellowPointViewModel>());
+    });
     AddPageView<views::ColorMenuRestoreView>(services, engine);
 }
 

@@ -151,6 +151,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::viewmodels::MainViewModel),
         typeid(velquist::viewmodels::MainWindowViewModel),
         typeid(velquist::viewmodels::AboutWindowViewModel),
+        typeid(velquist::viewmodels::YellowPointViewModel),
         typeid(velquist::views::MainView),
         typeid(velquist::views::MainWindow),
         typeid(velquist::messagebox::IMessageBoxService),

@@ -13,6 +13,8 @@ class ScannerClientInfo {
 public:
     QString Version; // the folder's name, which is the version
     QString Folder;  // the folder's full path
+
+    bool operator==(const ScannerClientInfo&) const = default;
 };
 
 } // namespace velquist::models

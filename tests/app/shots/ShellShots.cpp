@@ -5,17 +5,28 @@
 // the sign-in card open (with a long status line and a toast), or on another
 // page (--page <title key>); --usb-adapter puts a USB adapter in the snapshot
 // the network adapter page reads, --setup <percent> shows its setup layer.
+// --staff-page signs in against a local API stand-in and shows the staff page
+// with that sidebar header; --scanner-clients registers a scanner installation
+// with two clients first; --yellow-on chooses the newest client on the
+// yellow-point page and switches it on (its toast shows).
 //   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
 //                   [--page <title key>] [--usb-adapter] [--setup <percent>]
+//                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 // Settings and the registry stand-in go to a temporary folder.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
+
+#include <httplib.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -32,6 +43,7 @@
 #include "Events/Messenger.h"
 #include "MessageBox/IMessageBoxService.h"
 #include "Notifications/NotificationManager.h"
+#include "Services/NavigationService.h"
 #include "Services/ServiceProvider.h"
 #include "Themes/Fonts.h"
 #include "Themes/Theme.h"
@@ -39,6 +51,7 @@
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
+#include "ViewModels/YellowPointViewModel.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
 #include "Views/QmlLoading.h"
@@ -46,7 +59,10 @@
 #include "ViewModels/TabItemViewModel.h"
 #include "i18n/Localizer.h"
 #include "velquist/core/Utils/RegistryUtil.h"
+#include "velquist/core/Services/HttpClient.h"
+#include "velquist/core/Services/Logging.h"
 #include "velquist/core/i18n/TextLookup.h"
+#include "velquist/platform/Registry.h"
 
 Q_IMPORT_QML_PLUGIN(VelquistPlugin)
 
@@ -91,6 +107,87 @@ QQuickItem* FindItem(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
+// Runs the event loop until condition holds or about ten seconds pass.
+bool WaitFor(const std::function<bool()>& condition) {
+    for (int i = 0; i < 200 && !condition(); ++i) {
+        Wait(50);
+    }
+    return condition();
+}
+
+// The maker's web API on 127.0.0.1: every code request and sign-in succeeds.
+class StaffApi {
+public:
+    StaffApi() {
+        auto ok = [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("{\"token\":\"shots\"}", "application/json");
+        };
+        _server.Post("/api/user/getverifycationcode", ok);
+        _server.Post("/api/user/userlogin", ok);
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+    }
+    ~StaffApi() {
+        _server.stop();
+        _thread.join();
+    }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+private:
+    httplib::Server _server;
+    std::thread _thread;
+    int _port = 0;
+};
+
+// A scanner installation under folder with the clients 3.0.1 (yesterday),
+// 3.0.2 (today) and a folder without the executable, registered as installed.
+void SeedScannerInstallation(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const fs::path install = folder / "VIvivozud";
+    for (const auto& [name, hours] : {std::pair{"3.0.1", 24}, std::pair{"3.0.2", 0}}) {
+        fs::create_directories(install / name);
+        const fs::path exe = install / name / "VIVivozud.exe";
+        std::ofstream(exe) << "MZ";
+        fs::last_write_time(exe, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+    }
+    fs::create_directories(install / "Tools");
+    std::ofstream(folder / "standin" / "drives.json")
+        << R"([{"Name":"/","Type":"Fixed","TotalFreeSpace":536870912000,"IsReady":true}])";
+    using namespace velquist::platform;
+    auto key = RegistryKey::CreateSubKey(
+        RegistryHive::LocalMachine, RegistryView::Registry64,
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{7C3E91D5-2B48-4F0A-96E3-5A1D8B2C07F}");
+    key->SetValue("InstallLocation", RegistryValue{RegistryValueKind::String, install.string()});
+}
+
+// Signs the view model in against api and selects the page with that header.
+bool ShowStaffPage(velquist::viewmodels::MainViewModel& viewModel, QQuickItem* view,
+                   velquist::notifications::NotificationManager& toasts, const QString& header) {
+    viewModel.SetInnerLoginEmail(QStringLiteral("staff"));
+    viewModel.RequestInnerLoginCodeCommand();
+    if (!WaitFor([&] { return viewModel.InnerLoginCodeRequested() && !viewModel.IsInnerLoginBusy(); })) {
+        return false;
+    }
+    viewModel.SetInnerLoginCode(QStringLiteral("1234"));
+    viewModel.SignInInnerToolsCommand();
+    if (!WaitFor([&] { return viewModel.IsInnerToolsSignedIn() && !viewModel.IsInnerLoginBusy(); })) {
+        return false;
+    }
+    while (toasts.Items()->Count() > 0) {
+        toasts.Close(toasts.Items()->IdAt(0));
+    }
+    auto* tab = view->findChild<QQuickItem*>(QStringLiteral("tab"));
+    auto* items = viewModel.TabItems();
+    for (int i = 0; tab != nullptr && i < items->Count(); ++i) {
+        if (items->ItemAt<velquist::viewmodels::TabItemViewModel>(i)->Header() == header) {
+            tab->setProperty("currentIndex", i);
+            Wait(600);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,7 +195,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
                      "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
-                     "[--page <title key>] [--usb-adapter] [--setup <percent>]\n",
+                     "[--page <title key>] [--usb-adapter] [--setup <percent>] "
+                     "[--staff-page <header>] [--scanner-clients] [--yellow-on]\n",
                      argv[0]);
         return 2;
     }
@@ -114,6 +212,9 @@ int main(int argc, char** argv) {
     QString page;
     bool usbAdapter = false;
     double setup = -1;
+    QString staffPage;
+    bool scannerClients = false;
+    bool yellowOn = false;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -136,6 +237,12 @@ int main(int argc, char** argv) {
         } else if (option == "--size" && i + 1 < argc) {
             const QStringList parts = QString::fromLocal8Bit(argv[++i]).split('x');
             size = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+        } else if (option == "--staff-page" && i + 1 < argc) {
+            staffPage = QString::fromUtf8(argv[++i]);
+        } else if (option == "--scanner-clients") {
+            scannerClients = true;
+        } else if (option == "--yellow-on") {
+            yellowOn = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -151,6 +258,9 @@ int main(int argc, char** argv) {
     velquist::utils::RegistryUtil::SetDword(
         velquist::platform::RegistryHive::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy",
         "VerifiedAndReputablePolicyState", 1, velquist::platform::RegistryView::Registry64);
+    if (scannerClients) {
+        SeedScannerInstallation(folder);
+    }
 
     int result = 0;
     {
@@ -170,7 +280,23 @@ int main(int argc, char** argv) {
         auto provider = std::make_unique<velquist::services::ServiceProvider>(std::move(services));
         auto window = provider->GetRequiredService<velquist::views::MainWindow>();
         auto view = provider->GetRequiredService<velquist::views::MainView>();
-        view->SetDataContext(provider->GetRequiredService<velquist::viewmodels::MainViewModel>());
+        // For a staff page the main view model talks to a local API stand-in.
+        std::unique_ptr<StaffApi> staffApi;
+        std::shared_ptr<velquist::viewmodels::MainViewModel> mainViewModel;
+        if (staffPage.isEmpty()) {
+            mainViewModel = provider->GetRequiredService<velquist::viewmodels::MainViewModel>();
+        } else {
+            staffApi = std::make_unique<StaffApi>();
+            velquist::viewmodels::InnerLoginOptions options;
+            options.ApiServerChina = options.ApiServerUSEast = options.ApiServerSouthEast = staffApi->BaseUrl();
+            mainViewModel = std::make_shared<velquist::viewmodels::MainViewModel>(
+                velquist::logging::GetLogger("MainViewModel"),
+                provider->GetRequiredService<velquist::services::NavigationService>(),
+                provider->GetRequiredService<velquist::notifications::NotificationManager>(),
+                provider->GetRequiredService<velquist::services::HttpClient>(), QStringLiteral("@example.invalid"),
+                options);
+        }
+        view->SetDataContext(mainViewModel);
         window->SetContent(*view, provider->GetRequiredService<velquist::viewmodels::AboutWindowViewModel>());
         if (!theme.isEmpty()) {
             velquist::themes::Theme::Instance()->requestVariant(theme);
@@ -209,6 +335,21 @@ int main(int argc, char** argv) {
                     bar->setProperty("value", setup);
                 }
                 Wait(300);
+            }
+        }
+
+        if (!staffPage.isEmpty()) {
+            auto toasts = provider->GetRequiredService<velquist::notifications::NotificationManager>();
+            if (!ShowStaffPage(*mainViewModel, view->Item(), *toasts, staffPage)) {
+                std::fprintf(stderr, "the staff page did not open\n");
+                result = 1;
+            }
+            if (yellowOn) {
+                auto yellow = provider->GetRequiredService<velquist::viewmodels::YellowPointViewModel>();
+                WaitFor([&] { return yellow->IsScannerClientInfoLoaded(); });
+                yellow->SetSelectedClientIndex(0);
+                yellow->EnableYellowCommand();
+                Wait(900);
             }
         }
 
