@@ -478,6 +478,14 @@ TEST_F(VideoDriverTest, TheStartUpTakesTheServicesRecommendation) {
     EXPECT_EQ(vm->DriverWarningText(),
               QStringLiteral("NVIDIA driver version 560.94 was detected. It is strongly recommended to "
                              "update/replace to the latest stable version immediately."));
+
+    // The request on its own, as the page makes it.
+    auto again = vm->GetNvidiaDriverRecommendationAsync(3060, false, QStringLiteral("552.22"));
+    ASSERT_TRUE(WaitUntil([&] { return again.isFinished(); }, 20s));
+    ASSERT_TRUE(again.result().has_value());
+    EXPECT_EQ(again.result()->Driver, vm->SelectedDriver()->Item());
+    EXPECT_TRUE(again.result()->NeedStrongUpdate);
+    EXPECT_EQ(Api.Targets().back(), "/api/drivers/getnvidia?gpuNumber=3060&isLaptop=false&currentVersion=552.22");
 }
 
 TEST_F(VideoDriverTest, WithoutAnAnswerTheBuiltInChoiceApplies) {

@@ -91,252 +91,259 @@ Item {
         }
     }
 
-    ColumnLayout {
-        objectName: "VideoDriverBody"
+    // A small window scrolls the cards instead of cutting them off.
+    ScrollView {
+        id: scroller
+        objectName: "VideoDriverScroller"
         anchors.fill: parent
-        anchors.margins: 16
-        spacing: 16
+        contentWidth: availableWidth
+        contentHeight: body.implicitHeight + 32
 
-        GridLayout {
-            Layout.fillWidth: true
-            columns: 2
-            Text {
-                objectName: "PageViewTitle"
+        ColumnLayout {
+            id: body
+            objectName: "VideoDriverBody"
+            x: 16
+            y: 16
+            width: scroller.availableWidth - 32
+            spacing: 16
+
+            GridLayout {
                 Layout.fillWidth: true
-                text: qsTrId("RuntimeEnvironmentAssistant.GraphicsDriver")
-                font.pixelSize: 22
-                font.bold: true
-                color: Theme.primaryText
-                elide: Text.ElideRight
-            }
-            Item {
-                Layout.preferredWidth: 0
-            }
-        }
-
-        Card {
-            objectName: "VideoDriverAdapterCard"
-            Layout.fillWidth: true
-
-            ColumnLayout {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                spacing: 10
-
+                columns: 2
                 Text {
+                    objectName: "PageViewTitle"
                     Layout.fillWidth: true
-                    text: qsTrId("Dashboard.Category.VideoControllers")
-                    font.pixelSize: 16
+                    text: qsTrId("RuntimeEnvironmentAssistant.GraphicsDriver")
+                    font.pixelSize: 22
                     font.bold: true
                     color: Theme.primaryText
+                    elide: Text.ElideRight
                 }
+                Item {
+                    Layout.preferredWidth: 0
+                }
+            }
 
-                ComboBox {
-                    objectName: "VideoDriverGpuChooser"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: 560
-                    enabled: !page.viewModel.IsFixing
-                    model: page.viewModel.Gpus
-                    displayText: currentIndex >= 0 && page.gpu ? page.gpu.Name : qsTrId("Dashboard.Common.Select")
-                    Binding on currentIndex {
-                        value: {
-                            const list = page.viewModel.Gpus;
-                            const count = list.count;
-                            for (let i = 0; i < count; ++i)
-                                if (list.at(i) === page.gpu)
-                                    return i;
-                            return -1;
-                        }
-                    }
-                    onActivated: index => page.viewModel.SelectedGpu = page.viewModel.Gpus.at(index) as GpuInfo
-                    delegate: GpuEntry {}
-                }
+            Card {
+                objectName: "VideoDriverAdapterCard"
+                Layout.fillWidth: true
 
                 ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 6
-                    DetailLine {
-                        objectName: "VideoDriverName"
-                        label: "Dashboard.Name"
-                        value: page.gpu ? page.gpu.Name : "-"
-                    }
-                    DetailLine {
-                        objectName: "VideoDriverAdapterRAM"
-                        label: "Dashboard.Field.Gpu.AdapterRAM"
-                        value: page.gpu ? Converters.size(page.gpu.AdapterRAM, page.revision) : "-"
-                    }
-                    DetailLine {
-                        objectName: "VideoDriverManufacturer"
-                        label: "Dashboard.Manufacturer"
-                        value: page.gpu ? page.gpu.Manufacturer : "-"
-                    }
-                    DetailLine {
-                        objectName: "VideoDriverDriverVersion"
-                        label: "Dashboard.Field.Gpu.DriverVersion"
-                        value: page.gpu ? page.gpu.DriverVersion + " " + " (" + " "
-                                          + page.viewModel.ShortVersionOf(page.gpu.DriverVersion) + " " + " )"
-                                        : "-"
-                    }
-                    DetailLine {
-                        objectName: "VideoDriverDriverDate"
-                        label: "Dashboard.Field.Gpu.DriverDate"
-                        value: page.gpu ? page.gpu.DriverDate : "-"
-                    }
-                    DetailLine {
-                        objectName: "VideoDriverResolution"
-                        label: "Dashboard.Field.Gpu.Resolution"
-                        value: page.gpu ? String(page.gpu.CurrentHorizontalResolution) + " " + " x " + " "
-                                          + String(page.gpu.CurrentVerticalResolution) + " " + " / " + " "
-                                          + qsTrId("Dashboard.Field.Gpu.RefreshRate") + " " + ": " + " "
-                                          + String(page.gpu.CurrentRefreshRate)
-                                        : "-"
-                    }
-                }
-            }
-        }
-
-        // Drawn light in every theme.
-        Pane {
-            objectName: "VideoDriverOkCard"
-            Layout.fillWidth: true
-            visible: !page.viewModel.NeedStrongUpdate
-            padding: 10
-            background: Rectangle {
-                color: "#FFE3F6C5"
-                border.color: LightCard.border
-                border.width: 1
-                radius: 6
-            }
-
-            Text {
-                objectName: "VideoDriverOkText"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                verticalAlignment: Text.AlignVCenter
-                text: qsTrId("VideoDriver.DriverVersionOk")
-                wrapMode: Text.Wrap
-                font.pixelSize: 13
-                font.bold: true
-                color: LightCard.text
-            }
-        }
-
-        Pane {
-            id: updateCard
-            objectName: "VideoDriverUpdateCard"
-            Layout.fillWidth: true
-            visible: page.viewModel.NeedStrongUpdate
-            padding: 10
-            background: Rectangle {
-                color: "#33FF3B30"
-                border.color: Theme.border
-                border.width: 1
-                radius: 6
-            }
-
-            Item {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                implicitHeight: Math.max(warningBlock.implicitHeight, driverChoice.implicitHeight)
-
-                ColumnLayout {
-                    id: warningBlock
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    anchors.top: parent.top
-                    spacing: 8
-                    Text {
-                        objectName: "VideoDriverWarning"
-                        Layout.fillWidth: true
-                        // Wraps before the driver choice beside it.
-                        Layout.rightMargin: driverChoice.implicitWidth + 16
-                        verticalAlignment: Text.AlignVCenter
-                        text: page.viewModel.DriverWarningText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: 13
-                        font.bold: true
-                        color: "#FFFF3B30"
-                    }
-                    Button {
-                        objectName: "VideoDriverFixButton"
-                        Layout.maximumWidth: warningBlock.width
-                        text: qsTrId("VideoDriver.OneClickFix")
-                        enabled: !page.viewModel.IsFixing && page.viewModel.FixNowCommandCanExecute
-                        onClicked: page.viewModel.FixNowCommand()
-                    }
-                }
+                    spacing: 10
 
-                RowLayout {
-                    id: driverChoice
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    spacing: 0
                     Text {
-                        Layout.alignment: Qt.AlignVCenter
-                        text: qsTrId("VideoDriver.DriverVersion") + " " + ": "
-                        font.pixelSize: 13
+                        Layout.fillWidth: true
+                        text: qsTrId("Dashboard.Category.VideoControllers")
+                        font.pixelSize: 16
+                        font.bold: true
                         color: Theme.primaryText
                     }
+
                     ComboBox {
-                        objectName: "VideoDriverDriverChooser"
-                        Layout.preferredWidth: 140
+                        objectName: "VideoDriverGpuChooser"
+                        Layout.fillWidth: true
+                        Layout.maximumWidth: 560
                         enabled: !page.viewModel.IsFixing
-                        model: page.viewModel.DriverList
-                        displayText: currentIndex >= 0 && page.driver ? page.driver.Name
-                                                                      : qsTrId("Dashboard.Common.Select")
+                        model: page.viewModel.Gpus
+                        displayText: currentIndex >= 0 && page.gpu ? page.gpu.Name : qsTrId("Dashboard.Common.Select")
                         Binding on currentIndex {
                             value: {
-                                const list = page.viewModel.DriverList;
+                                const list = page.viewModel.Gpus;
                                 const count = list.count;
                                 for (let i = 0; i < count; ++i)
-                                    if (list.at(i) === page.driver)
+                                    if (list.at(i) === page.gpu)
                                         return i;
                                 return -1;
                             }
                         }
-                        onActivated: index => page.viewModel.SelectedDriver
-                                     = page.viewModel.DriverList.at(index) as DriverItemEntry
-                        delegate: DriverEntry {}
+                        onActivated: index => page.viewModel.SelectedGpu = page.viewModel.Gpus.at(index) as GpuInfo
+                        delegate: GpuEntry {}
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 6
+                        DetailLine {
+                            objectName: "VideoDriverName"
+                            label: "Dashboard.Name"
+                            value: page.gpu ? page.gpu.Name : "-"
+                        }
+                        DetailLine {
+                            objectName: "VideoDriverAdapterRAM"
+                            label: "Dashboard.Field.Gpu.AdapterRAM"
+                            value: page.gpu ? Converters.size(page.gpu.AdapterRAM, page.revision) : "-"
+                        }
+                        DetailLine {
+                            objectName: "VideoDriverManufacturer"
+                            label: "Dashboard.Manufacturer"
+                            value: page.gpu ? page.gpu.Manufacturer : "-"
+                        }
+                        DetailLine {
+                            objectName: "VideoDriverDriverVersion"
+                            label: "Dashboard.Field.Gpu.DriverVersion"
+                            value: page.gpu ? page.gpu.DriverVersion + " " + " (" + " "
+                                              + page.viewModel.ShortVersionOf(page.gpu.DriverVersion) + " " + " )"
+                                            : "-"
+                        }
+                        DetailLine {
+                            objectName: "VideoDriverDriverDate"
+                            label: "Dashboard.Field.Gpu.DriverDate"
+                            value: page.gpu ? page.gpu.DriverDate : "-"
+                        }
+                        DetailLine {
+                            objectName: "VideoDriverResolution"
+                            label: "Dashboard.Field.Gpu.Resolution"
+                            value: page.gpu ? String(page.gpu.CurrentHorizontalResolution) + " " + " x " + " "
+                                              + String(page.gpu.CurrentVerticalResolution) + " " + " / " + " "
+                                              + qsTrId("Dashboard.Field.Gpu.RefreshRate") + " " + ": " + " "
+                                              + String(page.gpu.CurrentRefreshRate)
+                                            : "-"
+                        }
                     }
                 }
             }
-        }
 
-        Card {
-            objectName: "VideoDriverDownloadCard"
-            Layout.fillWidth: true
-            visible: page.viewModel.IsDownloading
+            // Drawn light in every theme.
+            Pane {
+                objectName: "VideoDriverOkCard"
+                Layout.fillWidth: true
+                visible: !page.viewModel.NeedStrongUpdate
+                padding: 10
+                background: Rectangle {
+                    color: "#FFE3F6C5"
+                    border.color: LightCard.border
+                    border.width: 1
+                    radius: 6
+                }
 
-            StatusBar {
-                id: downloadBar
-                objectName: "VideoDriverDownloadBar"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                value: page.viewModel.DownloadPercent
-                failed: page.viewModel.DownloadHasError
-                progressText: Localization.format(
-                    Localization.text("VideoDriver.DownloadFormat", [], page.revision), [null, downloadBar.value])
+                Text {
+                    objectName: "VideoDriverOkText"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: qsTrId("VideoDriver.DriverVersionOk")
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 13
+                    font.bold: true
+                    color: LightCard.text
+                }
             }
-        }
 
-        Card {
-            objectName: "VideoDriverInstallCard"
-            Layout.fillWidth: true
-            visible: page.viewModel.IsInstalling
+            Pane {
+                id: updateCard
+                objectName: "VideoDriverUpdateCard"
+                Layout.fillWidth: true
+                visible: page.viewModel.NeedStrongUpdate
+                padding: 10
+                background: Rectangle {
+                    color: "#33FF3B30"
+                    border.color: Theme.border
+                    border.width: 1
+                    radius: 6
+                }
 
-            StatusBar {
-                objectName: "VideoDriverInstallBar"
-                anchors.left: parent.left
-                anchors.right: parent.right
-                indeterminate: true
-                failed: page.viewModel.DownloadHasError
-                progressText: qsTrId("VideoDriver.Install")
+                Item {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    implicitHeight: Math.max(warningBlock.implicitHeight, driverChoice.implicitHeight)
+
+                    ColumnLayout {
+                        id: warningBlock
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        spacing: 8
+                        Text {
+                            objectName: "VideoDriverWarning"
+                            Layout.fillWidth: true
+                            // Wraps before the driver choice beside it.
+                            Layout.rightMargin: driverChoice.implicitWidth + 16
+                            verticalAlignment: Text.AlignVCenter
+                            text: page.viewModel.DriverWarningText
+                            wrapMode: Text.Wrap
+                            font.pixelSize: 13
+                            font.bold: true
+                            color: "#FFFF3B30"
+                        }
+                        Button {
+                            objectName: "VideoDriverFixButton"
+                            Layout.maximumWidth: warningBlock.width
+                            text: qsTrId("VideoDriver.OneClickFix")
+                            enabled: !page.viewModel.IsFixing && page.viewModel.FixNowCommandCanExecute
+                            onClicked: page.viewModel.FixNowCommand()
+                        }
+                    }
+
+                    RowLayout {
+                        id: driverChoice
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        spacing: 0
+                        Text {
+                            Layout.alignment: Qt.AlignVCenter
+                            text: qsTrId("VideoDriver.DriverVersion") + " " + ": "
+                            font.pixelSize: 13
+                            color: Theme.primaryText
+                        }
+                        ComboBox {
+                            objectName: "VideoDriverDriverChooser"
+                            Layout.preferredWidth: 140
+                            enabled: !page.viewModel.IsFixing
+                            model: page.viewModel.DriverList
+                            displayText: currentIndex >= 0 && page.driver ? page.driver.Name
+                                                                          : qsTrId("Dashboard.Common.Select")
+                            Binding on currentIndex {
+                                value: {
+                                    const list = page.viewModel.DriverList;
+                                    const count = list.count;
+                                    for (let i = 0; i < count; ++i)
+                                        if (list.at(i) === page.driver)
+                                            return i;
+                                    return -1;
+                                }
+                            }
+                            onActivated: index => page.viewModel.SelectedDriver
+                                         = page.viewModel.DriverList.at(index) as DriverItemEntry
+                            delegate: DriverEntry {}
+                        }
+                    }
+                }
             }
-        }
 
-        Item {
-            Layout.fillHeight: true
+            Card {
+                objectName: "VideoDriverDownloadCard"
+                Layout.fillWidth: true
+                visible: page.viewModel.IsDownloading
+
+                StatusBar {
+                    id: downloadBar
+                    objectName: "VideoDriverDownloadBar"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    value: page.viewModel.DownloadPercent
+                    failed: page.viewModel.DownloadHasError
+                    progressText: Localization.format(
+                        Localization.text("VideoDriver.DownloadFormat", [], page.revision), [null, downloadBar.value])
+                }
+            }
+
+            Card {
+                objectName: "VideoDriverInstallCard"
+                Layout.fillWidth: true
+                visible: page.viewModel.IsInstalling
+
+                StatusBar {
+                    objectName: "VideoDriverInstallBar"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    indeterminate: true
+                    failed: page.viewModel.DownloadHasError
+                    progressText: qsTrId("VideoDriver.Install")
+                }
+            }
         }
     }
 
