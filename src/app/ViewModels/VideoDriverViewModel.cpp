@@ -3,7 +3,6 @@
 #include <cmath>
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include <QPromise>
@@ -33,24 +32,12 @@ using models::DriverItem;
 using models::hardware::HardwareInfoMapper;
 
 constexpr std::chrono::milliseconds ToastTime{5000};
-constexpr std::chrono::milliseconds WaitSlice{50};
 
 QFuture<void> Finished() {
     QPromise<void> promise;
     promise.start();
     promise.finish();
     return promise.future();
-}
-
-// Waits for one poll interval, in short slices so that a stop is seen soon.
-void Pause(std::chrono::milliseconds interval, const std::stop_token& stop, const std::stop_token& shutdown) {
-    const auto until = std::chrono::steady_clock::now() + interval;
-    while (!stop.stop_requested() && !shutdown.stop_requested()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        std::this_thread::sleep_for(std::min(left, WaitSlice));
-    }
 }
 
 bool IsNvidiaAdapterName(std::string_view name) {
@@ -201,7 +188,7 @@ void VideoDriverViewModel::StartInitialization() {
                 snapshot = HardwareInfoMapper::CurrentSnapshot();
                 if (snapshot && snapshot->IsGpuInfoLoaded()) break;
                 snapshot.reset();
-                Pause(interval, stop, shutdown);
+                threading::Pause(interval, stop, shutdown);
             }
             if (!snapshot) return std::nullopt;
 
