@@ -875,6 +875,39 @@ TEST_F(VideoDriverTest, InstallFromOriginalExe) {
     EXPECT_THROW(std::rethrow_exception(FailureOf(stopped)), velquist::platform::OperationCanceledError);
 }
 
+TEST_F(VideoDriverTest, TheDchTestLooksForTheControlPanelApplication) {
+    struct Case {
+        std::string Name;
+        std::vector<std::string> SubKeys; // empty: the key is missing
+        bool Dch;
+    };
+    const Case cases[] = {
+        {"no store applications key", {}, false},
+        {"the control panel",
+         {"Microsoft.WindowsCalculator_11.0_x64", "NVIDIACorp.NVIDIAControlPanel_8.1.967.0_x64"},
+         true},
+        {"the name in another letter case", {"nvidiacorp.nvidiacontrolpanel_8.1.967.0_x64"}, false},
+        {"other applications only", {"Microsoft.WindowsCalculator_11.0_x64", "NVIDIACorp.NVIDIARTX_1.0"}, false},
+    };
+    const std::string key = VideoDriverViewModel::AppxApplicationsKey;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ClearRegistry();
+        for (const auto& name : c.SubKeys) {
+            velquist::platform::RegistryKey::CreateSubKey(velquist::platform::RegistryHive::LocalMachine,
+                                                          velquist::platform::RegistryView::Registry64,
+                                                          key + "\\" + name);
+        }
+        EXPECT_EQ(VideoDriverViewModel::IsNvidiaDCH(), c.Dch);
+    }
+    // A name under the key's 32-bit twin does not count.
+    ClearRegistry();
+    velquist::platform::RegistryKey::CreateSubKey(velquist::platform::RegistryHive::LocalMachine,
+                                                  velquist::platform::RegistryView::Registry32,
+                                                  key + "\\NVIDIACorp.NVIDIAControlPanel_8.1.967.0_x64");
+    EXPECT_FALSE(VideoDriverViewModel::IsNvidiaDCH());
+}
+
 TEST_F(VideoDriverTest, ChangeNoticesOnlyOnRealChanges) {
     Api.Answer(500, "");
     auto vm = LoadDesktop3060();
