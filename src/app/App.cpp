@@ -153,6 +153,20 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingleton<viewmodels::MainWindowViewModel>(
         [](ServiceProvider&) { return std::make_shared<viewmodels::MainWindowViewModel>(); });
 
+    // 10: VideoDriverViewModel.
+    services.AddSingleton<viewmodels::VideoDriverViewModel>([programFolder](ServiceProvider& provider) {
+        auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
+        viewmodels::VideoDriverOptions options;
+        options.ProgramFolder = programFolder;
+        options.Sources = services::NvidiaDriverSources::From(*deployment);
+        options.VendorSiteRoot = deployment->VendorSiteRoot();
+        return std::make_shared<viewmodels::VideoDriverViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("VideoDriverViewModel"),
+            provider.GetRequiredService<services::HttpClient>(),
+            provider.GetRequiredService<notifications::NotificationManager>(),
+            provider.GetRequiredService<messagebox::IMessageBoxService>(), std::move(options));
+    });
+
     // 13: AboutWindowViewModel.
     services.AddSingleton<viewmodels::AboutWindowViewModel>([](ServiceProvider& provider) {
         auto viewModel = std::make_shared<viewmodels::AboutWindowViewModel>(
@@ -191,7 +205,10 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
         return std::make_shared<views::DashboardView>(engine,
                                                       provider.GetRequiredService<viewmodels::DashboardViewModel>());
     });
-    AddPageView<views::VideoDriverView>(services, engine);
+    services.AddSingleton<views::VideoDriverView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::VideoDriverView>(
+            engine, provider.GetRequiredService<viewmodels::VideoDriverViewModel>());
+    });
     AddPageView<views::PowerView>(services, engine);
     AddPageView<views::RuntimeLibraryView>(services, engine);
     services.AddSingleton<viewmodels::SmartAppControlViewModel>([](ServiceProvider& provider) {

@@ -150,6 +150,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::services::HttpClient),
         typeid(velquist::viewmodels::MainViewModel),
         typeid(velquist::viewmodels::MainWindowViewModel),
+        typeid(velquist::viewmodels::VideoDriverViewModel),
         typeid(velquist::viewmodels::AboutWindowViewModel),
         typeid(velquist::viewmodels::YellowPointViewModel),
         typeid(velquist::views::MainView),
@@ -181,6 +182,8 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
     EXPECT_FALSE(provider.IsCreated<velquist::views::MainView>());
     // The adapter search starts with the page, not with the program.
     EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::NetworkAdapterViewModel>());
+    // So does the graphics driver's recommendation request.
+    EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::VideoDriverViewModel>());
 
     auto window = provider.GetRequiredService<velquist::views::MainWindow>();
     auto messageBox = std::dynamic_pointer_cast<velquist::messagebox::MessageBoxService>(

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "RecordingMessageBox.h"
 #include "MessageBox/IMessageBoxService.h"
 #include "ViewModels/SmartAppControlViewModel.h"
 #include "Views/SmartAppControlView.h"
@@ -38,26 +39,7 @@ namespace {
 constexpr auto Hive = velquist::platform::RegistryHive::LocalMachine;
 constexpr auto View64 = velquist::platform::RegistryView::Registry64;
 
-// Records the boxes the page opens; each closes at once with OK.
-class RecordingMessageBox final : public IMessageBoxService {
-public:
-    struct Box {
-        QString Title;
-        QString Message;
-        MessageBoxButtons Buttons;
-        MessageBoxIcon Icon;
-    };
-    QFuture<MessageBoxResult> ShowAsync(const QString& title, const QString& message, MessageBoxButtons buttons,
-                                        MessageBoxIcon icon, std::stop_token) override {
-        boxes.push_back({title, message, buttons, icon});
-        QPromise<MessageBoxResult> promise;
-        promise.start();
-        promise.addResult(MessageBoxResult::Ok);
-        promise.finish();
-        return promise.future();
-    }
-    std::vector<Box> boxes;
-};
+using velquist::testsupport::RecordingMessageBox;
 
 std::filesystem::path RegistryFolder() {
     return std::filesystem::path(std::getenv("VELQUIST_STANDIN_DIR")) / "registry";

@@ -53,17 +53,6 @@ NetworkAdapterInfo* CopyRecord(const NetworkAdapterInfo& source) {
     return copy;
 }
 
-// Waits for one poll interval, in short slices so that a stop is seen soon.
-void Pause(std::chrono::milliseconds interval, const std::stop_token& stop, const std::stop_token& shutdown) {
-    const auto until = std::chrono::steady_clock::now() + interval;
-    while (!stop.stop_requested() && !shutdown.stop_requested()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(50)));
-    }
-}
-
 } // namespace
 
 const std::map<std::string, std::string>& NetworkAdapterViewModel::FileNameMap() {
@@ -171,7 +160,7 @@ void NetworkAdapterViewModel::StartSearch() {
         while (!stop.stop_requested() && !shutdown.stop_requested()) {
             auto snapshot = HardwareInfoMapper::CurrentSnapshot();
             if (snapshot && snapshot->IsNetworkInfoLoaded()) return snapshot;
-            Pause(interval, stop, shutdown);
+            threading::Pause(interval, stop, shutdown);
         }
         return nullptr;
     });

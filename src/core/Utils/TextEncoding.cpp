@@ -19,6 +19,20 @@ bool IsBlank(std::string_view utf8) {
     return true;
 }
 
+std::string_view Trim(std::string_view utf8) {
+    std::size_t begin = 0;
+    while (begin < utf8.size()) {
+        std::size_t next = begin;
+        if (!IsWhiteSpace(platform::utf8::NextOrReplacement(utf8, next))) break;
+        begin = next;
+    }
+    std::size_t end = begin;
+    for (std::size_t pos = begin; pos < utf8.size();) {
+        if (!IsWhiteSpace(platform::utf8::NextOrReplacement(utf8, pos))) end = pos;
+    }
+    return utf8.substr(begin, end - begin);
+}
+
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };

@@ -16,6 +16,9 @@ inline std::string Utf16ToUtf8(std::u16string_view utf16) { return platform::utf
 // True for an empty text or one made only of Unicode white space.
 bool IsBlank(std::string_view utf8);
 
+// The text without the Unicode white space at both ends.
+std::string_view Trim(std::string_view utf8);
+
 // Ordinal comparison that ignores the case of ASCII letters only.
 bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
 

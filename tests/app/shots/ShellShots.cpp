@@ -8,11 +8,15 @@
 // --staff-page signs in against a local API stand-in and shows the staff page
 // with that sidebar header; --scanner-clients registers a scanner installation
 // with two clients first; --yellow-on chooses the newest client on the
-// yellow-point page and switches it on (its toast shows).
+// yellow-point page and switches it on (its toast shows). --nvidia warning|ok
+// puts an NVIDIA adapter with an old or the built-in driver in the snapshot the
+// graphics-driver page reads; --driver-download <percent> shows its download
+// card, --driver-install its installation card.
 //   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
 //                   [--page <title key>] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
+//                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
 // Settings and the registry stand-in go to a temporary folder.
 #include <chrono>
 #include <cstdio>
@@ -51,6 +55,7 @@
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
+#include "ViewModels/VideoDriverViewModel.h"
 #include "ViewModels/YellowPointViewModel.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
@@ -196,7 +201,8 @@ int main(int argc, char** argv) {
                      "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
                      "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
                      "[--page <title key>] [--usb-adapter] [--setup <percent>] "
-                     "[--staff-page <header>] [--scanner-clients] [--yellow-on]\n",
+                     "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
+                     "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install]\n",
                      argv[0]);
         return 2;
     }
@@ -215,6 +221,9 @@ int main(int argc, char** argv) {
     QString staffPage;
     bool scannerClients = false;
     bool yellowOn = false;
+    QString nvidia;
+    double driverDownload = -1;
+    bool driverInstall = false;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -243,6 +252,12 @@ int main(int argc, char** argv) {
             scannerClients = true;
         } else if (option == "--yellow-on") {
             yellowOn = true;
+        } else if (option == "--nvidia" && i + 1 < argc) {
+            nvidia = QString::fromLocal8Bit(argv[++i]);
+        } else if (option == "--driver-download" && i + 1 < argc) {
+            driverDownload = std::atof(argv[++i]);
+        } else if (option == "--driver-install") {
+            driverInstall = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -319,6 +334,26 @@ int main(int argc, char** argv) {
                     snapshot->NetworkAdapterInfos()->Append(adapter);
                 }
             }
+            if (!nvidia.isEmpty()) {
+                // This machine has no NVIDIA adapter: the page reads one in place of its own.
+                auto snapshot = hwm::HardwareInfoMapper::CurrentSnapshot();
+                if (snapshot) {
+                    auto stage = std::make_shared<velquist::models::GpuStage>();
+                    if (const auto previous = snapshot->GpuData()) *stage = *previous;
+                    velquist::hardware::VideoController gpu;
+                    gpu.Name = "NVIDIA GeForce RTX 3060";
+                    gpu.Manufacturer = "NVIDIA";
+                    gpu.DriverVersion = nvidia == QStringLiteral("ok") ? "32.0.15.6636" : "31.0.15.5222";
+                    gpu.DriverDate = "2024-12-01";
+                    gpu.AdapterRAM = 12ull << 30;
+                    gpu.CurrentHorizontalResolution = 2560;
+                    gpu.CurrentVerticalResolution = 1440;
+                    gpu.CurrentRefreshRate = 144;
+                    stage->Gpus.insert(stage->Gpus.begin(), gpu);
+                    snapshot->SetGpuData(stage);
+                    snapshot->SetIsGpuInfoLoaded(true);
+                }
+            }
             auto viewModel = provider->GetRequiredService<velquist::viewmodels::MainViewModel>();
             auto* tab = view->Item()->findChild<QObject*>(QStringLiteral("tab"));
             for (int i = 0; tab != nullptr && i < viewModel->TabItems()->Count(); ++i) {
@@ -333,6 +368,27 @@ int main(int argc, char** argv) {
                 }
                 if (auto* bar = FindItem(window->Window()->contentItem(), QStringLiteral("NetworkAdapterProgress"))) {
                     bar->setProperty("value", setup);
+                }
+                Wait(300);
+            }
+            if (!nvidia.isEmpty()) {
+                auto driverPage = provider->GetRequiredService<velquist::viewmodels::VideoDriverViewModel>();
+                WaitFor([&] { return !driverPage->IsLoading(); }); // the recommendation request may take its 8 s
+                Wait(300);
+            }
+            // The cards as a fix shows them (a picture only: the bindings are replaced).
+            if (driverDownload >= 0) {
+                if (auto* card = FindItem(window->Window()->contentItem(), QStringLiteral("VideoDriverDownloadCard"))) {
+                    card->setVisible(true);
+                }
+                if (auto* bar = FindItem(window->Window()->contentItem(), QStringLiteral("VideoDriverDownloadBar"))) {
+                    bar->setProperty("value", driverDownload);
+                }
+                Wait(300);
+            }
+            if (driverInstall) {
+                if (auto* card = FindItem(window->Window()->contentItem(), QStringLiteral("VideoDriverInstallCard"))) {
+                    card->setVisible(true);
                 }
                 Wait(300);
             }
