@@ -8,11 +8,13 @@
 // --staff-page signs in against a local API stand-in and shows the staff page
 // with that sidebar header; --scanner-clients registers a scanner installation
 // with two clients first; --yellow-on chooses the newest client on the
-// yellow-point page and switches it on (its toast shows).
+// yellow-point page and switches it on (its toast shows); --color-menu picker
+// opens the colour-menu page's file picker, --color-menu ready picks a
+// generated database in it (the page shows it ready to restore).
 //   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
 //                   [--page <title key>] [--usb-adapter] [--setup <percent>]
-//                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
+//                   [--staff-page <header>] [--scanner-clients] [--yellow-on] [--color-menu picker|ready]
 // Settings and the registry stand-in go to a temporary folder.
 #include <chrono>
 #include <cstdio>
@@ -51,6 +53,8 @@
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
+#include "ColorMenuFixture.h"
+#include "ViewModels/ColorMenuRestoreViewModel.h"
 #include "ViewModels/YellowPointViewModel.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
@@ -196,7 +200,7 @@ int main(int argc, char** argv) {
                      "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
                      "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
                      "[--page <title key>] [--usb-adapter] [--setup <percent>] "
-                     "[--staff-page <header>] [--scanner-clients] [--yellow-on]\n",
+                     "[--staff-page <header>] [--scanner-clients] [--yellow-on] [--color-menu picker|ready]\n",
                      argv[0]);
         return 2;
     }
@@ -215,6 +219,7 @@ int main(int argc, char** argv) {
     QString staffPage;
     bool scannerClients = false;
     bool yellowOn = false;
+    QString colorMenu;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -243,6 +248,8 @@ int main(int argc, char** argv) {
             scannerClients = true;
         } else if (option == "--yellow-on") {
             yellowOn = true;
+        } else if (option == "--color-menu" && i + 1 < argc) {
+            colorMenu = QString::fromLocal8Bit(argv[++i]);
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -350,6 +357,23 @@ int main(int argc, char** argv) {
                 yellow->SetSelectedClientIndex(0);
                 yellow->EnableYellowCommand();
                 Wait(900);
+            }
+            if (!colorMenu.isEmpty()) {
+                auto colorMenuPage = provider->GetRequiredService<velquist::viewmodels::ColorMenuRestoreViewModel>();
+                colorMenuPage->BrowseDatabaseCommand();
+                Wait(900);
+                QObject* picker = window->Window()->findChild<QObject*>(QStringLiteral("FilePickerDialog"));
+                if (picker == nullptr) {
+                    std::fprintf(stderr, "the file picker did not open\n");
+                    result = 1;
+                } else if (colorMenu == QStringLiteral("ready")) {
+                    const auto db = folder / "Scanner data" / "VIvivozud database of the clinic" / "scan.db";
+                    std::filesystem::create_directories(db.parent_path());
+                    velquist::testing::CreateColorMenuDatabase(db);
+                    picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(db.string())));
+                    QMetaObject::invokeMethod(picker, "accept");
+                    Wait(1500);
+                }
             }
         }
 
