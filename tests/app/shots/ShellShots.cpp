@@ -370,6 +370,10 @@ int main(int argc, char** argv) {
                     const auto db = folder / "Scanner data" / "VIvivozud database of the clinic" / "scan.db";
                     std::filesystem::create_directories(db.parent_path());
                     velquist::testing::CreateColorMenuDatabase(db);
+                    // The picker's own list goes to the folder first, then the file is chosen in it.
+                    picker->setProperty("currentFolder",
+                                        QUrl::fromLocalFile(QString::fromStdString(db.parent_path().string())));
+                    Wait(300);
                     picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(db.string())));
                     QMetaObject::invokeMethod(picker, "accept");
                     Wait(1500);
