@@ -375,7 +375,9 @@ int main(int argc, char** argv) {
                                         QUrl::fromLocalFile(QString::fromStdString(db.parent_path().string())));
                     Wait(300);
                     picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(db.string())));
-                    QMetaObject::invokeMethod(picker, "accept");
+                    // As the dialog's Open button ends: its accepted signal with the file chosen.
+                    QMetaObject::invokeMethod(picker, "accepted");
+                    picker->setProperty("visible", false);
                     Wait(1500);
                 }
             }
