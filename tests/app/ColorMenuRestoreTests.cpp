@@ -63,6 +63,19 @@ public:
     std::vector<FilePickerOptions> opened;
 };
 
+// Error lines of the program's log that hold text.
+size_t LogLines(const std::string& text) {
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(velquist::testsupport::TestProgramFolder() / "logs", ec)) {
+        std::ifstream in(entry.path());
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(" Error ") != std::string::npos && line.find(text) != std::string::npos) ++count;
+        }
+    }
+    return count;
+}
+
 const QString NoFile = QStringLiteral("No database selected.");
 const QString NoRestore = QStringLiteral("This database does not need to be restored.");
 const QString Ready = QStringLiteral("Ready to restore 2 intermediate nodes and 3 menu items.");
@@ -177,6 +190,7 @@ TEST_P(ColorMenuInspectTest, ShowsTheOutcome) {
         if (!c.ExtraSql.empty()) fixture::ExecuteSql(path, c.ExtraSql);
     }
     Browse(path);
+    EXPECT_EQ(LogLines("检查颜色菜单数据库失败：" + path.string()), c.Icon == MessageBoxIcon::Error ? 1u : 0u);
     EXPECT_EQ(vm->StatusMessage(), c.Status);
     EXPECT_EQ(vm->CanRestore(), c.CanRestore);
     EXPECT_FALSE(vm->IsBusy());
@@ -281,6 +295,7 @@ TEST_F(ColorMenuRestoreTest, ALockedDatabaseFailsTheRestoreAndStaysUnchanged) {
     boxes->answers = {MessageBoxResult::Yes};
     Await(vm->RestoreAsync());
     writer.Execute("ROLLBACK");
+    EXPECT_EQ(LogLines("还原颜色菜单数据库失败：" + db.string()), 1u);
 
     const QString expected = QStringLiteral("Restore failed. The database was not changed.\ndatabase is locked");
     EXPECT_EQ(vm->StatusMessage(), expected);
