@@ -3,6 +3,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -177,6 +178,8 @@ struct InspectCase {
     MessageBoxIcon Icon; // None: no box
     bool CanRestore;
 };
+
+void PrintTo(const InspectCase& c, std::ostream* os) { *os << c.Name; }
 
 class ColorMenuInspectTest : public ColorMenuRestoreTest, public ::testing::WithParamInterface<InspectCase> {};
 

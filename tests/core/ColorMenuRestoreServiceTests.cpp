@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "Aria2TestSupport.h"
@@ -98,6 +99,9 @@ struct Variant {
     bool KeepsBackup = false;                     // a failed or finished restore left a backup
     Rows MenuAfter;                               // qv_toolmenu after the restore, when it exists
 };
+
+// Test names in ctest show the case's name, not its bytes.
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.Name; }
 
 std::string Schema() { return fixture::ColorMenuSchema; }
 
@@ -281,6 +285,8 @@ struct PathCase {
     enum Kind { Database, Folder, Missing } Made;
     std::string Error; // empty: accepted
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.Name; }
 
 class ColorMenuRestorePathTest : public ColorMenuRestoreServiceTest, public ::testing::WithParamInterface<PathCase> {};
 
