@@ -9,9 +9,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "Aria2TestSupport.h"
 #include "ColorMenuFixture.h"
@@ -275,6 +278,71 @@ TEST_F(ColorMenuRestoreServiceTest, AWriterThatFinishesWithinTheBusyTimeOutIsWai
     release.join();
     EXPECT_TRUE(result.Changed);
     EXPECT_EQ(fixture::MigrationRowCount(db), 0);
+}
+
+// Another program at work between the restore's inspection and its backup.
+class ColorMenuRestoreInterleavedTest : public ColorMenuRestoreServiceTest {
+protected:
+    ColorMenuRestoreService WithWriterAfterInspection(std::chrono::milliseconds busyTimeout,
+                                                      std::function<void(const fs::path&)> writer) {
+        ColorMenuRestoreOptions options;
+        options.BusyTimeout = busyTimeout;
+        options.StageReached = [this, writer](ColorMenuRestoreStage stage) {
+            if (stage == ColorMenuRestoreStage::Inspected) writer(Db());
+        };
+        return ColorMenuRestoreService(options);
+    }
+};
+
+TEST_F(ColorMenuRestoreInterleavedTest, ANodeAddedAfterTheInspectionRollsBackAndKeepsTheBackup) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    // A third intermediate node appears before the transaction.
+    const auto service = WithWriterAfterInspection(std::chrono::milliseconds(5000), [](const fs::path& file) {
+        fixture::ExecuteSql(file, "INSERT INTO qv_toolmenu VALUES (22, 11, ''), (32, 22, '');");
+    });
+    const Rows menuBefore{{11, 0}, {12, 0}, {20, 11}, {21, 11}, {22, 11}, {30, 20}, {31, 20}, {32, 22}};
+    EXPECT_EQ(ErrorOf([&] { service.Restore(db); }), std::string(ColorMenuRestoreService::ChangedMessage));
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu"), menuBefore);
+    EXPECT_EQ(fixture::MigrationRowCount(db), 1);
+    const auto backups = fixture::BackupFiles(_dir.Path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(fixture::MenuRows(backups.front(), "qv_toolmenu"), menuBefore);
+}
+
+TEST_F(ColorMenuRestoreInterleavedTest, TheBackupWaitsForAWriterThatLetsGoWithinTheBusyTimeOut) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    std::unique_ptr<Connection> writer;
+    std::thread release;
+    const auto service = WithWriterAfterInspection(std::chrono::milliseconds(5000), [&](const fs::path& file) {
+        writer = std::make_unique<Connection>(file, OpenMode::ReadWrite);
+        writer->Execute("BEGIN EXCLUSIVE"); // no reader, the backup included, gets in
+        release = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            writer->Execute("COMMIT");
+        });
+    });
+    const auto result = service.Restore(db);
+    release.join();
+    EXPECT_TRUE(result.Changed);
+    EXPECT_EQ(fixture::MigrationRowCount(result.BackupPath), 1);
+    EXPECT_EQ(fixture::MigrationRowCount(db), 0);
+}
+
+TEST_F(ColorMenuRestoreInterleavedTest, ABackupThatCannotReadFailsAndLeavesNoPartialFile) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    const std::string before = fixture::FileBytes(db);
+    std::unique_ptr<Connection> writer;
+    const auto service = WithWriterAfterInspection(std::chrono::milliseconds(50), [&](const fs::path& file) {
+        writer = std::make_unique<Connection>(file, OpenMode::ReadWrite);
+        writer->Execute("BEGIN EXCLUSIVE");
+    });
+    EXPECT_EQ(ErrorOf([&] { service.Restore(db); }), "database is locked");
+    writer->Execute("ROLLBACK");
+    EXPECT_TRUE(fixture::BackupFiles(_dir.Path()).empty());
+    EXPECT_EQ(fixture::FileBytes(db), before);
 }
 
 // What the path check makes of a file name (the file is a fixture database

@@ -201,6 +201,8 @@ ColorMenuRestoreResult ColorMenuRestoreService::Restore(const std::filesystem::p
         return {};
     }
 
+    Reach(ColorMenuRestoreStage::Inspected);
+
     const std::filesystem::path backupPath = CreateBackup(connection, databasePath);
     Reach(ColorMenuRestoreStage::BackupWritten);
 

@@ -49,6 +49,8 @@ struct ColorMenuRestoreResult {
 
 // Points of a restore where a test can stop the process.
 enum class ColorMenuRestoreStage {
+    // The restore's own inspection found work; nothing is written yet.
+    Inspected,
     // The backup is complete; the transaction has not begun.
     BackupWritten,
     // Inside the transaction, after every move and delete, before the check.
