@@ -9,6 +9,7 @@
 #include "MessageBox/IMessageBoxService.h"
 #include "MessageBox/MessageBoxService.h"
 #include "Notifications/NotificationManager.h"
+#include "velquist/core/Services/ColorMenuRestoreService.h"
 #include "velquist/core/Services/DeploymentSettings.h"
 #include "velquist/core/Services/HttpClient.h"
 #include "Services/LoggerFactory.h"
@@ -20,6 +21,7 @@
 #include "Themes/Fonts.h"
 #include "Themes/Theme.h"
 #include "ViewModels/AboutWindowViewModel.h"
+#include "ViewModels/ColorMenuRestoreViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/MainWindowViewModel.h"
 #include "Views/ColorMenuRestoreView.h"
@@ -126,6 +128,10 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingletonInstance<services::DeploymentSettings>(std::make_shared<services::DeploymentSettings>(
         services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName)));
 
+    // 4: ColorMenuRestoreService.
+    services.AddSingleton<services::ColorMenuRestoreService>(
+        [](ServiceProvider&) { return std::make_shared<services::ColorMenuRestoreService>(); });
+
     // 5: NavigationService, over the container itself.
     services.AddSingleton<services::NavigationService>(
         [](ServiceProvider& provider) { return std::make_shared<services::NavigationService>(provider); });
@@ -180,6 +186,15 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingleton<viewmodels::YellowPointViewModel>([](ServiceProvider& provider) {
         return std::make_shared<viewmodels::YellowPointViewModel>(
             provider.GetRequiredService<notifications::NotificationManager>());
+    });
+
+    // 18: ColorMenuRestoreViewModel; its file picker sits over the main window.
+    services.AddSingleton<viewmodels::ColorMenuRestoreViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::ColorMenuRestoreViewModel>(
+            provider.GetRequiredService<views::MainWindow>(),
+            provider.GetRequiredService<services::ColorMenuRestoreService>(),
+            provider.GetRequiredService<messagebox::IMessageBoxService>(),
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("ColorMenuRestoreViewModel"));
     });
 
     // 19: MainView.
@@ -247,7 +262,10 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
         return std::make_shared<views::YellowPointView>(
             engine, provider.GetRequiredService<viewmodels::YellowPointViewModel>());
     });
-    AddPageView<views::ColorMenuRestoreView>(services, engine);
+    services.AddSingleton<views::ColorMenuRestoreView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::ColorMenuRestoreView>(
+            engine, provider.GetRequiredService<viewmodels::ColorMenuRestoreViewModel>());
+    });
 }
 
 void App::OnFrameworkInitializationCompleted() {

@@ -12,6 +12,7 @@
 #include "MessageBox/IMessageBoxService.h"
 #include "MessageBox/MessageBoxService.h"
 #include "Notifications/NotificationManager.h"
+#include "velquist/core/Services/ColorMenuRestoreService.h"
 #include "velquist/core/Services/DeploymentSettings.h"
 #include "velquist/core/Services/HttpClient.h"
 #include "Services/LoggerFactory.h"
@@ -146,6 +147,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
     const std::vector<std::type_index> expected{
         typeid(velquist::services::LoggerFactory),
         typeid(velquist::services::DeploymentSettings),
+        typeid(velquist::services::ColorMenuRestoreService),
         typeid(velquist::services::NavigationService),
         typeid(velquist::services::HttpClient),
         typeid(velquist::viewmodels::MainViewModel),
@@ -153,6 +155,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::viewmodels::VideoDriverViewModel),
         typeid(velquist::viewmodels::AboutWindowViewModel),
         typeid(velquist::viewmodels::YellowPointViewModel),
+        typeid(velquist::viewmodels::ColorMenuRestoreViewModel),
         typeid(velquist::views::MainView),
         typeid(velquist::views::MainWindow),
         typeid(velquist::messagebox::IMessageBoxService),

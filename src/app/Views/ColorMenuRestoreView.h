@@ -1,4 +1,9 @@
 #pragma once
+#include <memory>
+
+#include <QVariant>
+
+#include "ViewModels/ColorMenuRestoreViewModel.h"
 #include "Views/PageView.h"
 
 namespace velquist::views {
@@ -7,8 +12,16 @@ namespace velquist::views {
 // built the first time its entry is shown.
 class ColorMenuRestoreView final : public PageView {
 public:
-    explicit ColorMenuRestoreView(QQmlEngine& engine)
-        : PageView(engine, QStringLiteral("ColorMenuRestore.Title"), QStringLiteral("ColorMenuRestoreView")) {}
+    ColorMenuRestoreView(QQmlEngine& engine, std::shared_ptr<viewmodels::ColorMenuRestoreViewModel> vm)
+        : PageView(engine, QStringLiteral("ColorMenuRestore.Title"), QStringLiteral("ColorMenuRestoreView"),
+                   QStringLiteral("ColorMenuRestoreView.qml"),
+                   {{QStringLiteral("viewModel"), QVariant::fromValue(vm.get())}}),
+          _vm(std::move(vm)) {}
+    // The page goes before its view model, so no binding sees it gone.
+    ~ColorMenuRestoreView() override { delete Item(); }
+
+private:
+    std::shared_ptr<viewmodels::ColorMenuRestoreViewModel> _vm;
 };
 
 } // namespace velquist::views

@@ -11,12 +11,15 @@
 // yellow-point page and switches it on (its toast shows). --nvidia warning|ok
 // puts an NVIDIA adapter with an old or the built-in driver in the snapshot the
 // graphics-driver page reads; --driver-download <percent> shows its download
-// card, --driver-install its installation card.
+// card, --driver-install its installation card. --color-menu picker opens the
+// colour-menu page's file picker, --color-menu ready picks a generated database
+// in it (the page shows it ready to restore).
 //   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
 //                   [--page <title key>] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 //                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
+//                   [--color-menu picker|ready]
 // Settings and the registry stand-in go to a temporary folder.
 #include <chrono>
 #include <cstdio>
@@ -56,6 +59,8 @@
 #include "ViewModels/TabItemViewModel.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "ViewModels/VideoDriverViewModel.h"
+#include "ColorMenuFixture.h"
+#include "ViewModels/ColorMenuRestoreViewModel.h"
 #include "ViewModels/YellowPointViewModel.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
@@ -202,7 +207,8 @@ int main(int argc, char** argv) {
                      "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
                      "[--page <title key>] [--usb-adapter] [--setup <percent>] "
                      "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
-                     "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install]\n",
+                     "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
+                     "[--color-menu picker|ready]\n",
                      argv[0]);
         return 2;
     }
@@ -224,6 +230,7 @@ int main(int argc, char** argv) {
     QString nvidia;
     double driverDownload = -1;
     bool driverInstall = false;
+    QString colorMenu;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -258,6 +265,8 @@ int main(int argc, char** argv) {
             driverDownload = std::atof(argv[++i]);
         } else if (option == "--driver-install") {
             driverInstall = true;
+        } else if (option == "--color-menu" && i + 1 < argc) {
+            colorMenu = QString::fromLocal8Bit(argv[++i]);
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -406,6 +415,29 @@ int main(int argc, char** argv) {
                 yellow->SetSelectedClientIndex(0);
                 yellow->EnableYellowCommand();
                 Wait(900);
+            }
+            if (!colorMenu.isEmpty()) {
+                auto colorMenuPage = provider->GetRequiredService<velquist::viewmodels::ColorMenuRestoreViewModel>();
+                colorMenuPage->BrowseDatabaseCommand();
+                Wait(900);
+                QObject* picker = window->Window()->findChild<QObject*>(QStringLiteral("FilePickerDialog"));
+                if (picker == nullptr) {
+                    std::fprintf(stderr, "the file picker did not open\n");
+                    result = 1;
+                } else if (colorMenu == QStringLiteral("ready")) {
+                    const auto db = folder / "Scanner data" / "VIvivozud database of the clinic" / "scan.db";
+                    std::filesystem::create_directories(db.parent_path());
+                    velquist::testing::CreateColorMenuDatabase(db);
+                    // The picker's own list goes to the folder first, then the file is chosen in it.
+                    picker->setProperty("currentFolder",
+                                        QUrl::fromLocalFile(QString::fromStdString(db.parent_path().string())));
+                    Wait(300);
+                    picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(db.string())));
+                    // As the dialog's Open button ends: its accepted signal with the file chosen.
+                    QMetaObject::invokeMethod(picker, "accepted");
+                    picker->setProperty("visible", false);
+                    Wait(1500);
+                }
             }
         }
 

@@ -58,6 +58,8 @@ class FileNotFoundError : public std::runtime_error {
 public:
     explicit FileNotFoundError(const std::string& path)
         : std::runtime_error("Could not find file '" + path + "'."), _path(path) {}
+    // With a message of the caller's own.
+    FileNotFoundError(const std::string& path, const std::string& message) : std::runtime_error(message), _path(path) {}
     const std::string& Path() const noexcept { return _path; }
 
 private:

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Velquist
+
+// The colour-menu restore: pick the scanner's database, see whether its colour
+// menu needs restoring, and restore it. A busy layer covers the page while the
+// database is inspected or restored.
+Item {
+    id: page
+    required property string titleKey
+    required property ColorMenuRestoreViewModel viewModel
+
+    ColumnLayout {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 16
+
+        Text {
+            objectName: "PageViewTitle"
+            Layout.fillWidth: true
+            text: qsTrId("ColorMenuRestore.Title")
+            font.pixelSize: 22
+            font.weight: 700
+            color: Theme.primaryText
+            elide: Text.ElideRight
+        }
+
+        Card {
+            objectName: "ColorMenuRestoreCard"
+            Layout.fillWidth: true
+
+            ColumnLayout {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                spacing: 12
+
+                Text {
+                    objectName: "DatabaseFileLabel"
+                    Layout.fillWidth: true
+                    text: qsTrId("ColorMenuRestore.DatabaseFile")
+                    font.pixelSize: 16
+                    font.bold: true
+                    color: Theme.primaryText
+                    elide: Text.ElideRight
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+
+                    TextField {
+                        objectName: "DatabasePathBox"
+                        Layout.fillWidth: true
+                        readOnly: true
+                        selectByMouse: true
+                        text: page.viewModel.DatabasePath
+                        placeholderText: qsTrId("ColorMenuRestore.NoFileSelected")
+                    }
+                    Button {
+                        objectName: "BrowseButton"
+                        Layout.minimumWidth: 88
+                        text: qsTrId("ColorMenuRestore.Browse")
+                        enabled: page.viewModel.BrowseDatabaseCommandCanExecute
+                        onClicked: page.viewModel.BrowseDatabaseCommand()
+                    }
+                }
+
+                SecondaryText {
+                    objectName: "StatusLine"
+                    Layout.fillWidth: true
+                    text: page.viewModel.StatusMessage
+                    wrapMode: Text.Wrap
+                }
+
+                Button {
+                    objectName: "RestoreButton"
+                    Layout.alignment: Qt.AlignRight
+                    Layout.minimumWidth: 120
+                    text: qsTrId("ColorMenuRestore.Restore")
+                    enabled: page.viewModel.CanRestore && page.viewModel.RestoreCommandCanExecute
+                    opacity: enabled ? 1.0 : 0.45
+                    onClicked: page.viewModel.RestoreCommand()
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "ColorMenuRestoreBusy"
+        anchors.fill: parent
+        z: 999
+        visible: page.viewModel.IsBusy
+        color: "#32000000"
+        // Swallows the pointer while the database is worked on.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+        }
+        ProgressRing {
+            objectName: "ColorMenuRestoreRing"
+            anchors.centerIn: parent
+            width: 88
+            height: 88
+            indeterminate: true
+            thickness: 14
+        }
+    }
+}

@@ -1,0 +1,240 @@
+#include "velquist/core/Services/ColorMenuRestoreService.h"
+
+#include <ctime>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "velquist/platform/Errors.h"
+
+namespace velquist::services {
+
+namespace {
+
+using utils::sqlite::Connection;
+using utils::sqlite::OpenMode;
+using utils::sqlite::Statement;
+
+constexpr std::string_view TableExistsSql =
+    "SELECT COUNT(1) FROM sqlite_master WHERE type = 'table' AND name = @tableName";
+constexpr std::string_view MigrationCountSql =
+    "SELECT COUNT(1) FROM [qv_update_migrations] WHERE name = @migrationName";
+constexpr std::string_view DeleteMigrationSql = "DELETE FROM [qv_update_migrations] WHERE name = @migrationName";
+
+std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::int32_t ToInt32(std::int64_t value) { return static_cast<std::int32_t>(value); }
+
+std::tm LocalTime(std::time_t time) {
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &time);
+#else
+    localtime_r(&time, &local);
+#endif
+    return local;
+}
+
+} // namespace
+
+std::string ColorMenuRestoreService::IntermediateNodeIdsSql(std::string_view table) {
+    return fmt::format("SELECT DISTINCT parent.id\n"
+                       "FROM [{0}] AS parent\n"
+                       "WHERE parent.parentid = @rootParentId\n"
+                       "  AND EXISTS (\n"
+                       "      SELECT 1\n"
+                       "      FROM [{0}] AS child\n"
+                       "      WHERE child.parentid = parent.id\n"
+                       "  )\n"
+                       "ORDER BY parent.id",
+                       table);
+}
+
+std::string ColorMenuRestoreService::ChildNodeCountSql(std::string_view table) {
+    return fmt::format("SELECT COUNT(1)\n"
+                       "FROM [{0}] AS child\n"
+                       "WHERE child.parentid IN (\n"
+                       "    SELECT parent.id\n"
+                       "    FROM [{0}] AS parent\n"
+                       "    WHERE parent.parentid = @rootParentId\n"
+                       "      AND EXISTS (\n"
+                       "          SELECT 1\n"
+                       "          FROM [{0}] AS nestedChild\n"
+                       "          WHERE nestedChild.parentid = parent.id\n"
+                       "      )\n"
+                       ")",
+                       table);
+}
+
+std::string ColorMenuRestoreService::MoveChildrenSql(std::string_view table) {
+    return fmt::format("UPDATE [{}] SET parentid = @rootParentId WHERE parentid = @parentId", table);
+}
+
+std::string ColorMenuRestoreService::DeleteNodeSql(std::string_view table) {
+    return fmt::format("DELETE FROM [{}] WHERE id = @parentId", table);
+}
+
+void ColorMenuRestoreService::ValidateDatabasePath(const std::filesystem::path& databasePath) {
+    const std::string text = Utf8(databasePath);
+    const bool blank = text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
+    std::error_code error;
+    if (blank || !std::filesystem::is_regular_file(databasePath, error)) {
+        throw platform::FileNotFoundError(text, std::string(FileMissingMessage));
+    }
+    std::string extension = Utf8(databasePath.extension());
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    if (extension != ".db") {
+        throw InvalidDataError(std::string(WrongExtensionMessage));
+    }
+}
+
+bool ColorMenuRestoreService::TableExists(Connection& connection, std::string_view tableName) {
+    Statement statement(connection, TableExistsSql, {{"@tableName", std::string(tableName)}});
+    return statement.Scalar() > 0;
+}
+
+std::vector<std::int32_t> ColorMenuRestoreService::GetIntermediateNodeIds(Connection& connection,
+                                                                          std::string_view tableName) {
+    Statement statement(connection, IntermediateNodeIdsSql(tableName), {{"@rootParentId", RootParentId}});
+    std::vector<std::int32_t> ids;
+    while (statement.Step()) {
+        ids.push_back(ToInt32(statement.ColumnInt64(0)));
+    }
+    return ids;
+}
+
+std::int32_t ColorMenuRestoreService::GetChildNodeCount(Connection& connection, std::string_view tableName) {
+    Statement statement(connection, ChildNodeCountSql(tableName), {{"@rootParentId", RootParentId}});
+    return ToInt32(statement.Scalar());
+}
+
+ColorMenuRestoreInspection ColorMenuRestoreService::Inspect(Connection& connection) {
+    if (!TableExists(connection, MigrationTable)) {
+        return {};
+    }
+    {
+        Statement migration(connection, MigrationCountSql, {{"@migrationName", std::string(MigrationName)}});
+        if (migration.Scalar() == 0) {
+            return {};
+        }
+    }
+    for (const std::string_view table : MenuTables) {
+        if (!TableExists(connection, table)) {
+            throw InvalidDataError("Required table '" + std::string(table) + "' was not found.");
+        }
+    }
+    std::int32_t intermediate = 0;
+    std::int32_t children = 0;
+    for (const std::string_view table : MenuTables) {
+        intermediate += static_cast<std::int32_t>(GetIntermediateNodeIds(connection, table).size());
+        children += GetChildNodeCount(connection, table);
+    }
+    return {intermediate > 0, intermediate, children};
+}
+
+std::filesystem::path ColorMenuRestoreService::BackupFileName(const std::filesystem::path& databaseFileName,
+                                                              std::chrono::system_clock::time_point localNow) {
+    using namespace std::chrono;
+    const auto since = localNow.time_since_epoch();
+    const auto millis = duration_cast<milliseconds>(since).count() % 1000;
+    const std::tm local = LocalTime(system_clock::to_time_t(time_point_cast<seconds>(localNow)));
+    const std::string stamp =
+        fmt::format("{:04}{:02}{:02}_{:02}{:02}{:02}{:03}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                    local.tm_hour, local.tm_min, local.tm_sec, millis < 0 ? millis + 1000 : millis);
+    std::filesystem::path name = databaseFileName.stem();
+    name += ".backup_" + stamp;
+    name += databaseFileName.extension();
+    return name;
+}
+
+std::filesystem::path ColorMenuRestoreService::CreateBackup(Connection& connection,
+                                                            const std::filesystem::path& databasePath) {
+    const std::filesystem::path folder = std::filesystem::absolute(databasePath).parent_path();
+    if (folder.empty()) {
+        throw platform::InvalidOperationError(std::string(NoDirectoryMessage));
+    }
+    const std::filesystem::path backupPath =
+        folder / BackupFileName(databasePath.filename(), std::chrono::system_clock::now());
+    try {
+        Connection destination(backupPath, OpenMode::ReadWriteCreate, connection.BusyTimeout());
+        utils::sqlite::Backup backup(destination, connection);
+        backup.CopyAll();
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove(backupPath, ignored);
+        throw;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(backupPath, error) || std::filesystem::file_size(backupPath, error) == 0 ||
+        error) {
+        throw IoError(std::string(BackupFailedMessage));
+    }
+    return backupPath;
+}
+
+void ColorMenuRestoreService::Reach(ColorMenuRestoreStage stage) const {
+    if (_options.StageReached) {
+        _options.StageReached(stage);
+    }
+}
+
+ColorMenuRestoreInspection ColorMenuRestoreService::InspectDatabase(const std::filesystem::path& databasePath) const {
+    ValidateDatabasePath(databasePath);
+    Connection connection(databasePath, OpenMode::ReadOnly, _options.BusyTimeout);
+    return Inspect(connection);
+}
+
+ColorMenuRestoreResult ColorMenuRestoreService::Restore(const std::filesystem::path& databasePath) const {
+    ValidateDatabasePath(databasePath);
+    Connection connection(databasePath, OpenMode::ReadWrite, _options.BusyTimeout);
+
+    // The page's own inspection may be stale: look again on this connection.
+    const ColorMenuRestoreInspection inspection = Inspect(connection);
+    if (!inspection.NeedsRestore) {
+        return {};
+    }
+
+    Reach(ColorMenuRestoreStage::Inspected);
+
+    const std::filesystem::path backupPath = CreateBackup(connection, databasePath);
+    Reach(ColorMenuRestoreStage::BackupWritten);
+
+    utils::sqlite::Transaction transaction(connection);
+    std::int32_t removed = 0;
+    std::int32_t restored = 0;
+    for (const std::string_view table : MenuTables) {
+        // Read whole before the first change: nodes that the moves turn into
+        // intermediate nodes are left for another run.
+        const std::vector<std::int32_t> ids = GetIntermediateNodeIds(connection, table);
+        const std::string moveSql = MoveChildrenSql(table);
+        const std::string deleteSql = DeleteNodeSql(table);
+        for (const std::int32_t id : ids) {
+            Statement move(connection, moveSql, {{"@rootParentId", RootParentId}, {"@parentId", std::int64_t{id}}});
+            restored += move.ExecuteNonQuery();
+            Statement remove(connection, deleteSql, {{"@parentId", std::int64_t{id}}});
+            removed += remove.ExecuteNonQuery();
+        }
+    }
+    int migrationRows = 0;
+    {
+        Statement deleteMigration(connection, DeleteMigrationSql, {{"@migrationName", std::string(MigrationName)}});
+        migrationRows = deleteMigration.ExecuteNonQuery();
+    }
+    Reach(ColorMenuRestoreStage::RowsChanged);
+
+    if (migrationRows == 0 || removed != inspection.IntermediateNodeCount) {
+        // The transaction's owner rolls back on the way out.
+        throw platform::InvalidOperationError(std::string(ChangedMessage));
+    }
+    transaction.Commit();
+    return {true, removed, restored, Utf8(backupPath)};
+}
+
+} // namespace velquist::services

@@ -1,0 +1,538 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "Aria2TestSupport.h"
+#include "ColorMenuFixture.h"
+#include "velquist/core/Services/ColorMenuRestoreService.h"
+#include "velquist/platform/Errors.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velquist::services::ColorMenuRestoreInspection;
+using velquist::services::ColorMenuRestoreOptions;
+using velquist::services::ColorMenuRestoreResult;
+using velquist::services::ColorMenuRestoreService;
+using velquist::services::ColorMenuRestoreStage;
+using velquist::services::InvalidDataError;
+using velquist::utils::sqlite::Connection;
+using velquist::utils::sqlite::OpenMode;
+using velquist::utils::sqlite::SqliteError;
+namespace fixture = velquist::testing;
+using Rows = std::multimap<std::int64_t, std::int64_t>;
+
+// The message of whatever fn throws; nothing when it returns.
+template <class F>
+std::optional<std::string> ErrorOf(F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+class ColorMenuRestoreServiceTest : public ::testing::Test {
+protected:
+    fs::path Db(const std::string& name = "menu.db") const { return _dir.Path() / name; }
+    aria2test::TempDir _dir;
+};
+
+TEST_F(ColorMenuRestoreServiceTest, RestoresTheFixtureAndKeepsACompleteBackup) {
+    const fs::path db = Db("scan.db");
+    fixture::CreateColorMenuDatabase(db);
+    const Rows menuBefore = fixture::MenuRows(db, "qv_toolmenu");
+    const Rows defaultBefore = fixture::MenuRows(db, "qv_toolmenu_default");
+    const ColorMenuRestoreService service;
+
+    EXPECT_EQ(service.InspectDatabase(db), (ColorMenuRestoreInspection{true, 2, 3}));
+
+    const ColorMenuRestoreResult result = service.Restore(db);
+    EXPECT_TRUE(result.Changed);
+    EXPECT_EQ(result.RemovedIntermediateNodeCount, 2);
+    EXPECT_EQ(result.RestoredChildNodeCount, 3);
+
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu"), (Rows{{11, 0}, {12, 0}, {21, 11}, {30, 11}, {31, 11}}));
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu_default"), (Rows{{11, 0}, {60, 11}}));
+    EXPECT_EQ(fixture::MigrationRowCount(db), 0);
+    EXPECT_EQ(fixture::IntegrityCheck(db), "ok");
+
+    // The backup sits beside the database, named after it, with the rows as they were.
+    const auto backups = fixture::BackupFiles(_dir.Path());
+    ASSERT_EQ(backups.size(), 1u);
+    const fs::path backup = backups.front();
+    EXPECT_EQ(result.BackupPath, backup.string());
+    EXPECT_EQ(backup.parent_path(), db.parent_path());
+    EXPECT_EQ(backup.extension(), ".db");
+    EXPECT_EQ(backup.filename().string().rfind("scan.backup_", 0), 0u);
+    EXPECT_EQ(backup.filename().string().size(), std::string("scan.backup_20250302_140509123.db").size());
+    EXPECT_EQ(fixture::MenuRows(backup, "qv_toolmenu"), menuBefore);
+    EXPECT_EQ(fixture::MenuRows(backup, "qv_toolmenu_default"), defaultBefore);
+    EXPECT_EQ(fixture::MigrationRowCount(backup), 1);
+
+    // Done once, nothing is left to do: no second backup, nothing changed.
+    EXPECT_EQ(service.InspectDatabase(db), (ColorMenuRestoreInspection{}));
+    EXPECT_EQ(service.Restore(db), (ColorMenuRestoreResult{}));
+    EXPECT_EQ(fixture::BackupFiles(_dir.Path()).size(), 1u);
+}
+
+// One database each; what the inspection and the restore make of it.
+struct Variant {
+    const char* Name;
+    std::string Sql;                    // builds the database; ignored when Content is set
+    std::optional<std::string> Content; // raw file bytes instead of a database
+    std::optional<ColorMenuRestoreInspection> Inspection;
+    std::optional<ColorMenuRestoreResult> Result; // changed results compare counts only
+    std::string Error;                            // message of both operations when they fail
+    bool KeepsBackup = false;                     // a failed or finished restore left a backup
+    Rows MenuAfter;                               // qv_toolmenu after the restore, when it exists
+};
+
+// Test names in ctest show the case's name, not its bytes.
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.Name; }
+
+std::string Schema() { return fixture::ColorMenuSchema; }
+
+const std::vector<Variant>& Variants() {
+    static const std::vector<Variant> variants{
+        {"NoMigrationTable",
+         "CREATE TABLE qv_toolmenu (id INTEGER, parentid INTEGER);"
+         "INSERT INTO qv_toolmenu VALUES (20, 11), (30, 20);",
+         {},
+         ColorMenuRestoreInspection{},
+         ColorMenuRestoreResult{},
+         "",
+         false,
+         Rows{{20, 11}, {30, 20}}},
+        {"NoMigrationRow",
+         Schema() + "DELETE FROM qv_update_migrations WHERE name = 'color second menu';" + fixture::ColorMenuRows,
+         {},
+         ColorMenuRestoreInspection{},
+         ColorMenuRestoreResult{},
+         "",
+         false,
+         Rows{{11, 0}, {12, 0}, {20, 11}, {21, 11}, {30, 20}, {31, 20}}},
+        {"DefaultMenuTableMissing",
+         Schema() + "DROP TABLE qv_toolmenu_default;" + "INSERT INTO qv_toolmenu VALUES (20, 11, ''), (30, 20, '');",
+         {},
+         std::nullopt,
+         std::nullopt,
+         "Required table 'qv_toolmenu_default' was not found.",
+         false,
+         Rows{{20, 11}, {30, 20}}},
+        {"MenuTableMissing",
+         Schema() + "DROP TABLE qv_toolmenu;",
+         {},
+         std::nullopt,
+         std::nullopt,
+         "Required table 'qv_toolmenu' was not found.",
+         false,
+         {}},
+        {"NothingToRestore",
+         Schema() + "INSERT INTO qv_toolmenu VALUES (20, 11, ''), (21, 11, ''), (30, 0, '');",
+         {},
+         ColorMenuRestoreInspection{},
+         ColorMenuRestoreResult{},
+         "",
+         false,
+         Rows{{20, 11}, {21, 11}, {30, 0}}},
+        {"ChainIsRestoredOneLevel",
+         Schema() + "INSERT INTO qv_toolmenu VALUES (20, 11, ''), (30, 20, ''), (40, 30, '');",
+         {},
+         ColorMenuRestoreInspection{true, 1, 1},
+         ColorMenuRestoreResult{true, 1, 1, "x"},
+         "",
+         true,
+         Rows{{30, 11}, {40, 30}}},
+        {"DuplicateIntermediateId",
+         Schema() + "INSERT INTO qv_toolmenu VALUES (20, 11, 'a'), (20, 11, 'b'), (30, 20, '');",
+         {},
+         ColorMenuRestoreInspection{true, 1, 1},
+         std::nullopt,
+         "The database changed while the restore operation was running.",
+         true,
+         Rows{{20, 11}, {20, 11}, {30, 20}}},
+        {"TextFile",
+         "",
+         std::string("this is not a database\n"),
+         std::nullopt,
+         std::nullopt,
+         "file is not a database",
+         false,
+         {}},
+        {"EmptyFile", "", std::string(), ColorMenuRestoreInspection{}, ColorMenuRestoreResult{}, "", false, {}},
+    };
+    return variants;
+}
+
+class ColorMenuRestoreVariantTest : public ColorMenuRestoreServiceTest,
+                                    public ::testing::WithParamInterface<Variant> {};
+
+TEST_P(ColorMenuRestoreVariantTest, InspectsAndRestores) {
+    const Variant& v = GetParam();
+    const fs::path db = Db(v.Content ? (v.Content->empty() ? "empty.db" : "x.db") : "menu.db");
+    if (v.Content) {
+        std::ofstream(db, std::ios::binary) << *v.Content;
+    } else {
+        fixture::CreateDatabase(db, v.Sql);
+    }
+    const std::string before = fixture::FileBytes(db);
+    const ColorMenuRestoreService service;
+
+    if (v.Inspection) {
+        EXPECT_EQ(service.InspectDatabase(db), *v.Inspection);
+    } else {
+        EXPECT_EQ(ErrorOf([&] { service.InspectDatabase(db); }), v.Error);
+    }
+    // The inspection reads only.
+    EXPECT_EQ(fixture::FileBytes(db), before);
+
+    std::optional<ColorMenuRestoreResult> result;
+    const auto error = ErrorOf([&] { result = service.Restore(db); });
+    if (v.Result) {
+        ASSERT_EQ(error, std::nullopt);
+        if (v.Result->Changed) {
+            EXPECT_TRUE(result->Changed);
+            EXPECT_EQ(result->RemovedIntermediateNodeCount, v.Result->RemovedIntermediateNodeCount);
+            EXPECT_EQ(result->RestoredChildNodeCount, v.Result->RestoredChildNodeCount);
+            EXPECT_EQ(fixture::MigrationRowCount(db), 0);
+        } else {
+            EXPECT_EQ(*result, *v.Result);
+            EXPECT_EQ(fixture::FileBytes(db), before);
+        }
+    } else {
+        EXPECT_EQ(error, v.Error);
+        // A failed restore leaves the file as it was, to the byte.
+        EXPECT_EQ(fixture::FileBytes(db), before);
+    }
+    EXPECT_EQ(fixture::BackupFiles(_dir.Path()).size(), v.KeepsBackup ? 1u : 0u);
+    if (!v.Content && v.Name != std::string("MenuTableMissing")) {
+        EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu"), v.MenuAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, ColorMenuRestoreVariantTest, ::testing::ValuesIn(Variants()),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return info.param.Name; });
+
+TEST_F(ColorMenuRestoreServiceTest, NothingToRestoreKeepsTheMigrationRow) {
+    const fs::path db = Db();
+    fixture::CreateDatabase(db, Schema() + "INSERT INTO qv_toolmenu VALUES (20, 11, '');");
+    EXPECT_EQ(ColorMenuRestoreService().Restore(db), ColorMenuRestoreResult{});
+    EXPECT_EQ(fixture::MigrationRowCount(db), 1);
+}
+
+TEST_F(ColorMenuRestoreServiceTest, AnotherWriterHoldingTheLockFailsWithSqlitesBusyMessage) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    const std::string before = fixture::FileBytes(db);
+
+    Connection writer(db, OpenMode::ReadWrite);
+    writer.Execute("BEGIN IMMEDIATE");
+    ColorMenuRestoreOptions options;
+    options.BusyTimeout = std::chrono::milliseconds(50);
+    const ColorMenuRestoreService service(options);
+
+    // Readers still get in: the inspection and the backup work, the
+    // transaction does not start.
+    EXPECT_EQ(service.InspectDatabase(db), (ColorMenuRestoreInspection{true, 2, 3}));
+    try {
+        service.Restore(db);
+        ADD_FAILURE() << "the restore ran past a held write lock";
+    } catch (const SqliteError& e) {
+        EXPECT_STREQ(e.what(), "database is locked");
+        EXPECT_EQ(e.ResultCode() & 0xff, 5); // SQLITE_BUSY
+    }
+    writer.Execute("ROLLBACK");
+    EXPECT_EQ(fixture::FileBytes(db), before);
+    // The backup was complete before the transaction was tried, so it stays.
+    const auto backups = fixture::BackupFiles(_dir.Path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(fixture::MigrationRowCount(backups.front()), 1);
+}
+
+TEST_F(ColorMenuRestoreServiceTest, AWriterThatFinishesWithinTheBusyTimeOutIsWaitedFor) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    auto writer = std::make_unique<Connection>(db, OpenMode::ReadWrite);
+    writer->Execute("BEGIN EXCLUSIVE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        writer->Execute("COMMIT");
+    });
+    const ColorMenuRestoreResult result = ColorMenuRestoreService().Restore(db);
+    release.join();
+    EXPECT_TRUE(result.Changed);
+    EXPECT_EQ(fixture::MigrationRowCount(db), 0);
+}
+
+// Another program at work between the restore's inspection and its backup.
+class ColorMenuRestoreInterleavedTest : public ColorMenuRestoreServiceTest {
+protected:
+    ColorMenuRestoreService WithWriterAfterInspection(std::chrono::milliseconds busyTimeout,
+                                                      std::function<void(const fs::path&)> writer) {
+        ColorMenuRestoreOptions options;
+        options.BusyTimeout = busyTimeout;
+        options.StageReached = [this, writer](ColorMenuRestoreStage stage) {
+            if (stage == ColorMenuRestoreStage::Inspected) writer(Db());
+        };
+        return ColorMenuRestoreService(options);
+    }
+};
+
+TEST_F(ColorMenuRestoreInterleavedTest, ANodeAddedAfterTheInspectionRollsBackAndKeepsTheBackup) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    // A third intermediate node appears before the transaction.
+    const auto service = WithWriterAfterInspection(std::chrono::milliseconds(5000), [](const fs::path& file) {
+        fixture::ExecuteSql(file, "INSERT INTO qv_toolmenu VALUES (22, 11, ''), (32, 22, '');");
+    });
+    const Rows menuBefore{{11, 0}, {12, 0}, {20, 11}, {21, 11}, {22, 11}, {30, 20}, {31, 20}, {32, 22}};
+    EXPECT_EQ(ErrorOf([&] { service.Restore(db); }), std::string(ColorMenuRestoreService::ChangedMessage));
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu"), menuBefore);
+    EXPECT_EQ(fixture::MigrationRowCount(db), 1);
+    const auto backups = fixture::BackupFiles(_dir.Path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(fixture::MenuRows(backups.front(), "qv_toolmenu"), menuBefore);
+}
+
+TEST_F(ColorMenuRestoreInterleavedTest, TheBackupWaitsForAWriterThatLetsGoWithinTheBusyTimeOut) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    std::unique_ptr<Connection> writer;
+    std::thread release;
+    const auto service = WithWriterAfterInspection(std::chrono::milliseconds(5000), [&](const fs::path& file) {
+        writer = std::make_unique<Connection>(file, OpenMode::ReadWrite);
+        writer->Execute("BEGIN EXCLUSIVE"); // no reader, the backup included, gets in
+        release = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            writer->Execute("COMMIT");
+        });
+    });
+    const auto result = service.Restore(db);
+    release.join();
+    EXPECT_TRUE(result.Changed);
+    EXPECT_EQ(fixture::MigrationRowCount(result.BackupPath), 1);
+    EXPECT_EQ(fixture::MigrationRowCount(db), 0);
+}
+
+TEST_F(ColorMenuRestoreInterleavedTest, ABackupThatCannotReadFailsAndLeavesNoPartialFile) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    const std::string before = fixture::FileBytes(db);
+    std::unique_ptr<Connection> writer;
+    const auto service = WithWriterAfterInspection(std::chrono::milliseconds(50), [&](const fs::path& file) {
+        writer = std::make_unique<Connection>(file, OpenMode::ReadWrite);
+        writer->Execute("BEGIN EXCLUSIVE");
+    });
+    EXPECT_EQ(ErrorOf([&] { service.Restore(db); }), "database is locked");
+    writer->Execute("ROLLBACK");
+    EXPECT_TRUE(fixture::BackupFiles(_dir.Path()).empty());
+    EXPECT_EQ(fixture::FileBytes(db), before);
+}
+
+// What the path check makes of a file name (the file is a fixture database
+// unless the case says otherwise).
+struct PathCase {
+    const char* Name;
+    std::string FileName;
+    enum Kind { Database, Folder, Missing } Made;
+    std::string Error; // empty: accepted
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.Name; }
+
+class ColorMenuRestorePathTest : public ColorMenuRestoreServiceTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ColorMenuRestorePathTest, ChecksThePath) {
+    const PathCase& c = GetParam();
+    const fs::path path = Db(c.FileName);
+    if (c.Made == PathCase::Database) {
+        fixture::CreateColorMenuDatabase(path);
+    } else if (c.Made == PathCase::Folder) {
+        fs::create_directories(path);
+    }
+    const ColorMenuRestoreService service;
+    if (c.Error.empty()) {
+        EXPECT_EQ(service.InspectDatabase(path), (ColorMenuRestoreInspection{true, 2, 3}));
+        const auto result = service.Restore(path);
+        EXPECT_TRUE(result.Changed);
+        EXPECT_EQ(fs::path(result.BackupPath).parent_path(), _dir.Path());
+        EXPECT_TRUE(fs::is_regular_file(result.BackupPath));
+        EXPECT_EQ(fixture::MigrationRowCount(path), 0);
+        // Nothing beside the file picked up a part of its name as an option.
+        for (const auto& entry : fs::directory_iterator(_dir.Path())) {
+            EXPECT_TRUE(entry.path() == path || entry.path() == fs::path(result.BackupPath)) << entry.path();
+        }
+    } else {
+        EXPECT_EQ(ErrorOf([&] { service.InspectDatabase(path); }), c.Error);
+        EXPECT_EQ(ErrorOf([&] { service.Restore(path); }), c.Error);
+    }
+}
+
+const std::string Missing(ColorMenuRestoreService::FileMissingMessage);
+const std::string WrongType(ColorMenuRestoreService::WrongExtensionMessage);
+
+INSTANTIATE_TEST_SUITE_P(Paths, ColorMenuRestorePathTest,
+                         ::testing::Values(PathCase{"UpperCaseExtension", "MENU.DB", PathCase::Database, ""},
+                                           PathCase{"QueryAndFragmentCharacters", "a?mode=ro&vfs=x#b.db",
+                                                    PathCase::Database, ""},
+                                           PathCase{"SqliteExtension", "menu.sqlite", PathCase::Database, WrongType},
+                                           PathCase{"BackupSuffix", "menu.db.bak", PathCase::Database, WrongType},
+                                           PathCase{"NoExtension", "menu", PathCase::Database, WrongType},
+                                           PathCase{"Folder", "folder.db", PathCase::Folder, Missing},
+                                           PathCase{"MissingFile", "missing.db", PathCase::Missing, Missing}),
+                         [](const ::testing::TestParamInfo<PathCase>& info) { return info.param.Name; });
+
+TEST(ColorMenuRestorePathRule, BlankPathsAreMissingFilesCarryingThePath) {
+    for (const std::string path : {"", "   ", "\t"}) {
+        try {
+            ColorMenuRestoreService::ValidateDatabasePath(path);
+            ADD_FAILURE() << "accepted '" << path << "'";
+        } catch (const velquist::platform::FileNotFoundError& e) {
+            EXPECT_STREQ(e.what(), "The selected database file does not exist.");
+            EXPECT_EQ(e.Path(), path);
+        }
+    }
+    EXPECT_THROW(ColorMenuRestoreService::ValidateDatabasePath("/no/such/folder/menu.sqlite"),
+                 velquist::platform::FileNotFoundError);
+}
+
+TEST(ColorMenuRestoreBackupName, StampsTheLocalTimeBetweenStemAndExtension) {
+    const char* oldTz = std::getenv("TZ");
+    const std::string saved = oldTz ? oldTz : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    std::tm at{};
+    at.tm_year = 2025 - 1900;
+    at.tm_mon = 2;
+    at.tm_mday = 2;
+    at.tm_hour = 14;
+    at.tm_min = 5;
+    at.tm_sec = 9;
+    const auto time = std::chrono::system_clock::from_time_t(::timegm(&at)) + std::chrono::milliseconds(123);
+    EXPECT_EQ(ColorMenuRestoreService::BackupFileName("scan.db", time), fs::path("scan.backup_20250302_140509123.db"));
+    EXPECT_EQ(ColorMenuRestoreService::BackupFileName("MENU.DB", time - std::chrono::milliseconds(123)),
+              fs::path("MENU.backup_20250302_140509000.DB"));
+    if (oldTz) {
+        ::setenv("TZ", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+}
+
+TEST(ColorMenuRestoreStatements, TextsPutOnlyTheFixedTableNamesInBrackets) {
+    EXPECT_EQ(ColorMenuRestoreService::IntermediateNodeIdsSql("qv_toolmenu"),
+              "SELECT DISTINCT parent.id\nFROM [qv_toolmenu] AS parent\nWHERE parent.parentid = @rootParentId\n"
+              "  AND EXISTS (\n      SELECT 1\n      FROM [qv_toolmenu] AS child\n"
+              "      WHERE child.parentid = parent.id\n  )\nORDER BY parent.id");
+    EXPECT_EQ(ColorMenuRestoreService::ChildNodeCountSql("qv_toolmenu_default"),
+              "SELECT COUNT(1)\nFROM [qv_toolmenu_default] AS child\nWHERE child.parentid IN (\n"
+              "    SELECT parent.id\n    FROM [qv_toolmenu_default] AS parent\n"
+              "    WHERE parent.parentid = @rootParentId\n      AND EXISTS (\n          SELECT 1\n"
+              "          FROM [qv_toolmenu_default] AS nestedChild\n"
+              "          WHERE nestedChild.parentid = parent.id\n      )\n)");
+    EXPECT_EQ(ColorMenuRestoreService::MoveChildrenSql("qv_toolmenu"),
+              "UPDATE [qv_toolmenu] SET parentid = @rootParentId WHERE parentid = @parentId");
+    EXPECT_EQ(ColorMenuRestoreService::DeleteNodeSql("qv_toolmenu"), "DELETE FROM [qv_toolmenu] WHERE id = @parentId");
+}
+
+// A restore in a child process, killed with SIGKILL where the stage hook
+// pauses it.
+class ColorMenuRestoreCrashTest : public ColorMenuRestoreServiceTest,
+                                  public ::testing::WithParamInterface<ColorMenuRestoreStage> {};
+
+TEST_P(ColorMenuRestoreCrashTest, AKilledRestoreLeavesTheOriginalRows) {
+    const ColorMenuRestoreStage stage = GetParam();
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    // Enough rows that the moves spill changed pages into the file before the commit.
+    fixture::ExecuteSql(db, "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 30999) "
+                            "INSERT INTO qv_toolmenu SELECT i, 20, hex(randomblob(64)) FROM n;");
+    const Rows menuBefore = fixture::MenuRows(db, "qv_toolmenu");
+    const std::string before = fixture::FileBytes(db);
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ColorMenuRestoreOptions options;
+        options.StageReached = [&](ColorMenuRestoreStage reached) {
+            if (reached == stage) {
+                const char byte = 1;
+                (void)!::write(ready[1], &byte, 1);
+                for (;;) {
+                    ::pause();
+                }
+            }
+        };
+        try {
+            ColorMenuRestoreService(options).Restore(db);
+        } catch (...) {}
+        ::_exit(3);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const auto got = ::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    ASSERT_EQ(got, 1) << "the child ended before its pause";
+
+    const bool inTransaction = stage == ColorMenuRestoreStage::RowsChanged;
+    const fs::path journal = db.string() + "-journal";
+    if (inTransaction) {
+        EXPECT_TRUE(fs::exists(journal)) << "the child is not inside its transaction";
+        // The moves did not fit the page cache: changed pages are in the file already.
+        EXPECT_NE(fixture::FileBytes(db), before);
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    if (inTransaction) {
+        // The hot journal of the killed transaction is still there.
+        EXPECT_TRUE(fs::exists(journal));
+    } else {
+        EXPECT_EQ(fixture::FileBytes(db), before);
+    }
+    // The next connection rolls the file back to its last commit.
+    EXPECT_EQ(fixture::IntegrityCheck(db), "ok");
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu"), menuBefore);
+    EXPECT_EQ(fixture::MigrationRowCount(db), 1);
+    // The backup was complete before the kill.
+    const auto backups = fixture::BackupFiles(_dir.Path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(fixture::IntegrityCheck(backups.front()), "ok");
+    EXPECT_EQ(fixture::MenuRows(backups.front(), "qv_toolmenu"), menuBefore);
+
+    // And the restore can simply be run again.
+    EXPECT_TRUE(ColorMenuRestoreService().Restore(db).Changed);
+    EXPECT_EQ(fixture::MigrationRowCount(db), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, ColorMenuRestoreCrashTest,
+                         ::testing::Values(ColorMenuRestoreStage::BackupWritten, ColorMenuRestoreStage::RowsChanged),
+                         [](const ::testing::TestParamInfo<ColorMenuRestoreStage>& info) {
+                             return info.param == ColorMenuRestoreStage::BackupWritten ? std::string("AfterBackup")
+                                                                                       : std::string("InTransaction");
+                         });
+
+} // namespace
