@@ -5,6 +5,7 @@
 // entries of that level's nodes back under the root and deletes the nodes and
 // the migration record, in one immediate transaction, after a complete online
 // backup beside the file. Blocking: callers run it on a worker thread.
+#include "velquist/platform/Errors.h"
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -19,11 +20,7 @@
 
 namespace velquist::services {
 
-// Data that is not what the operation needs (a file type, a missing table).
-class InvalidDataError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using platform::InvalidDataError;
 
 // A file that could not be written as it should.
 class IoError : public std::runtime_error {

@@ -2,6 +2,7 @@
 // Which NVIDIA driver the graphics-driver page offers: the maker's web API
 // recommends one for the adapter's model number, form factor and installed
 // driver; without a valid answer a built-in choice by model number applies.
+#include "velquist/platform/Errors.h"
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -25,12 +26,7 @@ namespace velquist::services {
 class DeploymentSettings;
 class HttpClient;
 
-// A reply of the recommendation service that is well-formed JSON but not an
-// acceptable answer.
-class InvalidDataError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using platform::InvalidDataError;
 
 // The service's answer: the driver it recommends and whether the installed one
 // must be replaced.

@@ -66,4 +66,11 @@ private:
     std::string _path;
 };
 
+// Data that is well-formed but not what the operation needs (a reply that is no
+// acceptable answer, a file that is no database, a missing table).
+class InvalidDataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 } // namespace velquist::platform
