@@ -122,6 +122,16 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingletonInstance<services::LoggerFactory>(loggers);
     loggers->CreateLogger("App")->Info("Velquist {Version} starting", std::string(BuildInfo::Version));
 
+    // 2-3: the power and virtual-memory services.
+    services.AddSingleton<services::PowerPlanService>([](ServiceProvider& provider) {
+        return std::make_shared<services::PowerPlanService>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("PowerPlanService"));
+    });
+    services.AddSingleton<services::VirtualMemoryService>([](ServiceProvider& provider) {
+        return std::make_shared<services::VirtualMemoryService>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("VirtualMemoryService"));
+    });
+
     // The deployment settings, read once.
     services.AddSingletonInstance<services::DeploymentSettings>(std::make_shared<services::DeploymentSettings>(
         services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName)));
@@ -152,6 +162,14 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     // 8: MainWindowViewModel.
     services.AddSingleton<viewmodels::MainWindowViewModel>(
         [](ServiceProvider&) { return std::make_shared<viewmodels::MainWindowViewModel>(); });
+
+    // 11: PowerViewModel.
+    services.AddSingleton<viewmodels::PowerViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::PowerViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("PowerViewModel"),
+            provider.GetRequiredService<services::PowerPlanService>(),
+            provider.GetRequiredService<services::VirtualMemoryService>());
+    });
 
     // 13: AboutWindowViewModel.
     services.AddSingleton<viewmodels::AboutWindowViewModel>([](ServiceProvider& provider) {
@@ -192,7 +210,9 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
                                                       provider.GetRequiredService<viewmodels::DashboardViewModel>());
     });
     AddPageView<views::VideoDriverView>(services, engine);
-    AddPageView<views::PowerView>(services, engine);
+    services.AddSingleton<views::PowerView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::PowerView>(engine, provider.GetRequiredService<viewmodels::PowerViewModel>());
+    });
     AddPageView<views::RuntimeLibraryView>(services, engine);
     services.AddSingleton<viewmodels::SmartAppControlViewModel>([](ServiceProvider& provider) {
         return std::make_shared<viewmodels::SmartAppControlViewModel>(

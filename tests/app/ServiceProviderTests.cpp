@@ -25,6 +25,7 @@
 #include "Views/DashboardView.h"
 #include "Views/FireWallView.h"
 #include "Views/NetworkAdapterView.h"
+#include "ViewModels/PowerViewModel.h"
 #include "Views/PowerView.h"
 #include "Views/RuntimeLibraryView.h"
 #include "Views/SmartAppControlView.h"
@@ -145,11 +146,14 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
 
     const std::vector<std::type_index> expected{
         typeid(velquist::services::LoggerFactory),
+        typeid(velquist::services::PowerPlanService),
+        typeid(velquist::services::VirtualMemoryService),
         typeid(velquist::services::DeploymentSettings),
         typeid(velquist::services::NavigationService),
         typeid(velquist::services::HttpClient),
         typeid(velquist::viewmodels::MainViewModel),
         typeid(velquist::viewmodels::MainWindowViewModel),
+        typeid(velquist::viewmodels::PowerViewModel),
         typeid(velquist::viewmodels::AboutWindowViewModel),
         typeid(velquist::viewmodels::YellowPointViewModel),
         typeid(velquist::views::MainView),
@@ -181,6 +185,9 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
     EXPECT_FALSE(provider.IsCreated<velquist::views::MainView>());
     // The adapter search starts with the page, not with the program.
     EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::NetworkAdapterViewModel>());
+    // So does the power page's read, with its services.
+    EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::PowerViewModel>());
+    EXPECT_FALSE(provider.IsCreated<velquist::services::PowerPlanService>());
 
     auto window = provider.GetRequiredService<velquist::views::MainWindow>();
     auto messageBox = std::dynamic_pointer_cast<velquist::messagebox::MessageBoxService>(

@@ -8,11 +8,13 @@
 // --staff-page signs in against a local API stand-in and shows the staff page
 // with that sidebar header; --scanner-clients registers a scanner installation
 // with two clients first; --yellow-on chooses the newest client on the
-// yellow-point page and switches it on (its toast shows).
+// yellow-point page and switches it on (its toast shows). --power-state stages
+// the power and registry stand-ins the power page reads (Balanced plan, sleep
+// after 15 minutes, Fast Startup on, GPU scheduling off, a page file Windows manages).
 //   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
 //                   [--page <title key>] [--usb-adapter] [--setup <percent>]
-//                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
+//                   [--staff-page <header>] [--scanner-clients] [--yellow-on] [--power-state]
 // Settings and the registry stand-in go to a temporary folder.
 #include <chrono>
 #include <cstdio>
@@ -188,6 +190,24 @@ bool ShowStaffPage(velquist::viewmodels::MainViewModel& viewModel, QQuickItem* v
     return false;
 }
 
+void SeedPowerState(const std::filesystem::path& standIn) {
+    std::ofstream(standIn / "power.json") << R"({"ActiveScheme": "381b4222-f694-41f0-9685-ff5bb260df2e",
+  "Schemes": {
+    "381b4222-f694-41f0-9685-ff5bb260df2e": {"238c9fa8-0aad-41ed-83f4-97be242c8f20": {"29f6c1db-86da-48c5-9fdb-f2b67b1f44da": 900}},
+    "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c": {"238c9fa8-0aad-41ed-83f4-97be242c8f20": {"29f6c1db-86da-48c5-9fdb-f2b67b1f44da": 900}}}})";
+    using velquist::utils::RegistryUtil;
+    constexpr auto hklm = velquist::platform::RegistryHive::LocalMachine;
+    constexpr auto view = velquist::platform::RegistryView::Registry64;
+    RegistryUtil::SetDword(hklm, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power", "HiberbootEnabled", 1,
+                           view);
+    RegistryUtil::SetDword(hklm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FlyoutMenuSettings",
+                           "ShowHibernateOption", 1, view);
+    RegistryUtil::SetDword(hklm, "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode", 1, view);
+    RegistryUtil::SetValue(hklm, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
+                           "PagingFiles", std::vector<std::string>{"?:\\pagefile.sys"},
+                           velquist::platform::RegistryValueKind::MultiString, view);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -196,7 +216,7 @@ int main(int argc, char** argv) {
                      "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
                      "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
                      "[--page <title key>] [--usb-adapter] [--setup <percent>] "
-                     "[--staff-page <header>] [--scanner-clients] [--yellow-on]\n",
+                     "[--staff-page <header>] [--scanner-clients] [--yellow-on] [--power-state]\n",
                      argv[0]);
         return 2;
     }
@@ -215,6 +235,7 @@ int main(int argc, char** argv) {
     QString staffPage;
     bool scannerClients = false;
     bool yellowOn = false;
+    bool powerState = false;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -243,6 +264,8 @@ int main(int argc, char** argv) {
             scannerClients = true;
         } else if (option == "--yellow-on") {
             yellowOn = true;
+        } else if (option == "--power-state") {
+            powerState = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -260,6 +283,9 @@ int main(int argc, char** argv) {
         "VerifiedAndReputablePolicyState", 1, velquist::platform::RegistryView::Registry64);
     if (scannerClients) {
         SeedScannerInstallation(folder);
+    }
+    if (powerState) {
+        SeedPowerState(folder / "standin");
     }
 
     int result = 0;
