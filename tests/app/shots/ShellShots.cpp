@@ -60,6 +60,7 @@
 #include "Models/ObjectListModel.h"
 #include "ViewModels/TabItemViewModel.h"
 #include "i18n/Localizer.h"
+#include "velquist/core/Models/Inventory.h"
 #include "velquist/core/Utils/RegistryUtil.h"
 #include "velquist/core/Services/HttpClient.h"
 #include "velquist/core/Services/Logging.h"
@@ -343,6 +344,19 @@ int main(int argc, char** argv) {
                     adapter->SetDriverVersion(QStringLiteral("4.20.1.0"));
                     adapter->SetDriverDate(QStringLiteral("2025-02-11"));
                     snapshot->NetworkAdapterInfos()->Append(adapter);
+                }
+            }
+            if (powerState) {
+                // This machine may report no memory modules: the page reads two of 8 GiB.
+                auto snapshot = hwm::HardwareInfoMapper::CurrentSnapshot();
+                if (snapshot) {
+                    auto data = snapshot->HardwareData()
+                                    ? std::make_shared<velquist::models::HardwareStage>(*snapshot->HardwareData())
+                                    : std::make_shared<velquist::models::HardwareStage>();
+                    velquist::hardware::Memory module;
+                    module.Capacity = 8ull << 30;
+                    data->MemoryList = std::vector<velquist::hardware::Memory>{module, module};
+                    snapshot->SetHardwareData(data);
                 }
             }
             auto viewModel = provider->GetRequiredService<velquist::viewmodels::MainViewModel>();
