@@ -317,19 +317,34 @@ TEST_F(PowerSeamTest, AFunctionTheTableLacksFailsWithoutACall) {
     EXPECT_TRUE(g_recorded.Calls.empty());
 }
 
-TEST(PowerLoadTest, TheSystemPowrProfExportsTheFourFunctions) {
-    // Wine 8 exports them as stubs that fail; Windows implements them.
+TEST(PowerLoadTest, TheSystemPowrProfIsLoadedAndWhatItLacksFailsCleanly) {
+    // Windows has all four; Wine 8 exports the scheme functions as failing
+    // stubs and lacks the AC value functions.
     const PowerFunctions& loaded = velquist::platform::LoadedPowerFunctions();
     EXPECT_NE(loaded.GetActiveScheme, nullptr);
     EXPECT_NE(loaded.SetActiveScheme, nullptr);
-    EXPECT_NE(loaded.ReadACValueIndex, nullptr);
-    EXPECT_NE(loaded.WriteACValueIndex, nullptr);
     EXPECT_NE(loaded.FreeBuffer, nullptr);
+    EXPECT_EQ(velquist::platform::PowerFunctionsLoadError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
 
-    // The real call answers with a code; on failure the GUID stays as it was.
+    // The real calls answer with a code; on failure nothing is handed back.
     Guid active = G(kBalancedText);
     const std::uint32_t result = velquist::platform::PowerGetActiveScheme(active);
-    if (result != 0) EXPECT_EQ(active, G(kBalancedText)) << result;
+    if (result != 0) {
+        EXPECT_EQ(active, G(kBalancedText)) << result;
+    }
+    std::uint32_t value = 77;
+    const std::uint32_t read =
+        velquist::platform::PowerReadACValueIndex(G(kBalancedText), G(kSleepText), G(kIdleText), value);
+    if (loaded.ReadACValueIndex == nullptr) {
+        EXPECT_EQ(read, static_cast<std::uint32_t>(ERROR_PROC_NOT_FOUND));
+    }
+    if (read != 0) {
+        EXPECT_EQ(value, 77u);
+    }
+    if (loaded.WriteACValueIndex == nullptr) {
+        EXPECT_EQ(velquist::platform::PowerWriteACValueIndex(G(kBalancedText), G(kSleepText), G(kIdleText), 900),
+                  static_cast<std::uint32_t>(ERROR_PROC_NOT_FOUND));
+    }
 }
 
 #endif
