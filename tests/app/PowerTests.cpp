@@ -593,6 +593,14 @@ TEST_F(PowerTest, OneClickWithEverythingOnWritesNothing) {
     EXPECT_EQ(ReadFile(HiveFile()), hive);
     EXPECT_EQ(ReadFile(PowerStandIn::File(StandInFolder())), power);
     EXPECT_EQ(Flags(*vm), "HighPerformance+NoSleep+NoFastStartup+NoGpuScheduling+PageFile");
+
+    // The run reads every option back: a scheme switched behind the page shows.
+    SetPower([](PowerStandIn& stored) { stored.SleepTimeouts[ts::BalancedScheme] = 0; });
+    const std::string switched = ReadFile(PowerStandIn::File(StandInFolder()));
+    Finish(vm->OneClickOptimization());
+    EXPECT_EQ(ReadFile(PowerStandIn::File(StandInFolder())), switched);
+    EXPECT_EQ(ReadFile(HiveFile()), hive);
+    EXPECT_EQ(Flags(*vm), "NoSleep+NoFastStartup+NoGpuScheduling+PageFile");
 }
 
 TEST_F(PowerTest, OneClickWithOnlyThePageFileOffWritesOnlyThePageFile) {

@@ -155,7 +155,8 @@ struct PowerViewModel::Workers {
 };
 
 struct PowerViewModel::Job {
-    std::vector<Request> Requests;
+    std::vector<Request> Applies;
+    std::vector<Request> ReadBacks;
     QPromise<void> Done;
 };
 
@@ -302,9 +303,10 @@ PowerViewModel::Request PowerViewModel::MakeRequest(Option which) const {
     return request;
 }
 
-QFuture<void> PowerViewModel::Enqueue(std::vector<Request> requests) {
+QFuture<void> PowerViewModel::Enqueue(std::vector<Request> applies, std::vector<Request> readBacks) {
     auto job = std::make_shared<Job>();
-    job->Requests = std::move(requests);
+    job->Applies = std::move(applies);
+    job->ReadBacks = std::move(readBacks);
     job->Done.start();
     QFuture<void> done = job->Done.future();
     _jobs.push_back(std::move(job));
@@ -321,10 +323,10 @@ void PowerViewModel::RunNext() {
     std::shared_ptr<Job> job = _jobs.front();
     _jobs.pop_front();
     auto workers = _workers;
-    auto work = threading::RunAsync([workers, requests = job->Requests] {
-        for (const auto& request : requests) workers->Apply(request);
+    auto work = threading::RunAsync([workers, applies = job->Applies, readBacks = job->ReadBacks] {
+        for (const auto& request : applies) workers->Apply(request);
         PowerOptionsState state;
-        for (const auto& request : requests) {
+        for (const auto& request : readBacks) {
             const bool now = workers->ReadBack(request);
             switch (request.Which) {
             case Option::HighPerformance:
@@ -361,17 +363,17 @@ void PowerViewModel::RunNext() {
         });
 }
 
-QFuture<void> PowerViewModel::OnPowerPlanHighPerformanceClick() {
-    return Enqueue({MakeRequest(Option::HighPerformance)});
-}
+QFuture<void> PowerViewModel::Apply(const Request& request) { return Enqueue({request}, {request}); }
 
-QFuture<void> PowerViewModel::OnDisableSleepModeClick() { return Enqueue({MakeRequest(Option::Sleep)}); }
+QFuture<void> PowerViewModel::OnPowerPlanHighPerformanceClick() { return Apply(MakeRequest(Option::HighPerformance)); }
 
-QFuture<void> PowerViewModel::OnDisableHiberbootClick() { return Enqueue({MakeRequest(Option::Hiberboot)}); }
+QFuture<void> PowerViewModel::OnDisableSleepModeClick() { return Apply(MakeRequest(Option::Sleep)); }
 
-QFuture<void> PowerViewModel::OnDisableGpuHwSchModeClick() { return Enqueue({MakeRequest(Option::GpuScheduling)}); }
+QFuture<void> PowerViewModel::OnDisableHiberbootClick() { return Apply(MakeRequest(Option::Hiberboot)); }
 
-QFuture<void> PowerViewModel::OnVirtualMemorySetClick() { return Enqueue({MakeRequest(Option::VirtualMemory)}); }
+QFuture<void> PowerViewModel::OnDisableGpuHwSchModeClick() { return Apply(MakeRequest(Option::GpuScheduling)); }
+
+QFuture<void> PowerViewModel::OnVirtualMemorySetClick() { return Apply(MakeRequest(Option::VirtualMemory)); }
 
 QFuture<void> PowerViewModel::OneClickOptimization() {
     std::vector<Request> requests;
@@ -385,8 +387,12 @@ QFuture<void> PowerViewModel::OneClickOptimization() {
     take(_disableHiberboot, &PowerViewModel::SetDisableHiberboot, Option::Hiberboot);
     take(_disableGpuHwSchMode, &PowerViewModel::SetDisableGpuHwSchMode, Option::GpuScheduling);
     take(_virtualMemorySet, &PowerViewModel::SetVirtualMemorySet, Option::VirtualMemory);
-    if (requests.empty()) return QtFuture::makeReadyFuture();
-    return Enqueue(std::move(requests));
+    // Every option is read back afterwards, applied or not.
+    std::vector<Request> readBacks;
+    for (Option which :
+         {Option::HighPerformance, Option::Sleep, Option::Hiberboot, Option::GpuScheduling, Option::VirtualMemory})
+        readBacks.push_back(MakeRequest(which));
+    return Enqueue(std::move(requests), std::move(readBacks));
 }
 
 void PowerViewModel::OneClickOptimizationCommand() {

@@ -161,9 +161,11 @@ private:
     void SetIsLoading(bool value);
     void StartStartupRead();
     Request MakeRequest(Option which) const;
-    // Runs the applies, then reads those options back, after every earlier
-    // job; the state read back is shown on the UI thread.
-    QFuture<void> Enqueue(std::vector<Request> requests);
+    // Runs the applies, then the reads, after every earlier job; the state
+    // read back is shown on the UI thread.
+    QFuture<void> Enqueue(std::vector<Request> applies, std::vector<Request> readBacks);
+    // Applies one option and reads it back.
+    QFuture<void> Apply(const Request& request);
     void RunNext();
     void Show(const PowerOptionsState& state);
     bool SetSizeFromText(const QString& text, void (PowerViewModel::*setter)(double));
