@@ -267,8 +267,9 @@ void PowerViewModel::StartStartupRead() {
             SetIsLoading(false);
             promise->finish();
         },
-        [logger, promise](std::exception_ptr error) {
+        [this, logger, promise](std::exception_ptr error) {
             logger->Error("The power page's start-up read failed: {Error}", threading::ExceptionText(error));
+            SetIsLoading(false);
             promise->finish();
         });
 }
