@@ -124,6 +124,16 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingletonInstance<services::LoggerFactory>(loggers);
     loggers->CreateLogger("App")->Info("Velquist {Version} starting", std::string(BuildInfo::Version));
 
+    // 2-3: the power and virtual-memory services.
+    services.AddSingleton<services::PowerPlanService>([](ServiceProvider& provider) {
+        return std::make_shared<services::PowerPlanService>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("PowerPlanService"));
+    });
+    services.AddSingleton<services::VirtualMemoryService>([](ServiceProvider& provider) {
+        return std::make_shared<services::VirtualMemoryService>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("VirtualMemoryService"));
+    });
+
     // The deployment settings, read once.
     services.AddSingletonInstance<services::DeploymentSettings>(std::make_shared<services::DeploymentSettings>(
         services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName)));
@@ -171,6 +181,14 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
             provider.GetRequiredService<services::HttpClient>(),
             provider.GetRequiredService<notifications::NotificationManager>(),
             provider.GetRequiredService<messagebox::IMessageBoxService>(), std::move(options));
+    });
+
+    // 11: PowerViewModel.
+    services.AddSingleton<viewmodels::PowerViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::PowerViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("PowerViewModel"),
+            provider.GetRequiredService<services::PowerPlanService>(),
+            provider.GetRequiredService<services::VirtualMemoryService>());
     });
 
     // 13: AboutWindowViewModel.
@@ -224,7 +242,9 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
         return std::make_shared<views::VideoDriverView>(
             engine, provider.GetRequiredService<viewmodels::VideoDriverViewModel>());
     });
-    AddPageView<views::PowerView>(services, engine);
+    services.AddSingleton<views::PowerView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::PowerView>(engine, provider.GetRequiredService<viewmodels::PowerViewModel>());
+    });
     AddPageView<views::RuntimeLibraryView>(services, engine);
     services.AddSingleton<viewmodels::SmartAppControlViewModel>([](ServiceProvider& provider) {
         return std::make_shared<viewmodels::SmartAppControlViewModel>(

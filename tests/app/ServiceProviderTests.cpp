@@ -26,6 +26,7 @@
 #include "Views/DashboardView.h"
 #include "Views/FireWallView.h"
 #include "Views/NetworkAdapterView.h"
+#include "ViewModels/PowerViewModel.h"
 #include "Views/PowerView.h"
 #include "Views/RuntimeLibraryView.h"
 #include "Views/SmartAppControlView.h"
@@ -146,6 +147,8 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
 
     const std::vector<std::type_index> expected{
         typeid(velquist::services::LoggerFactory),
+        typeid(velquist::services::PowerPlanService),
+        typeid(velquist::services::VirtualMemoryService),
         typeid(velquist::services::DeploymentSettings),
         typeid(velquist::services::ColorMenuRestoreService),
         typeid(velquist::services::NavigationService),
@@ -153,6 +156,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::viewmodels::MainViewModel),
         typeid(velquist::viewmodels::MainWindowViewModel),
         typeid(velquist::viewmodels::VideoDriverViewModel),
+        typeid(velquist::viewmodels::PowerViewModel),
         typeid(velquist::viewmodels::AboutWindowViewModel),
         typeid(velquist::viewmodels::YellowPointViewModel),
         typeid(velquist::viewmodels::ColorMenuRestoreViewModel),
@@ -187,6 +191,9 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
     EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::NetworkAdapterViewModel>());
     // So does the graphics driver's recommendation request.
     EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::VideoDriverViewModel>());
+    // So does the power page's read, with its services.
+    EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::PowerViewModel>());
+    EXPECT_FALSE(provider.IsCreated<velquist::services::PowerPlanService>());
 
     auto window = provider.GetRequiredService<velquist::views::MainWindow>();
     auto messageBox = std::dynamic_pointer_cast<velquist::messagebox::MessageBoxService>(

@@ -319,3 +319,44 @@ TEST_F(RegistryTest, KeyRemovedBehindAnOpenKeyIsAnError) {
 #endif
 
 } // namespace
+
+#ifndef _WIN32
+namespace {
+
+// The stand-in's key security: a key marked "AccessDenied" opens for reading
+// but refuses opening for writing, as a key whose access list forbids it.
+TEST_F(RegistryTest, AKeyMarkedDeniedRefusesWriting) {
+    {
+        RegistryKey key = Create("Locked");
+        key.SetValue("Kept", {RegistryValueKind::DWord, std::int32_t{7}});
+    }
+    const auto hive = HiveFile(_standIn, "HKCU.json");
+    std::string text = vqtest::ReadText(hive);
+    const std::string marker = "\"Locked\": {";
+    const auto at = text.find(marker);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.insert(at + marker.size(), "\"AccessDenied\": true, ");
+    vqtest::WriteText(hive, text);
+
+    const std::string path = kBase + "\\Locked";
+    auto reader = RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, path, false);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(std::get<std::int32_t>(reader->GetValue("Kept")->Data), 7);
+    for (bool create : {false, true}) {
+        try {
+            if (create)
+                RegistryKey::CreateSubKey(RegistryHive::CurrentUser, RegistryView::Default, path);
+            else
+                RegistryKey::Open(RegistryHive::CurrentUser, RegistryView::Default, path, true);
+            ADD_FAILURE() << "opened for writing";
+        } catch (const NativeError& e) {
+            EXPECT_EQ(e.NativeErrorCode(), kAccessDenied);
+        }
+    }
+    // Its sub-keys are not covered.
+    EXPECT_TRUE(RegistryKey::CreateSubKey(RegistryHive::CurrentUser, RegistryView::Default, path + "\\Inner"));
+    EXPECT_NE(vqtest::ReadText(hive).find("\"AccessDenied\": true"), std::string::npos);
+}
+
+} // namespace
+#endif

@@ -1,7 +1,9 @@
 // Registry stand-in: one JSON file per hive in <state>/registry/ (HKLM.json,
 // HKCU.json, HKCR.json, HKU.json, HKCC.json). A hive file holds the root key;
 // a key is {"Keys": {name: key...}, "Values": {name: {"Kind": "REG_SZ",
-// "Data": ...}}}. A missing file is an empty hive.
+// "Data": ...}}}. A missing file is an empty hive. A key with "AccessDenied":
+// true stands in for a key whose security refuses writing: opening it for
+// writing fails with EACCES.
 #include "velquist/platform/Registry.h"
 
 #include "../shared/RegistryValueCheck.h"
@@ -273,6 +275,12 @@ RegistryValue Decode(const Json& entry, const std::string& name, const fs::path&
 
 [[noreturn]] void ThrowKeyGone() { throw NativeError("The registry key has been deleted.", ENOENT); }
 
+void RefuseWritingWhenDenied(const Json& node) {
+    auto it = node.find("AccessDenied");
+    if (it != node.end() && it->is_boolean() && it->get<bool>())
+        throw NativeError("Access to the registry key is denied.", EACCES);
+}
+
 } // namespace
 
 struct RegistryKey::Impl {
@@ -291,7 +299,9 @@ std::optional<RegistryKey> RegistryKey::Open(RegistryHive hive, RegistryView vie
     auto path = SplitPath(hive, view, subKey);
     std::lock_guard lock(g_hiveMutex);
     HiveDocument doc(hive);
-    if (!doc.Find(path)) return std::nullopt;
+    Json* node = doc.Find(path);
+    if (!node) return std::nullopt;
+    if (writable) RefuseWritingWhenDenied(*node);
     return RegistryKey(std::make_unique<Impl>(Impl{hive, std::move(path), writable}));
 }
 
@@ -300,6 +310,7 @@ std::optional<RegistryKey> RegistryKey::CreateSubKey(RegistryHive hive, Registry
     std::lock_guard lock(g_hiveMutex);
     HiveDocument doc(hive);
     bool created = false;
+    if (Json* existing = doc.Find(path)) RefuseWritingWhenDenied(*existing);
     doc.Ensure(path, created);
     if (created) doc.Save();
     return RegistryKey(std::make_unique<Impl>(Impl{hive, std::move(path), true}));

@@ -13,13 +13,15 @@
 // graphics-driver page reads; --driver-download <percent> shows its download
 // card, --driver-install its installation card. --color-menu picker opens the
 // colour-menu page's file picker, --color-menu ready picks a generated database
-// in it (the page shows it ready to restore).
+// in it (the page shows it ready to restore). --power-state stages the power
+// and registry stand-ins the power page reads (Balanced plan, sleep after 15
+// minutes, Fast Startup on, GPU scheduling off, a page file Windows manages).
 //   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
 //                   [--page <title key>] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 //                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
-//                   [--color-menu picker|ready]
+//                   [--color-menu picker|ready] [--power-state]
 // Settings and the registry stand-in go to a temporary folder.
 #include <chrono>
 #include <cstdio>
@@ -68,6 +70,7 @@
 #include "Models/ObjectListModel.h"
 #include "ViewModels/TabItemViewModel.h"
 #include "i18n/Localizer.h"
+#include "velquist/core/Models/Inventory.h"
 #include "velquist/core/Utils/RegistryUtil.h"
 #include "velquist/core/Services/HttpClient.h"
 #include "velquist/core/Services/Logging.h"
@@ -198,6 +201,24 @@ bool ShowStaffPage(velquist::viewmodels::MainViewModel& viewModel, QQuickItem* v
     return false;
 }
 
+void SeedPowerState(const std::filesystem::path& standIn) {
+    std::ofstream(standIn / "power.json") << R"({"ActiveScheme": "381b4222-f694-41f0-9685-ff5bb260df2e",
+  "Schemes": {
+    "381b4222-f694-41f0-9685-ff5bb260df2e": {"238c9fa8-0aad-41ed-83f4-97be242c8f20": {"29f6c1db-86da-48c5-9fdb-f2b67b1f44da": 900}},
+    "8c5e7fda-e8bf-4a96-9a85-a6e23a8c635c": {"238c9fa8-0aad-41ed-83f4-97be242c8f20": {"29f6c1db-86da-48c5-9fdb-f2b67b1f44da": 900}}}})";
+    using velquist::utils::RegistryUtil;
+    constexpr auto hklm = velquist::platform::RegistryHive::LocalMachine;
+    constexpr auto view = velquist::platform::RegistryView::Registry64;
+    RegistryUtil::SetDword(hklm, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power", "HiberbootEnabled", 1,
+                           view);
+    RegistryUtil::SetDword(hklm, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FlyoutMenuSettings",
+                           "ShowHibernateOption", 1, view);
+    RegistryUtil::SetDword(hklm, "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers", "HwSchMode", 1, view);
+    RegistryUtil::SetValue(hklm, "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Memory Management",
+                           "PagingFiles", std::vector<std::string>{"?:\\pagefile.sys"},
+                           velquist::platform::RegistryValueKind::MultiString, view);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -208,7 +229,7 @@ int main(int argc, char** argv) {
                      "[--page <title key>] [--usb-adapter] [--setup <percent>] "
                      "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
                      "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
-                     "[--color-menu picker|ready]\n",
+                     "[--color-menu picker|ready] [--power-state]\n",
                      argv[0]);
         return 2;
     }
@@ -231,6 +252,7 @@ int main(int argc, char** argv) {
     double driverDownload = -1;
     bool driverInstall = false;
     QString colorMenu;
+    bool powerState = false;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -267,6 +289,8 @@ int main(int argc, char** argv) {
             driverInstall = true;
         } else if (option == "--color-menu" && i + 1 < argc) {
             colorMenu = QString::fromLocal8Bit(argv[++i]);
+        } else if (option == "--power-state") {
+            powerState = true;
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -284,6 +308,9 @@ int main(int argc, char** argv) {
         "VerifiedAndReputablePolicyState", 1, velquist::platform::RegistryView::Registry64);
     if (scannerClients) {
         SeedScannerInstallation(folder);
+    }
+    if (powerState) {
+        SeedPowerState(folder / "standin");
     }
 
     int result = 0;
@@ -361,6 +388,19 @@ int main(int argc, char** argv) {
                     stage->Gpus.insert(stage->Gpus.begin(), gpu);
                     snapshot->SetGpuData(stage);
                     snapshot->SetIsGpuInfoLoaded(true);
+                }
+            }
+            if (powerState) {
+                // This machine may report no memory modules: the page reads two of 8 GiB.
+                auto snapshot = hwm::HardwareInfoMapper::CurrentSnapshot();
+                if (snapshot) {
+                    auto data = snapshot->HardwareData()
+                                    ? std::make_shared<velquist::models::HardwareStage>(*snapshot->HardwareData())
+                                    : std::make_shared<velquist::models::HardwareStage>();
+                    velquist::hardware::Memory module;
+                    module.Capacity = 8ull << 30;
+                    data->MemoryList = std::vector<velquist::hardware::Memory>{module, module};
+                    snapshot->SetHardwareData(data);
                 }
             }
             auto viewModel = provider->GetRequiredService<velquist::viewmodels::MainViewModel>();
