@@ -19,6 +19,7 @@
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/FireWallViewModel.h"
 #include "ViewModels/MainViewModel.h"
+#include "ViewModels/RuntimeLibraryViewModel.h"
 #include "ViewModels/SmartAppControlViewModel.h"
 #include "Services/NavigationService.h"
 #include "Views/ColorMenuRestoreView.h"
@@ -150,6 +151,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::services::HttpClient),
         typeid(velquist::viewmodels::MainViewModel),
         typeid(velquist::viewmodels::MainWindowViewModel),
+        typeid(velquist::viewmodels::RuntimeLibraryViewModel),
         typeid(velquist::viewmodels::AboutWindowViewModel),
         typeid(velquist::viewmodels::YellowPointViewModel),
         typeid(velquist::views::MainView),
@@ -181,6 +183,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
     EXPECT_FALSE(provider.IsCreated<velquist::views::MainView>());
     // The adapter search starts with the page, not with the program.
     EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::NetworkAdapterViewModel>());
+    EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::RuntimeLibraryViewModel>());
 
     auto window = provider.GetRequiredService<velquist::views::MainWindow>();
     auto messageBox = std::dynamic_pointer_cast<velquist::messagebox::MessageBoxService>(
