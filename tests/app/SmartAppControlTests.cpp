@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "RecordingMessageBox.h"
 #include "MessageBox/IMessageBoxService.h"
 #include "ViewModels/SmartAppControlViewModel.h"
 #include "Views/SmartAppControlView.h"
@@ -29,6 +30,7 @@ using velquist::messagebox::MessageBoxButtons;
 using velquist::messagebox::MessageBoxIcon;
 using velquist::messagebox::MessageBoxResult;
 using velquist::testsupport::FindItems;
+using velquist::testsupport::RecordingMessageBox;
 using velquist::testsupport::WaitUntil;
 using velquist::utils::RegistryUtil;
 using velquist::viewmodels::SmartAppControlViewModel;
@@ -39,26 +41,6 @@ constexpr auto Hive = velquist::platform::RegistryHive::LocalMachine;
 constexpr auto View64 = velquist::platform::RegistryView::Registry64;
 
 // Records the boxes the page opens; each closes at once with OK.
-class RecordingMessageBox final : public IMessageBoxService {
-public:
-    struct Box {
-        QString Title;
-        QString Message;
-        MessageBoxButtons Buttons;
-        MessageBoxIcon Icon;
-    };
-    QFuture<MessageBoxResult> ShowAsync(const QString& title, const QString& message, MessageBoxButtons buttons,
-                                        MessageBoxIcon icon, std::stop_token) override {
-        boxes.push_back({title, message, buttons, icon});
-        QPromise<MessageBoxResult> promise;
-        promise.start();
-        promise.addResult(MessageBoxResult::Ok);
-        promise.finish();
-        return promise.future();
-    }
-    std::vector<Box> boxes;
-};
-
 std::filesystem::path RegistryFolder() {
     return std::filesystem::path(std::getenv("VELQUIST_STANDIN_DIR")) / "registry";
 }

@@ -76,7 +76,7 @@ Item {
             Repeater {
                 model: grid.gridModel.columnKinds
                 delegate: RuntimeHeaderCell {
-                    grid: grid
+                    owner: grid
                     gridModel: grid.gridModel
                     height: grid.headerHeight
                 }
@@ -93,7 +93,7 @@ Item {
         Column {
             y: -table.contentY
             Repeater {
-                model: table.rows
+                model: Math.max(0, table.rows)
                 delegate: Rectangle {
                     width: grid.rowHeaderWidth
                     height: grid.rowHeight

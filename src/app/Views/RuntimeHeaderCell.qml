@@ -7,12 +7,12 @@ Rectangle {
     id: cell
     required property int index
     required property int modelData
-    required property Item grid
+    required property Item owner
     required property RuntimeItemGridModel gridModel
     readonly property bool sorted: cell.gridModel.sortedKind === cell.modelData
 
     objectName: "RuntimeHeaderCell"
-    width: (cell.grid as RuntimeGrid).widthOfKind(cell.modelData)
+    width: (cell.owner as RuntimeGrid).widthOfKind(cell.modelData)
     color: dragArea.pressed ? Theme.pressed : (dragArea.containsMouse ? Theme.hover : Theme.surfaceLow)
     border.color: Theme.border
 
@@ -58,7 +58,7 @@ Rectangle {
                 cell.gridModel.sortByColumn(cell.index);
                 return;
             }
-            const grid = cell.grid as RuntimeGrid;
+            const grid = cell.owner as RuntimeGrid;
             const target = grid.columnAt(cell.mapToItem(grid, mouse.x, 0).x - grid.rowHeaderWidth);
             cell.gridModel.moveColumn(cell.index, target);
         }
@@ -78,7 +78,7 @@ Rectangle {
         }
         onPositionChanged: mouse => {
             if (pressed)
-                (cell.grid as RuntimeGrid).resizeKind(cell.modelData,
+                (cell.owner as RuntimeGrid).resizeKind(cell.modelData,
                                                       startWidth + mapToItem(null, mouse.x, 0).x - startX);
         }
     }
