@@ -24,4 +24,13 @@ inline std::string_view TrimBlanks(std::string_view s) {
     return s;
 }
 
+inline bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+inline bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "X:\..." or "X:/...": a Windows path that starts at a drive's root.
+inline bool IsDriveAbsolutePath(std::string_view path) {
+    return path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == ':' && IsPathSeparator(path[2]);
+}
+
 } // namespace velquist::platform::detail
