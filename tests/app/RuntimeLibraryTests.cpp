@@ -34,11 +34,13 @@
 #include "PackageServer.h"
 #include "RecordingMessageBox.h"
 #include "TestZip.h"
+#include "RuntimeStandIn.h"
 #include "ViewModels/RuntimeLibraryViewModel.h"
 #include "Views/RuntimeLibraryView.h"
 #include "velquist/core/Services/DeploymentSettings.h"
 #include "velquist/core/Utils/NetworkUtils.h"
 #include "velquist/platform/Registry.h"
+#include "velquist/platform/WindowsPath.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -55,11 +57,11 @@ using velquist::viewmodels::RuntimeLibraryViewModel;
 
 namespace {
 
-const char* const Names[] = {"vcredist_x64", "vcredist13_x64", "vcredist17_x64", "vcredist19_x64", "MindVision"};
-const std::string Vc64Key =
-    R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\{1D8E6291-B0D5-35EC-8441-6616F567A0F7})";
-const std::string Vc14Key = R"(SOFTWARE\WOW6432Node\Microsoft\VisualStudio\14.0\VC\Runtimes\X64)";
-const std::string MindVisionKey = R"(SOFTWARE\MindVision\Settings)";
+using velquist::testsupport::RuntimeStandIn;
+const std::string Vc64Key = RuntimeStandIn::VC10KeyB;
+const std::string Vc14Key = RuntimeStandIn::VC14Key;
+const std::string MindVisionKey = RuntimeStandIn::MindVisionKey;
+const std::string MindVisionLibrary = std::string("C:\\") + RuntimeStandIn::MindVisionLibraryOnDrive;
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -80,11 +82,14 @@ std::string LogText() {
 fs::path StandIn() { return fs::path(std::getenv("VELQUIST_STANDIN_DIR")); }
 
 // Where the stand-in keeps the file the 2013 runtime puts in C:\windows\system32.
-fs::path Msvcp120() { return StandIn() / "drives" / "C" / "windows" / "system32" / "msvcp120.dll"; }
+fs::path Msvcp120() { return velquist::platform::FromWindowsPath(RuntimeStandIn::Msvcp120); }
 
-void StageKey(const std::string& key) {
-    velquist::platform::RegistryKey::CreateSubKey(velquist::platform::RegistryHive::LocalMachine,
-                                                  velquist::platform::RegistryView::Registry64, key);
+void StageKey(const std::string& key) { RuntimeStandIn::CreateMachineKey(key); }
+
+void StageMindVision() {
+    StageKey(MindVisionKey);
+    RuntimeStandIn::PutFile(MindVisionLibrary);
+    RuntimeStandIn::SetFileVersionText(MindVisionLibrary, RuntimeStandIn::MindVisionVersion);
 }
 
 class RuntimeLibraryTest : public velquist::testsupport::ExpectNoQtWarnings {
@@ -100,12 +105,16 @@ protected:
         // Nothing installed: an empty registry hive and no system files.
         fs::remove_all(StandIn() / "registry");
         fs::remove_all(StandIn() / "drives");
+        fs::remove(StandIn() / "file-versions.json");
+        fs::remove(StandIn() / "windows.json");
         Installer = ReadText(VELQUIST_FAKE_RUNTIME_INSTALLER);
         Effects("vcredist_x64.exe", {"key " + Vc64Key});
         Effects("vcredist13_x64.exe", {"file " + Msvcp120().string()});
         Effects("vcredist17_x64.exe", {"key " + Vc14Key});
         Effects("vcredist19_x64.exe", {"key " + Vc14Key});
-        Effects("MindVision.exe", {"key " + MindVisionKey});
+        Effects("MindVision.exe",
+                {"key " + MindVisionKey, "winfile " + MindVisionLibrary,
+                 "version " + std::string(RuntimeStandIn::MindVisionVersion) + "|" + MindVisionLibrary});
     }
 
     void TearDown() override {
@@ -458,14 +467,23 @@ TEST_F(RuntimeLibraryTest, OneClickFixInstallsTheMissingRowsInOrderAndRefreshesO
     EXPECT_TRUE(Row("vcredist17_x64")->IsInstalled());
     EXPECT_TRUE(Row("vcredist19_x64")->IsInstalled());
     EXPECT_TRUE(Row("vcredist19_x64")->RequiredDownload());
+    EXPECT_TRUE(Row("MindVision")->IsInstalled());
+    EXPECT_FALSE(page.HasMissing());
+    EXPECT_FALSE(page.OneClickFixCommand()->CanExecute());
 }
 
 TEST_F(RuntimeLibraryTest, ForcedFixRunsEveryInstallerAndDownloadsWhatIsMissing) {
     StageKey(Vc64Key);
     StageKey(Vc14Key);
+    RuntimeStandIn::PutFile(RuntimeStandIn::Msvcp120);
+    StageMindVision();
     for (const char* name : {"vcredist_x64.exe", "vcredist13_x64.exe", "vcredist19_x64.exe"}) PlaceInstaller(name);
     for (const char* name : {"vcredist17_x64.exe", "MindVision.exe"}) ServeInstaller(name);
     auto& page = Make();
+    // Everything installed: the one-click fix has nothing to do, the forced one still runs.
+    EXPECT_FALSE(page.HasMissing());
+    EXPECT_FALSE(page.OneClickFixCommand()->CanExecute());
+    EXPECT_TRUE(page.ForcedFixCommand()->CanExecute());
     QTimer runnable;
     QObject::connect(&runnable, &QTimer::timeout, [&] {
         for (const char* name : {"vcredist17_x64.exe", "MindVision.exe"}) {

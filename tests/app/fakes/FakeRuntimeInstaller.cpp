@@ -4,6 +4,8 @@
 // "<its file name>.effects" in that folder:
 //   key <sub-key>   creates that HKLM sub-key (64-bit view) in the registry stand-in
 //   file <path>     creates an empty file (and its folders)
+//   winfile <path>  writes a file at a Windows path of the stand-in
+//   version <text>|<Windows path>  gives that file its version text
 //   hold <path>     waits until that file exists before going on
 //   exit <code>     ends with that code
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "RuntimeStandIn.h"
 #include "velquist/platform/Registry.h"
 
 namespace fs = std::filesystem;
@@ -43,6 +46,11 @@ int main(int argc, char** argv) {
         } else if (verb == "file") {
             fs::create_directories(fs::path(operand).parent_path());
             std::ofstream(operand) << "";
+        } else if (verb == "winfile") {
+            velquist::testsupport::RuntimeStandIn::PutFile(operand);
+        } else if (verb == "version") {
+            const auto bar = operand.find('|');
+            velquist::testsupport::RuntimeStandIn::SetFileVersionText(operand.substr(bar + 1), operand.substr(0, bar));
         } else if (verb == "hold") {
             while (!fs::exists(operand)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
         } else if (verb == "exit") {
