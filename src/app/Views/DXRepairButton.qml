@@ -19,10 +19,9 @@ Button {
     onClicked: button.viewModel.ClickDXRepairCommand.Execute()
 
     contentItem: Item {
-        implicitWidth: Math.max(label.implicitWidth, 120)
-        implicitHeight: label.implicitHeight
+        implicitWidth: 120
+        implicitHeight: 20
         Text {
-            id: label
             objectName: "DXRepairText"
             anchors.centerIn: parent
             visible: button.viewModel.IsDXRepairBtnEnable
@@ -31,7 +30,6 @@ Button {
             color: Theme.primaryText
         }
         ProgressBar {
-            id: downloadBar
             objectName: "DXRepairDownloadBar"
             anchors.fill: parent
             visible: button.downloading
@@ -42,7 +40,7 @@ Button {
                 objectName: "DXRepairDownloadText"
                 anchors.centerIn: parent
                 text: Localization.format(Localization.text("RuntimeLibrary.DownloadFormat", [], Localization.revision),
-                                          [null, downloadBar.value])
+                                          [null, button.viewModel.DXRepairDownloadProgress])
                 font.pixelSize: 12
                 color: Theme.primaryText
             }

@@ -73,13 +73,10 @@ Item {
 
         Row {
             x: -table.contentX
+            height: grid.headerHeight
             Repeater {
                 model: grid.gridModel.columnKinds
-                delegate: RuntimeHeaderCell {
-                    owner: grid
-                    gridModel: grid.gridModel
-                    height: grid.headerHeight
-                }
+                delegate: RuntimeHeaderCell {}
             }
         }
     }
@@ -92,11 +89,12 @@ Item {
         clip: true
         Column {
             y: -table.contentY
+            width: grid.rowHeaderWidth
             Repeater {
                 model: Math.max(0, table.rows)
                 delegate: Rectangle {
-                    width: grid.rowHeaderWidth
-                    height: grid.rowHeight
+                    width: parent ? parent.width : 0
+                    height: 84 // the grid's rowHeight
                     color: Theme.surfaceLow
                     border.color: Theme.border
                 }
@@ -124,7 +122,7 @@ Item {
             required property RuntimeCheckItemModel item
             required property int columnKind
             readonly property RuntimeCheckItemModel row: cell.item
-            implicitHeight: grid.rowHeight
+            readonly property RuntimeGrid owner: cell.TableView.view ? cell.TableView.view.parent as RuntimeGrid : null
             color: "transparent"
             border.color: Theme.border
             border.width: 0
@@ -151,9 +149,9 @@ Item {
                                      : Converters.installedStatus(cell.row.IsInstalled, Localization.revision)
             }
             RuntimeOptionsCell {
-                visible: cell.columnKind === 2
+                visible: cell.columnKind === 2 && cell.owner !== null
                 anchors.fill: parent
-                viewModel: grid.viewModel
+                viewModel: cell.owner ? cell.owner.viewModel : null
                 row: cell.row
             }
         }

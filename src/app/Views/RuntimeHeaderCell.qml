@@ -7,12 +7,14 @@ Rectangle {
     id: cell
     required property int index
     required property int modelData
-    required property Item owner
-    required property RuntimeItemGridModel gridModel
-    readonly property bool sorted: cell.gridModel.sortedKind === cell.modelData
+    // The grid (a RuntimeGrid, which holds this cell in a Row of its header strip).
+    readonly property var owner: cell.parent && cell.parent.parent ? cell.parent.parent.parent : null
+    readonly property RuntimeItemGridModel gridModel: cell.owner ? cell.owner.gridModel : null
+    readonly property bool sorted: cell.gridModel !== null && cell.gridModel.sortedKind === cell.modelData
 
     objectName: "RuntimeHeaderCell"
-    width: (cell.owner as RuntimeGrid).widthOfKind(cell.modelData)
+    width: cell.owner ? cell.owner.widthOfKind(cell.modelData) : 0
+    height: cell.parent ? cell.parent.height : 0
     color: dragArea.pressed ? Theme.pressed : (dragArea.containsMouse ? Theme.hover : Theme.surfaceLow)
     border.color: Theme.border
 
@@ -22,7 +24,7 @@ Rectangle {
         anchors.rightMargin: 20
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
-        text: qsTrId(cell.gridModel.headerKeys[cell.index] ?? "")
+        text: cell.gridModel ? qsTrId(cell.gridModel.headerKeys[cell.index] ?? "") : ""
         font.pixelSize: 13
         font.bold: true
         color: Theme.primaryText
@@ -33,7 +35,7 @@ Rectangle {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         visible: cell.sorted
-        text: cell.gridModel.descending ? "\u25BC" : "\u25B2"
+        text: cell.gridModel && cell.gridModel.descending ? "\u25BC" : "\u25B2"
         font.pixelSize: 9
         color: Theme.secondaryText
     }
@@ -54,13 +56,15 @@ Rectangle {
                 dragArea.moved = true;
         }
         onReleased: mouse => {
+            const grid = cell.owner;
+            if (!grid)
+                return;
             if (!dragArea.moved) {
-                cell.gridModel.sortByColumn(cell.index);
+                grid.gridModel.sortByColumn(cell.index);
                 return;
             }
-            const grid = cell.owner as RuntimeGrid;
             const target = grid.columnAt(cell.mapToItem(grid, mouse.x, 0).x - grid.rowHeaderWidth);
-            cell.gridModel.moveColumn(cell.index, target);
+            grid.gridModel.moveColumn(cell.index, target);
         }
     }
     MouseArea {
@@ -77,9 +81,8 @@ Rectangle {
             startWidth = cell.width;
         }
         onPositionChanged: mouse => {
-            if (pressed)
-                (cell.owner as RuntimeGrid).resizeKind(cell.modelData,
-                                                      startWidth + mapToItem(null, mouse.x, 0).x - startX);
+            if (pressed && cell.owner)
+                cell.owner.resizeKind(cell.modelData, startWidth + mapToItem(null, mouse.x, 0).x - startX);
         }
     }
 }

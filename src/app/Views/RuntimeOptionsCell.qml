@@ -24,18 +24,18 @@ Item {
                 Layout.leftMargin: 5
                 Layout.rightMargin: 5
                 visible: cell.row !== null && cell.row.RequiredDownload
-                enabled: cell.row !== null && !cell.row.IsBusy && cell.viewModel.DownloadItemCommand.CanExecute
+                enabled: cell.row !== null && !cell.row.IsBusy && cell.viewModel !== null && cell.viewModel.DownloadItemCommand.CanExecute
                 text: qsTrId("RuntimeLibrary.Download")
-                onClicked: cell.viewModel.DownloadItemCommand.Execute(cell.row)
+                onClicked: if (cell.viewModel) cell.viewModel.DownloadItemCommand.Execute(cell.row)
             }
             Button {
                 objectName: "RuntimeInstallButton"
                 Layout.leftMargin: 5
                 Layout.rightMargin: 5
                 visible: cell.row !== null && !cell.row.RequiredDownload
-                enabled: cell.row !== null && cell.row.CanInstall && cell.viewModel.InstallItemCommand.CanExecute
+                enabled: cell.row !== null && cell.row.CanInstall && cell.viewModel !== null && cell.viewModel.InstallItemCommand.CanExecute
                 text: qsTrId("RuntimeLibrary.Install")
-                onClicked: cell.viewModel.InstallItemCommand.Execute(cell.row)
+                onClicked: if (cell.viewModel) cell.viewModel.InstallItemCommand.Execute(cell.row)
             }
             Button {
                 objectName: "RuntimeCancelButton"
@@ -43,7 +43,7 @@ Item {
                 Layout.rightMargin: 5
                 visible: cell.row !== null && cell.row.IsBusy
                 text: qsTrId("RuntimeLibrary.Cancel")
-                onClicked: cell.viewModel.CancelCurrentCommand.Execute(cell.row)
+                onClicked: if (cell.viewModel) cell.viewModel.CancelCurrentCommand.Execute(cell.row)
             }
         }
         ProgressBar {
