@@ -5,6 +5,7 @@
 // the sign-in card open (with a long status line and a toast), or on another
 // page (--page <title key>); --usb-adapter puts a USB adapter in the snapshot
 // the network adapter page reads, --setup <percent> shows its setup layer.
+// --runtime-download <percent> shows the runtime-library page with a row downloading.
 // --staff-page signs in against a local API stand-in and shows the staff page
 // with that sidebar header; --scanner-clients registers a scanner installation
 // with two clients first; --yellow-on chooses the newest client on the
@@ -49,6 +50,7 @@
 #include "Themes/Theme.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
+#include "ViewModels/RuntimeLibraryViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "ViewModels/YellowPointViewModel.h"
@@ -196,7 +198,7 @@ int main(int argc, char** argv) {
                      "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
                      "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
                      "[--page <title key>] [--usb-adapter] [--setup <percent>] "
-                     "[--staff-page <header>] [--scanner-clients] [--yellow-on]\n",
+                     "[--staff-page <header>] [--scanner-clients] [--yellow-on] [--runtime-download <percent>]\n",
                      argv[0]);
         return 2;
     }
@@ -212,6 +214,7 @@ int main(int argc, char** argv) {
     QString page;
     bool usbAdapter = false;
     double setup = -1;
+    double runtimeDownload = -1;
     QString staffPage;
     bool scannerClients = false;
     bool yellowOn = false;
@@ -230,6 +233,8 @@ int main(int argc, char** argv) {
             page = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--usb-adapter") {
             usbAdapter = true;
+        } else if (option == "--runtime-download" && i + 1 < argc) {
+            runtimeDownload = std::atof(argv[++i]);
         } else if (option == "--setup" && i + 1 < argc) {
             setup = std::atof(argv[++i]);
         } else if (option == "--theme" && i + 1 < argc) {
@@ -334,6 +339,17 @@ int main(int argc, char** argv) {
                 if (auto* bar = FindItem(window->Window()->contentItem(), QStringLiteral("NetworkAdapterProgress"))) {
                     bar->setProperty("value", setup);
                 }
+                Wait(300);
+            }
+            if (runtimeDownload >= 0) {
+                // The runtime page mid-way: its first row downloads, its second offers Install.
+                auto runtime = provider->GetRequiredService<velquist::viewmodels::RuntimeLibraryViewModel>();
+                if (auto* row = runtime->ItemAt(0)) {
+                    row->SetIsBusy(true);
+                    row->SetIsDownloading(true);
+                    row->SetProgress(runtimeDownload);
+                }
+                if (auto* row = runtime->ItemAt(1)) row->SetRequiredDownload(false);
                 Wait(300);
             }
         }
