@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <exception>
 #include <optional>
 #include <system_error>
@@ -68,7 +70,8 @@ struct RuntimeLibraryViewModel::Context {
 
     // Runs step(viewModel) on the UI thread and gives its result; blocks the
     // calling worker meanwhile. OperationCanceledError when the view model (or
-    // the application) is gone.
+    // the application) is gone, or when the program ends before the UI thread
+    // took the step (after its event loop has stopped it never will).
     template <class F>
     auto Ui(F&& step) const {
         using R = std::invoke_result_t<F&, RuntimeLibraryViewModel&>;
@@ -79,26 +82,49 @@ struct RuntimeLibraryViewModel::Context {
             if (vm == nullptr) throw platform::OperationCanceledError();
             return step(*vm);
         }
+        struct Hop {
+            std::mutex Mutex;
+            std::condition_variable Done;
+            bool Finished = false;
+            bool Abandoned = false;
+        };
+        auto hop = std::make_shared<Hop>();
         std::exception_ptr error;
         bool ran = false;
         std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
         QMetaObject::invokeMethod(
             app,
-            [&] {
-                RuntimeLibraryViewModel* vm = Self.data();
-                if (vm == nullptr) return;
-                ran = true;
-                try {
-                    if constexpr (std::is_void_v<R>) {
-                        step(*vm);
-                    } else {
-                        result.emplace(step(*vm));
+            [&, hop, self = Self] {
+                // The worker's locals live as long as it waits: a hop it gave up runs nothing.
+                std::lock_guard lock(hop->Mutex);
+                if (hop->Abandoned) return;
+                if (RuntimeLibraryViewModel* vm = self.data()) {
+                    ran = true;
+                    try {
+                        if constexpr (std::is_void_v<R>) {
+                            step(*vm);
+                        } else {
+                            result.emplace(step(*vm));
+                        }
+                    } catch (...) {
+                        error = std::current_exception();
                     }
-                } catch (...) {
-                    error = std::current_exception();
                 }
+                hop->Finished = true;
+                hop->Done.notify_all();
             },
-            Qt::BlockingQueuedConnection);
+            Qt::QueuedConnection);
+        {
+            std::unique_lock lock(hop->Mutex);
+            const std::stop_token shutdown = threading::ShutdownToken();
+            while (!hop->Finished) {
+                if (shutdown.stop_requested()) {
+                    hop->Abandoned = true;
+                    throw platform::OperationCanceledError();
+                }
+                hop->Done.wait_for(lock, std::chrono::milliseconds(50));
+            }
+        }
         if (error) std::rethrow_exception(error);
         if (!ran) throw platform::OperationCanceledError();
         if constexpr (!std::is_void_v<R>) return std::move(*result);
