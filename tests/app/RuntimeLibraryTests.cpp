@@ -25,6 +25,7 @@
 
 #include "App.h"
 #include "AppTestSupport.h"
+#include "Converters/DashboardConverters.h"
 #include "Services/ServiceProvider.h"
 #include "Events/Messenger.h"
 #include "Events/NetworkChangedEvent.h"
@@ -294,6 +295,38 @@ TEST_F(RuntimeLibraryTest, RecheckMatchesTheNamesExactly) {
     EXPECT_FALSE(RuntimeLibraryViewModel::RecheckInstalled(QStringLiteral("something else")));
 }
 
+TEST_F(RuntimeLibraryTest, AFailingDetectionKeepsTheRowsAndEndsTheLoading) {
+    auto& page = Make();
+    std::vector<RuntimeCheckItemModel*> before;
+    for (int i = 0; i < page.Items()->Count(); ++i) before.push_back(page.ItemAt(i));
+    // The MindVision rule reads the library's version, which fails.
+    StageKey(MindVisionKey);
+    RuntimeStandIn::PutFile(MindVisionLibrary);
+    RuntimeStandIn::MakeFileVersionUnreadable(MindVisionLibrary);
+    StageKey(Vc64Key);
+    const std::string log = LogText();
+    page.Refresh();
+    EXPECT_FALSE(page.IsLoading());
+    ASSERT_EQ(page.Items()->Count(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(page.ItemAt(i), before[static_cast<std::size_t>(i)]);
+    EXPECT_FALSE(page.ItemAt(0)->IsInstalled());
+    EXPECT_NE(LogText().substr(log.size()).find("RuntimeLibraryViewModel refresh failed"), std::string::npos);
+
+    // Failing already in the constructor: an empty list, not loading.
+    RuntimeLibraryViewModel second(nullptr, Boxes, Options());
+    EXPECT_EQ(second.Items()->Count(), 0);
+    EXPECT_FALSE(second.IsLoading());
+    EXPECT_FALSE(second.HasMissing());
+}
+
+TEST(RuntimeConvertersTest, InstalledFlagToStatusText) {
+    EXPECT_EQ(velquist::converters::IsInstalledToStatus(QVariant(true)), QStringLiteral("Installed"));
+    EXPECT_EQ(velquist::converters::IsInstalledToStatus(QVariant(false)), QStringLiteral("Not installed"));
+    EXPECT_EQ(velquist::converters::IsInstalledToStatus(QVariant(QStringLiteral("true"))), QString());
+    EXPECT_EQ(velquist::converters::IsInstalledToStatus(QVariant(1)), QString());
+    EXPECT_EQ(velquist::converters::IsInstalledToStatus(QVariant()), QString());
+}
+
 // ---- one row ----
 
 TEST_F(RuntimeLibraryTest, DownloadInstallAndRecheckOnlyThatRow) {
@@ -504,6 +537,30 @@ TEST_F(RuntimeLibraryTest, ForcedFixRunsEveryInstallerAndDownloadsWhatIsMissing)
                                         "vcredist17_x64.exe|/q|/norestart", "vcredist19_x64.exe|/q|/norestart",
                                         "MindVision.exe"}));
     EXPECT_TRUE(Row("vcredist13_x64")->IsInstalled());
+}
+
+TEST_F(RuntimeLibraryTest, AnInstallerThatCannotStartIsLoggedAndEndsTheOneClickFix) {
+    // Files that are no runnable program.
+    for (const char* name : {"vcredist_x64.exe", "vcredist13_x64.exe"}) {
+        std::ofstream(Program / "EXE" / name) << "not a program";
+    }
+    auto& page = Make();
+    const std::string before = LogText();
+    ASSERT_TRUE(Finish(page.InstallItemCommand()->ExecuteAsync(QVariant::fromValue<QObject*>(Row("vcredist_x64")))));
+    EXPECT_FALSE(Row("vcredist_x64")->IsBusy());
+    std::string added = LogText().substr(before.size());
+    EXPECT_NE(added.find("安装失败: vcredist_x64"), std::string::npos) << added;
+    EXPECT_NE(added.find("InstallItem failed"), std::string::npos) << added;
+
+    auto* first = page.ItemAt(0);
+    ASSERT_TRUE(Finish(page.OneClickFixAsync()));
+    added = LogText().substr(before.size());
+    EXPECT_NE(added.find("OneClickFix failed"), std::string::npos) << added;
+    // The run ended at the first row: nothing more was fetched and no refresh followed.
+    EXPECT_TRUE(Server.Requests().empty());
+    EXPECT_EQ(page.ItemAt(0), first);
+    EXPECT_FALSE(page.IsLoading());
+    EXPECT_FALSE(page.IsDownloading());
 }
 
 // ---- region change ----
