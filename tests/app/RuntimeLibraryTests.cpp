@@ -400,6 +400,7 @@ TEST_F(RuntimeLibraryTest, CancelResetsTheDownloadingRowAndNeverAnInstallingOne)
     Server.Hold("/vcredist_x64.exe");
     PlaceInstaller("vcredist13_x64.exe");
     Effects("vcredist13_x64.exe", {"hold " + (Fakes / "go").string(), "file " + Msvcp120().string()});
+    const std::string log = LogText();
     auto& page = Make();
     RuntimeCheckItemModel* downloading = Row("vcredist_x64");
     RuntimeCheckItemModel* installing = Row("vcredist13_x64");
@@ -426,7 +427,7 @@ TEST_F(RuntimeLibraryTest, CancelResetsTheDownloadingRowAndNeverAnInstallingOne)
     EXPECT_FALSE(page.IsDownloading());
     EXPECT_TRUE(downloading->RequiredDownload());
     EXPECT_FALSE(fs::exists(Program / "EXE" / "vcredist_x64.exe"));
-    EXPECT_EQ(LogText().find("下载失败: vcredist_x64.exe"), std::string::npos);
+    EXPECT_EQ(LogText().substr(log.size()).find("下载失败: vcredist_x64.exe"), std::string::npos);
 
     std::ofstream(Fakes / "go") << "";
     ASSERT_TRUE(Finish(install));
@@ -436,13 +437,14 @@ TEST_F(RuntimeLibraryTest, CancelResetsTheDownloadingRowAndNeverAnInstallingOne)
 
 TEST_F(RuntimeLibraryTest, AFailedDownloadIsLoggedAndTheRowOffersItAgain) {
     // Nothing served: the server answers 404.
+    const std::string log = LogText();
     auto& page = Make();
     RuntimeCheckItemModel* row = Row("MindVision");
     ASSERT_TRUE(Finish(page.DownloadItemAsync(row)));
     EXPECT_TRUE(row->RequiredDownload());
     EXPECT_FALSE(row->IsBusy());
     EXPECT_FALSE(row->IsDownloading());
-    EXPECT_NE(LogText().find("下载失败: MindVision.exe"), std::string::npos);
+    EXPECT_NE(LogText().substr(log.size()).find("下载失败: MindVision.exe"), std::string::npos);
     EXPECT_TRUE(Boxes->boxes.empty());
 }
 
@@ -466,6 +468,7 @@ TEST_F(RuntimeLibraryTest, OneClickFixInstallsTheMissingRowsInOrderAndRefreshesO
     StageKey(Vc64Key);
     for (const char* name : {"vcredist13_x64.exe", "vcredist17_x64.exe", "MindVision.exe"}) ServeInstaller(name);
     // vcredist19's download fails (not served); the fix goes on with the next row.
+    const std::string log = LogText();
     auto& page = Make();
     // The downloaded installers must be runnable on this stand-in: the engine
     // writes the final file when done, so they are made runnable as they land.
@@ -493,7 +496,7 @@ TEST_F(RuntimeLibraryTest, OneClickFixInstallsTheMissingRowsInOrderAndRefreshesO
                                                            "/vcredist19_x64.exe", "/MindVision.exe"}));
     EXPECT_EQ(Installs(), (std::vector<std::string>{"vcredist13_x64.exe|/q|/norestart",
                                                     "vcredist17_x64.exe|/q|/norestart", "MindVision.exe"}));
-    EXPECT_NE(LogText().find("下载失败: vcredist19_x64.exe"), std::string::npos);
+    EXPECT_NE(LogText().substr(log.size()).find("下载失败: vcredist19_x64.exe"), std::string::npos);
     // After the refresh the shared rule shows vcredist19 installed too.
     EXPECT_TRUE(Row("vcredist_x64")->IsInstalled());
     EXPECT_TRUE(Row("vcredist13_x64")->IsInstalled());
@@ -966,4 +969,73 @@ TEST_F(RuntimeLibraryViewTest, TheContainerBuildsThePageOverItsViewModel) {
     EXPECT_EQ(page->Item()->objectName(), QStringLiteral("RuntimeLibraryView"));
     EXPECT_EQ(page->ViewModel(), provider.GetRequiredService<RuntimeLibraryViewModel>().get());
     EXPECT_EQ(page->ViewModel()->Items()->Count(), 5);
+}
+
+TEST_F(RuntimeLibraryViewTest, HeaderCellsSortOnClickAndResizeOnTheirEdge) {
+    Show();
+    ASSERT_TRUE(WaitUntil([&] { return Texts("RuntimeItemName").size() == 5; }));
+    const auto cells = All("RuntimeHeaderCell");
+    ASSERT_EQ(cells.size(), 3);
+    QQuickItem* nameCell = nullptr;
+    for (QQuickItem* cell : cells) {
+        if (cell->property("modelData").toInt() == 0) nameCell = cell;
+    }
+    ASSERT_NE(nameCell, nullptr);
+    const QPointF centre = nameCell->mapToScene({nameCell->width() / 3, nameCell->height() / 2});
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return Texts("RuntimeItemName").front() == "MindVision"; }));
+    EXPECT_EQ(view->Grid()->SortedKind(), 0);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return Texts("RuntimeItemName").front() == "vcredist_x64"; }));
+    EXPECT_TRUE(view->Grid()->Descending());
+
+    // Dragging the right edge 80 px to the right widens the column by as much.
+    const qreal before = nameCell->width();
+    const QPoint edge = nameCell->mapToScene({nameCell->width() - 3, nameCell->height() / 2}).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, edge);
+    for (int dx = 10; dx <= 80; dx += 10) QTest::mouseMove(&window, edge + QPoint(dx, 0));
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, edge + QPoint(80, 0));
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(nameCell->width() - (before + 80)) < 1.0; }))
+        << nameCell->width() << " from " << before;
+    // A resize is no click: the sort stays.
+    EXPECT_TRUE(view->Grid()->Descending());
+}
+
+TEST_F(RuntimeLibraryViewTest, DraggingAHeaderCellMovesItsColumn) {
+    Show();
+    ASSERT_TRUE(WaitUntil([&] { return Texts("RuntimeItemName").size() == 5; }));
+    QQuickItem* nameCell = nullptr;
+    QQuickItem* optionsCell = nullptr;
+    for (QQuickItem* cell : All("RuntimeHeaderCell")) {
+        if (cell->property("modelData").toInt() == 0) nameCell = cell;
+        if (cell->property("modelData").toInt() == 2) optionsCell = cell;
+    }
+    ASSERT_TRUE(nameCell && optionsCell);
+    const QPoint from = nameCell->mapToScene({20, nameCell->height() / 2}).toPoint();
+    const QPoint to = optionsCell->mapToScene({optionsCell->width() / 2, optionsCell->height() / 2}).toPoint();
+    QTest::mousePress(&window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(&window, from + (to - from) * step / 10);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(WaitUntil([&] {
+        return view->Grid()->ColumnKinds() == QList<int>{1, 2, 0};
+    })) << view->Grid()->ColumnKinds().size();
+    // No sort came of the drag; the names now stand in the last column (the header rebuilt its cells).
+    EXPECT_EQ(view->Grid()->SortedKind(), -1);
+    auto leftOf = [&](int kind) {
+        for (QQuickItem* cell : All("RuntimeHeaderCell")) {
+            if (cell->property("modelData").toInt() == kind) return cell->mapToScene({0, 0}).x();
+        }
+        return -1.0;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return leftOf(1) < leftOf(2) && leftOf(2) < leftOf(0); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto names = All("RuntimeItemName");
+        int shown = 0;
+        for (QQuickItem* item : names) {
+            if (!item->isVisible()) continue;
+            ++shown;
+            if (item->mapToScene({0, 0}).x() < leftOf(0)) return false;
+        }
+        return shown == 5;
+    }));
 }

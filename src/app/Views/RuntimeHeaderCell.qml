@@ -64,7 +64,10 @@ Rectangle {
                 return;
             }
             const target = grid.columnAt(cell.mapToItem(grid, mouse.x, 0).x - grid.rowHeaderWidth);
-            grid.gridModel.moveColumn(cell.index, target);
+            const from = cell.index;
+            const model = grid.gridModel;
+            // The move rebuilds the header cells, this one too: not from inside its own handler.
+            Qt.callLater(() => model.moveColumn(from, target));
         }
     }
     MouseArea {
