@@ -1039,3 +1039,22 @@ TEST_F(RuntimeLibraryViewTest, DraggingAHeaderCellMovesItsColumn) {
         return shown == 5;
     }));
 }
+
+TEST_F(RuntimeLibraryViewTest, TheDirectXButtonShowsTheDownloadWithTwoDecimals) {
+    const std::string archive = std::string("/") + RuntimeLibraryViewModel::DXArchiveName;
+    Server.Put(archive, velquist::testsupport::MakeZip(Program / "scratch.zip", {{"DirectX Repair.exe", Installer}}));
+    Server.Hold(archive);
+    Show();
+    QFuture<void> click = shared->ClickDXRepairCommand()->ExecuteAsync();
+    ASSERT_TRUE(WaitUntil([&] { return !Server.Requests().empty(); }, 20s));
+    EXPECT_TRUE(shared->IsDXRepairDownloading());
+    EXPECT_FALSE(Visible("DXRepairText"));
+    EXPECT_TRUE(Visible("DXRepairDownloadBar"));
+    EXPECT_FALSE(Visible("DXRepairInstallBar"));
+    EXPECT_EQ(Find("DXRepairDownloadText")->property("text").toString(), QStringLiteral("Downloading 0.00%"));
+    Server.Release(archive);
+    ASSERT_TRUE(Finish(click));
+    EXPECT_DOUBLE_EQ(shared->DXRepairDownloadProgress(), 100.0);
+    EXPECT_TRUE(fs::exists(Program / "EXE" / "DX" / "DirectX Repair.exe"));
+    EXPECT_TRUE(Visible("DXRepairText"));
+}

@@ -228,6 +228,7 @@ RuntimeLibraryViewModel::RuntimeLibraryViewModel(std::shared_ptr<logging::Logger
 RuntimeLibraryViewModel::~RuntimeLibraryViewModel() {
     // Running downloads end with the page.
     for (const auto& download : _rowDownloads) download.Source->request_stop();
+    if (_dxDownload) _dxDownload->request_stop();
 }
 
 fs::path RuntimeLibraryViewModel::ExeDirOf(const fs::path& programFolder) { return programFolder / "EXE"; }
@@ -702,6 +703,7 @@ std::pair<bool, QString> RuntimeLibraryViewModel::Context::DownloadDX(const QStr
         s.Url = vm.GetDownloadUrl(vm.CurrentRegion(), localFileName.toStdString());
         // The archive has a cancellation of its own: no row's Cancel reaches it.
         s.Source = std::make_shared<std::stop_source>();
+        vm._dxDownload = s.Source;
         return s;
     });
     std::pair<bool, QString> result{false, QString()};

@@ -170,6 +170,7 @@ private:
     RuntimeLibraryOptions _options;
     std::shared_ptr<Context> _context;
     std::vector<RowDownload> _rowDownloads;
+    std::shared_ptr<std::stop_source> _dxDownload;
     models::ObjectListModel* _items;
     bool _isLoading = false;
     bool _isDownloading = false;
