@@ -24,6 +24,7 @@
 #include "ViewModels/ColorMenuRestoreViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/MainWindowViewModel.h"
+#include "ViewModels/RuntimeLibraryViewModel.h"
 #include "Views/ColorMenuRestoreView.h"
 #include "Views/DashboardView.h"
 #include "Views/FireWallView.h"
@@ -191,6 +192,18 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
             provider.GetRequiredService<services::VirtualMemoryService>());
     });
 
+    // 12: RuntimeLibraryViewModel.
+    services.AddSingleton<viewmodels::RuntimeLibraryViewModel>([programFolder](ServiceProvider& provider) {
+        auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
+        viewmodels::RuntimeLibraryOptions options;
+        options.ProgramFolder = programFolder;
+        options.Storage = utils::StorageSettings::From(*deployment);
+        options.AllowedHosts = deployment->AllowedDownloadHosts();
+        return std::make_shared<viewmodels::RuntimeLibraryViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("RuntimeLibraryViewModel"),
+            provider.GetRequiredService<messagebox::IMessageBoxService>(), std::move(options));
+    });
+
     // 13: AboutWindowViewModel.
     services.AddSingleton<viewmodels::AboutWindowViewModel>([](ServiceProvider& provider) {
         auto viewModel = std::make_shared<viewmodels::AboutWindowViewModel>(
@@ -245,7 +258,10 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingleton<views::PowerView>([&engine](ServiceProvider& provider) {
         return std::make_shared<views::PowerView>(engine, provider.GetRequiredService<viewmodels::PowerViewModel>());
     });
-    AddPageView<views::RuntimeLibraryView>(services, engine);
+    services.AddSingleton<views::RuntimeLibraryView>([&engine](ServiceProvider& provider) {
+        return std::make_shared<views::RuntimeLibraryView>(
+            engine, provider.GetRequiredService<viewmodels::RuntimeLibraryViewModel>());
+    });
     services.AddSingleton<viewmodels::SmartAppControlViewModel>([](ServiceProvider& provider) {
         return std::make_shared<viewmodels::SmartAppControlViewModel>(
             provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("SmartAppControlViewModel"),

@@ -18,7 +18,7 @@
 
 #include "AppTestSupport.h"
 #include "ColorMenuFixture.h"
-#include "ScriptedMessageBox.h"
+#include "RecordingMessageBox.h"
 #include "Services/FilePicker.h"
 #include "ViewModels/ColorMenuRestoreViewModel.h"
 #include "Views/ColorMenuRestoreView.h"
@@ -37,7 +37,7 @@ using velquist::services::FileDialogPicker;
 using velquist::services::FilePickerOptions;
 using velquist::services::IFilePicker;
 using velquist::testsupport::FindItems;
-using velquist::testsupport::ScriptedMessageBox;
+using velquist::testsupport::RecordingMessageBox;
 using velquist::testsupport::WaitUntil;
 using velquist::viewmodels::ColorMenuRestoreViewModel;
 namespace fixture = velquist::testing;
@@ -109,7 +109,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::shared_ptr<ScriptedMessageBox> boxes = std::make_shared<ScriptedMessageBox>();
+    std::shared_ptr<RecordingMessageBox> boxes = std::make_shared<RecordingMessageBox>();
     std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
     std::shared_ptr<ColorMenuRestoreViewModel> vm;
 };

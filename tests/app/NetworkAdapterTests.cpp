@@ -28,6 +28,8 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "PackageServer.h"
+#include "TestZip.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "App.h"
 #include "Notifications/NotificationManager.h"
@@ -88,107 +90,11 @@ int FreePort() {
     return ntohs(address.sin_port);
 }
 
-// A ZIP archive of the given entries, as bytes (a name ending in "/" is a folder).
-std::string MakeZip(const fs::path& scratch, const std::vector<std::pair<std::string, std::string>>& entries) {
-    int error = 0;
-    zip_t* archive = zip_open(scratch.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (archive == nullptr) throw std::runtime_error("zip_open failed");
-    for (const auto& [name, content] : entries) {
-        if (!name.empty() && name.back() == '/') {
-            zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
-            continue;
-        }
-        zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
-        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            zip_discard(archive);
-            throw std::runtime_error("zip_file_add failed for " + name);
-        }
-    }
-    if (zip_close(archive) != 0) throw std::runtime_error("zip_close failed");
-    return ReadText(scratch);
-}
-
 // A setup program as a script: it appends its name, its working folder and
 // its argument count to the marker file, and exits with a non-zero code.
 std::string SetupScript(const std::string& name, const fs::path& marker) {
     return "#!/bin/sh\necho \"" + name + " $(pwd) $#\" >> '" + marker.string() + "'\nexit 3\n";
 }
-
-// Packages on 127.0.0.1. Paths can be held: their request waits until released.
-class PackageServer {
-public:
-    PackageServer() {
-        _server.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::shared_ptr<const std::string> content;
-            {
-                std::unique_lock lock(_mutex);
-                _requests.push_back(req.path);
-                _changed.notify_all();
-                _changed.wait(lock, [&] { return _held.count(req.path) == 0 || _stopping; });
-                const auto found = _files.find(req.path);
-                if (found != _files.end()) content = found->second;
-            }
-            if (!content) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(*content, "application/zip");
-        });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !_server.is_running(); ++i) std::this_thread::sleep_for(10ms);
-    }
-    ~PackageServer() {
-        {
-            std::lock_guard lock(_mutex);
-            _stopping = true;
-        }
-        _changed.notify_all();
-        _server.stop();
-        _thread.join();
-    }
-    void Put(const std::string& path, std::string content) {
-        std::lock_guard lock(_mutex);
-        _files[path] = std::make_shared<const std::string>(std::move(content));
-    }
-    void Hold(const std::string& path) {
-        std::lock_guard lock(_mutex);
-        _held.insert(path);
-    }
-    void Release(const std::string& path) {
-        {
-            std::lock_guard lock(_mutex);
-            _held.erase(path);
-        }
-        _changed.notify_all();
-    }
-    // The distinct paths asked for, in order.
-    std::vector<std::string> Requests() const {
-        std::lock_guard lock(_mutex);
-        std::vector<std::string> distinct;
-        for (const auto& path : _requests) {
-            if (std::find(distinct.begin(), distinct.end(), path) == distinct.end()) distinct.push_back(path);
-        }
-        return distinct;
-    }
-    void ClearRequests() {
-        std::lock_guard lock(_mutex);
-        _requests.clear();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port); }
-
-private:
-    httplib::Server _server;
-    std::thread _thread;
-    mutable std::mutex _mutex;
-    std::condition_variable _changed;
-    std::map<std::string, std::shared_ptr<const std::string>> _files;
-    std::set<std::string> _held;
-    std::vector<std::string> _requests;
-    bool _stopping = false;
-    int _port = 0;
-};
 
 struct Adapter {
     QString Name;
@@ -263,7 +169,7 @@ protected:
     }
 
     void PutPackage(const std::string& file, const std::vector<std::pair<std::string, std::string>>& entries) {
-        Server.Put("/Driver/" + file, MakeZip(Program / "scratch.zip", entries));
+        Server.Put("/Driver/" + file, velquist::testsupport::MakeZip(Program / "scratch.zip", entries));
     }
 
     // An executable file from an earlier extraction: the new one is written
@@ -283,7 +189,7 @@ protected:
     }
 
     static int s_counter;
-    PackageServer Server;
+    velquist::testsupport::PackageServer Server;
     fs::path Program;
     fs::path Marker;
     NetworkEnum Region = NetworkEnum::China;
@@ -536,8 +442,9 @@ TEST_F(NetworkAdapterTest, AnArchiveThatCannotBeExtractedWarnsAndRunsNothing) {
     const Case cases[] = {
         {"an entry that leaves the folder",
          [&] {
-             return MakeZip(Program / "scratch.zip", {{"../evil.exe", SetupScript("evil.exe", Marker)},
-                                                      {"Setup.exe", SetupScript("Setup.exe", Marker)}});
+             return velquist::testsupport::MakeZip(
+                 Program / "scratch.zip",
+                 {{"../evil.exe", SetupScript("evil.exe", Marker)}, {"Setup.exe", SetupScript("Setup.exe", Marker)}});
          }},
         {"not an archive", [] { return std::string("<html>maintenance</html>"); }},
     };

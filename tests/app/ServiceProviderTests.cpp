@@ -20,6 +20,7 @@
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/FireWallViewModel.h"
 #include "ViewModels/MainViewModel.h"
+#include "ViewModels/RuntimeLibraryViewModel.h"
 #include "ViewModels/SmartAppControlViewModel.h"
 #include "Services/NavigationService.h"
 #include "Views/ColorMenuRestoreView.h"
@@ -157,6 +158,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
         typeid(velquist::viewmodels::MainWindowViewModel),
         typeid(velquist::viewmodels::VideoDriverViewModel),
         typeid(velquist::viewmodels::PowerViewModel),
+        typeid(velquist::viewmodels::RuntimeLibraryViewModel),
         typeid(velquist::viewmodels::AboutWindowViewModel),
         typeid(velquist::viewmodels::YellowPointViewModel),
         typeid(velquist::viewmodels::ColorMenuRestoreViewModel),
@@ -194,6 +196,7 @@ TEST_F(AppServicesTest, RegistrationsInOrderWithInstanceRowsBuiltAndLazyRowsNot)
     // So does the power page's read, with its services.
     EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::PowerViewModel>());
     EXPECT_FALSE(provider.IsCreated<velquist::services::PowerPlanService>());
+    EXPECT_FALSE(provider.IsCreated<velquist::viewmodels::RuntimeLibraryViewModel>());
 
     auto window = provider.GetRequiredService<velquist::views::MainWindow>();
     auto messageBox = std::dynamic_pointer_cast<velquist::messagebox::MessageBoxService>(

@@ -30,6 +30,7 @@ using velquist::messagebox::MessageBoxButtons;
 using velquist::messagebox::MessageBoxIcon;
 using velquist::messagebox::MessageBoxResult;
 using velquist::testsupport::FindItems;
+using velquist::testsupport::RecordingMessageBox;
 using velquist::testsupport::WaitUntil;
 using velquist::utils::RegistryUtil;
 using velquist::viewmodels::SmartAppControlViewModel;
@@ -38,8 +39,6 @@ namespace {
 
 constexpr auto Hive = velquist::platform::RegistryHive::LocalMachine;
 constexpr auto View64 = velquist::platform::RegistryView::Registry64;
-
-using velquist::testsupport::RecordingMessageBox;
 
 std::filesystem::path RegistryFolder() {
     return std::filesystem::path(std::getenv("VELQUIST_STANDIN_DIR")) / "registry";

@@ -8,6 +8,7 @@
 #include <QQmlEngine>
 
 #include "velquist/core/Services/RequirementsRating.h"
+#include "velquist/core/i18n/TextLookup.h"
 #include "velquist/core/Utils/Extensions.h"
 #include "velquist/core/Utils/StatusText.h"
 
@@ -57,6 +58,15 @@ QString BatteryStatusToText(const QVariant& code) {
     return text == key ? QStringLiteral("-") : QString::fromStdString(text);
 }
 
+QString IsInstalledToStatus(const QVariant& value) {
+    if (value.metaType() != QMetaType::fromType<bool>()) {
+        return QString();
+    }
+    const auto& lookup = i18n::TextLookup::Default();
+    return QString::fromStdString(value.toBool() ? lookup.Get("RuntimeLibrary.Installed", "Installed")
+                                                 : lookup.Get("RuntimeLibrary.NotInstalled", "Not installed"));
+}
+
 QVariant SizeToText(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<quint64>()) {
         return value;
@@ -85,6 +95,10 @@ QString DashboardConverters::batteryStatusText(int code, int) const {
 
 QString DashboardConverters::size(quint64 bytes, int) const {
     return SizeToText(QVariant::fromValue(bytes)).toString();
+}
+
+QString DashboardConverters::installedStatus(const QVariant& installed, int) const {
+    return IsInstalledToStatus(installed);
 }
 
 } // namespace velquist::converters

@@ -21,6 +21,8 @@ QColor RequirementsStatusBrush(const QVariant& status);
 QString RequirementsTip(const QVariant& status, const QVariant& parameter);
 // A value that is no unsigned 16-bit code gives "-".
 QString BatteryStatusToText(const QVariant& code);
+// A flag gives the installed or not-installed text; any other value "".
+QString IsInstalledToStatus(const QVariant& value);
 // An unsigned 64-bit byte count in human units; any other value comes back unchanged.
 QVariant SizeToText(const QVariant& value);
 
@@ -36,6 +38,7 @@ public:
     Q_INVOKABLE QString statusTip(int status, const QString& parameter, int revision) const;
     Q_INVOKABLE QString batteryStatusText(int code, int revision) const;
     Q_INVOKABLE QString size(quint64 bytes, int revision) const;
+    Q_INVOKABLE QString installedStatus(const QVariant& installed, int revision) const;
 };
 
 } // namespace velquist::converters

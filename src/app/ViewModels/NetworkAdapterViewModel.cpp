@@ -19,10 +19,10 @@
 #include "Threading/CommandGuard.h"
 #include "velquist/core/Services/Preferences.h"
 #include "velquist/core/Utils/NetworkUtils.h"
+#include "velquist/core/Utils/SetupProgram.h"
 #include "velquist/core/Utils/TextEncoding.h"
 #include "velquist/core/Utils/ZipExtractor.h"
 #include "velquist/platform/KnownFolders.h"
-#include "velquist/platform/Process.h"
 
 namespace velquist::viewmodels {
 
@@ -391,16 +391,8 @@ QFuture<void> NetworkAdapterViewModel::RunInstallerAsync(const std::filesystem::
     const std::filesystem::path programFolder =
         _options.ProgramFolder.empty() ? platform::ProgramFolder() : _options.ProgramFolder;
     const std::string arguments = args.toStdString();
-    return threading::RunAsync([exePath, arguments, programFolder] {
-        std::error_code error;
-        if (exePath.empty() || !std::filesystem::is_regular_file(exePath, error)) return;
-        platform::ShellExecuteInfo info;
-        info.File = exePath.string();
-        info.Arguments = arguments;
-        info.WorkingDirectory = exePath.has_parent_path() ? exePath.parent_path() : programFolder;
-        std::unique_ptr<platform::Process> process = platform::ShellExecute(info);
-        if (process) process->WaitForExit();
-    });
+    return threading::RunAsync(
+        [exePath, arguments, programFolder] { utils::RunSetupProgram(exePath, arguments, programFolder); });
 }
 
 } // namespace velquist::viewmodels

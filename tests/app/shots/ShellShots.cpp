@@ -5,6 +5,7 @@
 // the sign-in card open (with a long status line and a toast), or on another
 // page (--page <title key>); --usb-adapter puts a USB adapter in the snapshot
 // the network adapter page reads, --setup <percent> shows its setup layer.
+// --runtime-download <percent> shows the runtime-library page with a row downloading.
 // --staff-page signs in against a local API stand-in and shows the staff page
 // with that sidebar header; --scanner-clients registers a scanner installation
 // with two clients first; --yellow-on chooses the newest client on the
@@ -21,7 +22,7 @@
 //                   [--page <title key>] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 //                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
-//                   [--color-menu picker|ready] [--power-state]
+//                   [--color-menu picker|ready] [--power-state] [--runtime-download <percent>]
 // Settings and the registry stand-in go to a temporary folder.
 #include <chrono>
 #include <cstdio>
@@ -58,6 +59,7 @@
 #include "Themes/Theme.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
+#include "ViewModels/RuntimeLibraryViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "ViewModels/VideoDriverViewModel.h"
@@ -229,7 +231,8 @@ int main(int argc, char** argv) {
                      "[--page <title key>] [--usb-adapter] [--setup <percent>] "
                      "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
                      "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
-                     "[--color-menu picker|ready] [--power-state]\n",
+                     "[--color-menu picker|ready] [--power-state] "
+                     "[--runtime-download <percent>]\n",
                      argv[0]);
         return 2;
     }
@@ -245,6 +248,7 @@ int main(int argc, char** argv) {
     QString page;
     bool usbAdapter = false;
     double setup = -1;
+    double runtimeDownload = -1;
     QString staffPage;
     bool scannerClients = false;
     bool yellowOn = false;
@@ -268,6 +272,8 @@ int main(int argc, char** argv) {
             page = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--usb-adapter") {
             usbAdapter = true;
+        } else if (option == "--runtime-download" && i + 1 < argc) {
+            runtimeDownload = std::atof(argv[++i]);
         } else if (option == "--setup" && i + 1 < argc) {
             setup = std::atof(argv[++i]);
         } else if (option == "--theme" && i + 1 < argc) {
@@ -439,6 +445,17 @@ int main(int argc, char** argv) {
                 if (auto* card = FindItem(window->Window()->contentItem(), QStringLiteral("VideoDriverInstallCard"))) {
                     card->setVisible(true);
                 }
+                Wait(300);
+            }
+            if (runtimeDownload >= 0) {
+                // The runtime page mid-way: its first row downloads, its second offers Install.
+                auto runtime = provider->GetRequiredService<velquist::viewmodels::RuntimeLibraryViewModel>();
+                if (auto* row = runtime->ItemAt(0)) {
+                    row->SetIsBusy(true);
+                    row->SetIsDownloading(true);
+                    row->SetProgress(runtimeDownload);
+                }
+                if (auto* row = runtime->ItemAt(1)) row->SetRequiredDownload(false);
                 Wait(300);
             }
         }

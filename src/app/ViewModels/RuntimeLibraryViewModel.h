@@ -1,0 +1,190 @@
+#pragma once
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QFuture>
+#include <QPointer>
+#include <QString>
+
+#include "Models/ObjectListModel.h"
+#include "Models/RuntimeCheckItemModel.h"
+#include "ViewModels/AsyncRelayCommand.h"
+#include "ViewModels/RelayCommand.h"
+#include "ViewModels/ViewModelBase.h"
+#include "velquist/core/Models/NetworkEnum.h"
+#include "velquist/core/Services/Logging.h"
+#include "velquist/core/Utils/Aria2DownloadRunner.h"
+#include "velquist/core/Utils/S3Presign.h"
+
+namespace velquist::messagebox {
+class IMessageBoxService;
+}
+namespace velquist::events {
+class NetworkChangedEvent;
+}
+
+namespace velquist::viewmodels {
+
+// Where the page downloads from and what it runs; the container fills it from
+// the deployment settings, tests point it at a local server.
+struct RuntimeLibraryOptions {
+    int RpcPort = utils::Aria2DownloadRunner::UpdatePort;
+    // Holds "EXE" (installers, the engine, the DirectX repair files); empty: the program folder.
+    std::filesystem::path ProgramFolder;
+    // Empty: the saved server region, read anew for each download.
+    std::function<models::NetworkEnum()> Region;
+    // Empty: the saved language with "en-US" as default, read at each DirectX repair.
+    std::function<std::string()> Language;
+    utils::StorageSettings Storage;
+    std::vector<std::string> AllowedHosts;
+    std::chrono::milliseconds PollInterval{1000};
+    std::chrono::milliseconds ReadyTimeout{5000};
+    // How often a restart after a region change looks whether the old download has ended.
+    std::chrono::milliseconds RestartPollInterval{200};
+};
+
+// The runtime-library page: the five runtime components with their detection
+// result, the download and run of each installer, the one-click fix, the
+// forced reinstallation and the DirectX repair.
+class RuntimeLibraryViewModel : public ViewModelBase {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("View models come from the service container.")
+    Q_PROPERTY(velquist::models::ObjectListModel* Items READ Items CONSTANT)
+    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
+    Q_PROPERTY(bool IsDownloading READ IsDownloading NOTIFY IsDownloadingChanged)
+    Q_PROPERTY(bool HasMissing READ HasMissing NOTIFY HasMissingChanged)
+    Q_PROPERTY(bool IsDXRepairDownloading READ IsDXRepairDownloading NOTIFY IsDXRepairDownloadingChanged)
+    Q_PROPERTY(bool IsDXRepairInstalling READ IsDXRepairInstalling NOTIFY IsDXRepairInstallingChanged)
+    Q_PROPERTY(double DXRepairDownloadProgress READ DXRepairDownloadProgress NOTIFY DXRepairDownloadProgressChanged)
+    Q_PROPERTY(bool IsDXRepairBtnEnable READ IsDXRepairBtnEnable NOTIFY IsDXRepairBtnEnableChanged)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* OneClickFixCommand READ OneClickFixCommand CONSTANT)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ForcedFixCommand READ ForcedFixCommand CONSTANT)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* DownloadItemCommand READ DownloadItemCommand CONSTANT)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* InstallItemCommand READ InstallItemCommand CONSTANT)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* CancelCurrentCommand READ CancelCurrentCommand CONSTANT)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ClickDXRepairCommand READ ClickDXRepairCommand CONSTANT)
+public:
+    using Item = models::RuntimeCheckItemModel;
+
+    static constexpr const char* DXArchiveName = "DirectX_Repair(Enhanced_Edition).zip";
+    static constexpr const char* DXFolderName = "DX";
+    static constexpr const char* DXToolName = "DirectX Repair.exe";
+
+    RuntimeLibraryViewModel(std::shared_ptr<logging::Logger> logger,
+                            std::shared_ptr<messagebox::IMessageBoxService> msgBoxService,
+                            RuntimeLibraryOptions options = {});
+    ~RuntimeLibraryViewModel() override;
+
+    // The folder "EXE" under a program folder.
+    static std::filesystem::path ExeDirOf(const std::filesystem::path& programFolder);
+    std::filesystem::path ExeDir() const;
+    // The detection rule of the component of that name (ordinal); false for any other name.
+    static bool RecheckInstalled(const QString& name);
+    // The region's download URL of an object ("" when the region has none).
+    std::string GetDownloadUrl(models::NetworkEnum network, const std::string& objectKey) const;
+
+    models::ObjectListModel* Items() const { return _items; }
+    bool IsLoading() const { return _isLoading; }
+    bool IsDownloading() const { return _isDownloading; }
+    bool HasMissing() const { return _hasMissing; }
+    bool IsDXRepairDownloading() const { return _isDXRepairDownloading; }
+    bool IsDXRepairInstalling() const { return _isDXRepairInstalling; }
+    double DXRepairDownloadProgress() const { return _dXRepairDownloadProgress; }
+    bool IsDXRepairBtnEnable() const { return !_isDXRepairDownloading && !_isDXRepairInstalling; }
+    // The row whose download was last started from its own Download button.
+    Item* CurrentItem() const { return _currentItem; }
+    Item* ItemAt(int index) const { return _items->ItemAt<Item>(index); }
+
+    AsyncRelayCommand* OneClickFixCommand() const { return _oneClickFixCommand; }
+    AsyncRelayCommand* ForcedFixCommand() const { return _forcedFixCommand; }
+    AsyncRelayCommand* DownloadItemCommand() const { return _downloadItemCommand; }
+    AsyncRelayCommand* InstallItemCommand() const { return _installItemCommand; }
+    RelayCommand* CancelCurrentCommand() const { return _cancelCurrentCommand; }
+    AsyncRelayCommand* ClickDXRepairCommand() const { return _clickDXRepairCommand; }
+
+    // Runs the five detection rules and replaces the rows; on the UI thread.
+    // A failing rule is logged and leaves the rows as they were.
+    void Refresh();
+    void UpdateMissingState();
+    bool IsPackageMissing(const QString& localFileName) const;
+    std::filesystem::path GetLocalExePath(const Item& item) const;
+
+    QFuture<void> DownloadItemAsync(Item* item);
+    QFuture<void> InstallItemAsync(Item* item);
+    QFuture<void> EnsureDownloadedAsync(Item* item);
+    QFuture<void> InstallAndRecheckAsync(Item* item);
+    QFuture<void> OneClickFixAsync();
+    QFuture<void> ForcedFixAsync();
+    // Starts the program through the shell and completes when it has ended; at
+    // once when the path names no file.
+    QFuture<void> RunInstallerAsync(const std::filesystem::path& exePath, const QString& args = {});
+    // Cancels the download of that row and shows its Download button again; a
+    // row that installs is left alone. Without a row: every row download.
+    void CancelCurrent(Item* item = nullptr);
+    QFuture<void> OnNetworkChangedAsync(const events::NetworkChangedEvent& message);
+
+    QFuture<void> ClickDXRepairAsync();
+    // Downloads one object of that name into ExeDir: success, and the error's text.
+    QFuture<std::pair<bool, QString>> DownloadDXAsync(const QString& localFileName);
+    QFuture<bool> ExtractDXZipAsync(const std::filesystem::path& archivePath,
+                                    const std::filesystem::path& destinationDir);
+
+signals:
+    void IsLoadingChanged();
+    void IsDownloadingChanged();
+    void HasMissingChanged();
+    void IsDXRepairDownloadingChanged();
+    void IsDXRepairInstallingChanged();
+    void DXRepairDownloadProgressChanged();
+    void IsDXRepairBtnEnableChanged();
+
+private:
+    struct Context;
+    struct RowDownload {
+        QPointer<Item> Row;
+        std::shared_ptr<std::stop_source> Source;
+    };
+
+    void SetIsLoading(bool value);
+    void SetIsDownloading(bool value);
+    void SetHasMissing(bool value);
+    void SetIsDXRepairDownloading(bool value);
+    void SetIsDXRepairInstalling(bool value);
+    void SetDXRepairDownloadProgress(double value);
+    void NotifyDXRepairBtnEnable();
+    Item* MakeItem(const QString& name, bool installed, const QString& objectKey, const QString& installArgs);
+    void HookItemEvents(Item* item);
+    models::NetworkEnum CurrentRegion() const;
+    // Runs body on the worker pool; its failures end up in the future.
+    QFuture<void> RunFlow(std::function<void(Context&)> body);
+
+    std::shared_ptr<messagebox::IMessageBoxService> _msgBoxService;
+    std::shared_ptr<logging::Logger> _logger;
+    RuntimeLibraryOptions _options;
+    std::shared_ptr<Context> _context;
+    std::vector<RowDownload> _rowDownloads;
+    std::shared_ptr<std::stop_source> _dxDownload;
+    models::ObjectListModel* _items;
+    bool _isLoading = false;
+    bool _isDownloading = false;
+    bool _hasMissing = false;
+    bool _isDXRepairDownloading = false;
+    bool _isDXRepairInstalling = false;
+    double _dXRepairDownloadProgress = 0;
+    QPointer<Item> _currentItem;
+    AsyncRelayCommand* _oneClickFixCommand;
+    AsyncRelayCommand* _forcedFixCommand;
+    AsyncRelayCommand* _downloadItemCommand;
+    AsyncRelayCommand* _installItemCommand;
+    RelayCommand* _cancelCurrentCommand;
+    AsyncRelayCommand* _clickDXRepairCommand;
+};
+
+} // namespace velquist::viewmodels

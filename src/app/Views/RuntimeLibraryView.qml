@@ -1,0 +1,100 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Velquist
+
+// The runtime-library page: the five runtime components in a grid, each with
+// its installer's Download / Install / Cancel buttons, and the page's fixes.
+Item {
+    id: page
+    required property string titleKey
+    required property RuntimeLibraryViewModel viewModel
+    required property RuntimeItemGridModel gridModel
+
+    GridLayout {
+        objectName: "RuntimeLibraryBody"
+        anchors.fill: parent
+        anchors.margins: 16
+        rowSpacing: 16
+        columns: 1
+
+        GridLayout {
+            Layout.fillWidth: true
+            columns: 2
+            Text {
+                objectName: "PageViewTitle"
+                Layout.fillWidth: true
+                text: qsTrId("RuntimeEnvironmentAssistant.RuntimeLibrary")
+                font.pixelSize: 22
+                font.bold: true
+                color: Theme.primaryText
+                elide: Text.ElideRight
+            }
+            RowLayout {
+                spacing: 0
+                Button {
+                    objectName: "OneClickFixButton"
+                    text: qsTrId("RuntimeLibrary.OneClickFix")
+                    enabled: page.viewModel.OneClickFixCommand.CanExecute
+                    onClicked: page.viewModel.OneClickFixCommand.Execute()
+                }
+                Button {
+                    objectName: "ForcedFixButton"
+                    Layout.margins: 10
+                    text: qsTrId("RuntimeLibrary.ForcedFix")
+                    enabled: page.viewModel.ForcedFixCommand.CanExecute
+                    onClicked: page.viewModel.ForcedFixCommand.Execute()
+                }
+                DXRepairButton {
+                    viewModel: page.viewModel
+                }
+            }
+        }
+
+        Card {
+            objectName: "RuntimeLibraryCard"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            padding: 8
+
+            RuntimeGrid {
+                anchors.fill: parent
+                viewModel: page.viewModel
+                gridModel: page.gridModel
+            }
+        }
+    }
+
+    Rectangle {
+        objectName: "RuntimeLibraryLoading"
+        anchors.fill: parent
+        z: 999
+        visible: page.viewModel.IsLoading
+        color: "#32000000"
+        // Takes the pointer while detection or a fix runs.
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
+        }
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 12
+            ProgressRing {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 100
+                Layout.preferredHeight: 100
+                indeterminate: true
+                thickness: 16
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTrId("Dashboard.Loading")
+                color: "white"
+                font.pixelSize: 24
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+}
