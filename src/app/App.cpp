@@ -62,11 +62,6 @@ void QtMessageToStandardError(QtMsgType type, const QMessageLogContext& context,
     std::fflush(stderr);
 }
 
-template <class TView>
-void AddPageView(services::ServiceCollection& services, QQmlEngine& engine) {
-    services.AddSingleton<TView>([&engine](services::ServiceProvider&) { return std::make_shared<TView>(engine); });
-}
-
 } // namespace
 
 void InstallQtMessageFilter() { qInstallMessageHandler(&QtMessageToStandardError); }
@@ -170,6 +165,12 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingleton<viewmodels::MainWindowViewModel>(
         [](ServiceProvider&) { return std::make_shared<viewmodels::MainWindowViewModel>(); });
 
+    // 9: DashboardViewModel.
+    services.AddSingleton<viewmodels::DashboardViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::DashboardViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("DashboardViewModel"));
+    });
+
     // 10: VideoDriverViewModel.
     services.AddSingleton<viewmodels::VideoDriverViewModel>([programFolder](ServiceProvider& provider) {
         auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
@@ -213,6 +214,32 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
         return viewModel;
     });
 
+    // 14: SmartAppControlViewModel.
+    services.AddSingleton<viewmodels::SmartAppControlViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::SmartAppControlViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("SmartAppControlViewModel"),
+            provider.GetRequiredService<messagebox::IMessageBoxService>());
+    });
+
+    // 15: FireWallViewModel.
+    services.AddSingleton<viewmodels::FireWallViewModel>([](ServiceProvider& provider) {
+        return std::make_shared<viewmodels::FireWallViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("FireWallViewModel"));
+    });
+
+    // 16: NetworkAdapterViewModel.
+    services.AddSingleton<viewmodels::NetworkAdapterViewModel>([programFolder](ServiceProvider& provider) {
+        auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
+        viewmodels::NetworkAdapterOptions options;
+        options.ProgramFolder = programFolder;
+        options.Storage = utils::StorageSettings::From(*deployment);
+        options.AllowedHosts = deployment->AllowedDownloadHosts();
+        return std::make_shared<viewmodels::NetworkAdapterViewModel>(
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("NetworkAdapterViewModel"),
+            provider.GetRequiredService<notifications::NotificationManager>(),
+            provider.GetRequiredService<messagebox::IMessageBoxService>(), std::move(options));
+    });
+
     // 17: YellowPointViewModel.
     services.AddSingleton<viewmodels::YellowPointViewModel>([](ServiceProvider& provider) {
         return std::make_shared<viewmodels::YellowPointViewModel>(
@@ -242,11 +269,7 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     notificationManager->Install(engine, *mainWindow->Window());
     services.AddSingletonInstance<notifications::NotificationManager>(notificationManager);
 
-    // 23-29: the page views, built the first time their entry is shown.
-    services.AddSingleton<viewmodels::DashboardViewModel>([](ServiceProvider& provider) {
-        return std::make_shared<viewmodels::DashboardViewModel>(
-            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("DashboardViewModel"));
-    });
+    // 23-31: the page views, built the first time their entry is shown.
     services.AddSingleton<views::DashboardView>([&engine](ServiceProvider& provider) {
         return std::make_shared<views::DashboardView>(engine,
                                                       provider.GetRequiredService<viewmodels::DashboardViewModel>());
@@ -262,33 +285,13 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
         return std::make_shared<views::RuntimeLibraryView>(
             engine, provider.GetRequiredService<viewmodels::RuntimeLibraryViewModel>());
     });
-    services.AddSingleton<viewmodels::SmartAppControlViewModel>([](ServiceProvider& provider) {
-        return std::make_shared<viewmodels::SmartAppControlViewModel>(
-            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("SmartAppControlViewModel"),
-            provider.GetRequiredService<messagebox::IMessageBoxService>());
-    });
     services.AddSingleton<views::SmartAppControlView>([&engine](ServiceProvider& provider) {
         return std::make_shared<views::SmartAppControlView>(
             engine, provider.GetRequiredService<viewmodels::SmartAppControlViewModel>());
     });
-    services.AddSingleton<viewmodels::FireWallViewModel>([](ServiceProvider& provider) {
-        return std::make_shared<viewmodels::FireWallViewModel>(
-            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("FireWallViewModel"));
-    });
     services.AddSingleton<views::FireWallView>([&engine](ServiceProvider& provider) {
         return std::make_shared<views::FireWallView>(engine,
                                                      provider.GetRequiredService<viewmodels::FireWallViewModel>());
-    });
-    services.AddSingleton<viewmodels::NetworkAdapterViewModel>([programFolder](ServiceProvider& provider) {
-        auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
-        viewmodels::NetworkAdapterOptions options;
-        options.ProgramFolder = programFolder;
-        options.Storage = utils::StorageSettings::From(*deployment);
-        options.AllowedHosts = deployment->AllowedDownloadHosts();
-        return std::make_shared<viewmodels::NetworkAdapterViewModel>(
-            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("NetworkAdapterViewModel"),
-            provider.GetRequiredService<notifications::NotificationManager>(),
-            provider.GetRequiredService<messagebox::IMessageBoxService>(), std::move(options));
     });
     services.AddSingleton<views::NetworkAdapterView>([&engine](ServiceProvider& provider) {
         return std::make_shared<views::NetworkAdapterView>(

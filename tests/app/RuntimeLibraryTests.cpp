@@ -747,7 +747,9 @@ TEST_F(DXRepairTest, TheCasesOfArchiveAndTool) {
             EXPECT_EQ(ReadText(Tool()), Installer);
             EXPECT_EQ(ReadText(Program / "EXE" / "DX" / "Data" / "readme.txt"), "dx");
             EXPECT_TRUE(fs::exists(Archive()));
-            if (c.Downloads) EXPECT_DOUBLE_EQ(page.DXRepairDownloadProgress(), 100.0);
+            if (c.Downloads) {
+                EXPECT_DOUBLE_EQ(page.DXRepairDownloadProgress(), 100.0);
+            }
         } else {
             // A failed extraction leaves neither the archive nor a partial folder,
             // so the next click downloads it again.
