@@ -47,12 +47,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using velquist::testsupport::ReadText;
 
 // Feeds, signatures and installers on 127.0.0.1 (Range requests answered, as
 // aria2c may split a download).

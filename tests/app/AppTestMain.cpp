@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
+#include <sstream>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -65,6 +67,28 @@ const std::filesystem::path& TestProgramFolder() {
         return path;
     }();
     return folder;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string LogText() {
+    std::string log;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(TestProgramFolder() / "logs", error)) {
+        log += ReadText(entry.path());
+    }
+    return log;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

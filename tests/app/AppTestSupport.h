@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,15 @@ std::vector<std::string> TakeQtWarnings();
 
 // The program folder of this test run (logs land here).
 const std::filesystem::path& TestProgramFolder();
+
+// The whole content of a file (empty when it cannot be read).
+std::string ReadText(const std::filesystem::path& path);
+
+// Everything the program has logged in this run so far.
+std::string LogText();
+
+// How often part occurs in text, without overlaps.
+std::size_t Count(const std::string& text, const std::string& part);
 
 // Runs the event loop until condition holds or timeout passes; whether it held.
 // (Qt's QTRY_ macros do not fail a GoogleTest test.)

@@ -46,6 +46,8 @@ using velquist::viewmodels::TabItemViewModel;
 
 namespace {
 
+using velquist::testsupport::LogText;
+
 constexpr const char* CodePath = "/api/user/getverifycationcode";
 constexpr const char* LoginPath = "/api/user/userlogin";
 
@@ -117,20 +119,6 @@ private:
     mutable std::mutex _mutex;
     std::vector<ReceivedRequest> _requests;
 };
-
-// Everything the program has logged in this run so far.
-std::string LogText() {
-    std::string all;
-    const auto folder = velquist::testsupport::TestProgramFolder() / "logs";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        all += text.str();
-    }
-    return all;
-}
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;

@@ -22,12 +22,10 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "LoopbackPort.h"
 #include "PackageServer.h"
 #include "TestZip.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
@@ -51,44 +49,14 @@ using velquist::viewmodels::NetworkAdapterViewModel;
 
 namespace {
 
+using velquist::testsupport::Count;
+using velquist::testsupport::LogText;
+using velquist::testsupport::ReadText;
+
 const std::string Win10Asix = "ASIX_USB_Ethernet_Win10_x64_v4.20.1.0_Drivers_Setup_v2.1.0.0.zip";
 const std::string Win11Asix = "ASIX_USB_Ethernet_Win11_x64_v4.22.1.0_Drivers_Setup_v2.1.0.0.zip";
 const std::string Win10Realtek = "Install_USB_Win10_10067_20_01302026.zip";
 const std::string Win11Realtek = "Install_USB_Win11_11022_20_02062026.zip";
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string LogText() {
-    std::string log;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(velquist::testsupport::TestProgramFolder() / "logs", error)) {
-        log += ReadText(entry.path());
-    }
-    return log;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // A setup program as a script: it appends its name, its working folder and
 // its argument count to the marker file, and exits with a non-zero code.
@@ -142,7 +110,7 @@ protected:
 
     NetworkAdapterOptions Options() {
         NetworkAdapterOptions options;
-        options.RpcPort = FreePort();
+        options.RpcPort = velquist::testing::FreeLoopbackPort();
         options.ProgramFolder = Program;
         options.Region = [this] { return Region; };
         options.Storage = velquist::utils::StorageSettings::From(velquist::services::DeploymentSettings());

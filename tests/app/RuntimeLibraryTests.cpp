@@ -58,27 +58,14 @@ using velquist::viewmodels::RuntimeLibraryViewModel;
 
 namespace {
 
+using velquist::testsupport::LogText;
+using velquist::testsupport::ReadText;
+
 using velquist::testsupport::RuntimeStandIn;
 const std::string Vc64Key = RuntimeStandIn::VC10KeyB;
 const std::string Vc14Key = RuntimeStandIn::VC14Key;
 const std::string MindVisionKey = RuntimeStandIn::MindVisionKey;
 const std::string MindVisionLibrary = std::string("C:\\") + RuntimeStandIn::MindVisionLibraryOnDrive;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string LogText() {
-    std::string log;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(velquist::testsupport::TestProgramFolder() / "logs", error)) {
-        log += ReadText(entry.path());
-    }
-    return log;
-}
 
 fs::path StandIn() { return fs::path(std::getenv("VELQUIST_STANDIN_DIR")); }
 

@@ -51,6 +51,10 @@ using velquist::viewmodels::VideoDriverViewModel;
 
 namespace {
 
+using velquist::testsupport::Count;
+using velquist::testsupport::LogText;
+using velquist::testsupport::ReadText;
+
 const std::string DesktopFile = "566.36-desktop-win10-win11-64bit-international-dch-whql.exe";
 const std::string OfficialPath = "/Windows/566.36/" + DesktopFile;
 const std::string BackupPath = "/Driver/" + DesktopFile;
@@ -66,28 +70,6 @@ const QString InstallFailed =
     QStringLiteral("Installation failed. Please uninstall the driver first and then reinstall it.");
 const QString FixFailed = QString::fromUtf8("One-click repair didn’t complete successfully.");
 const std::string UrlChanged = "Download failed. Switched automatically to a backup download URL.";
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string LogText() {
-    std::string log;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(velquist::testsupport::TestProgramFolder() / "logs", error)) {
-        log += ReadText(entry.path());
-    }
-    return log;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
 
 std::string Installer(std::size_t size, char seed) {
     std::string content(size, '\0');

@@ -5,7 +5,6 @@
 #include <exception>
 #include <memory>
 #include <system_error>
-#include <thread>
 
 #include <QMetaProperty>
 #include <QPromise>
@@ -16,6 +15,7 @@
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Notifications/NotificationManager.h"
 #include "Threading/Background.h"
+#include "ViewModels/DriverDownload.h"
 #include "Threading/CommandGuard.h"
 #include "velquist/core/Services/Preferences.h"
 #include "velquist/core/Utils/NetworkUtils.h"
@@ -330,53 +330,9 @@ QFuture<bool> NetworkAdapterViewModel::DownloadFileAsync(const QString& url, con
     options.AllowedHosts = _options.AllowedHosts;
     options.ProgramFolder = _options.ProgramFolder;
     options.PollInterval = _options.PollInterval;
-    const QPointer<NetworkAdapterViewModel> self(this);
-    options.OnEngineReady = [self] {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (!self) return;
-                self->SetDownloadPercent(0);
-                self->SetDownloadHasError(false);
-            },
-            Qt::QueuedConnection);
-    };
-    options.OnProgress = [self](const utils::Aria2Progress& progress) {
-        const double percent = progress.Percent;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, percent] {
-                if (self) self->SetDownloadPercent(percent);
-            },
-            Qt::QueuedConnection);
-    };
-    auto logger = _logger;
-    QFuture<bool> work = threading::RunAsync([options, logger]() -> bool {
-        std::filesystem::create_directories(options.DownloadDir);
-        try {
-            utils::Aria2DownloadRunner::Run(options, threading::ShutdownToken());
-            return true;
-        } catch (const utils::DownloadTransferError& error) {
-            logger->Error(error, "下载驱动异常");
-            return false;
-        }
-    });
-    // The outcome reaches the caller after the progress reports queued before it.
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> result = promise->future();
-    promise->start();
-    threading::ContinueOn(
-        work, this,
-        [this, promise](bool downloaded) {
-            if (!downloaded) SetDownloadHasError(true);
-            promise->addResult(downloaded);
-            promise->finish();
-        },
-        [promise](std::exception_ptr error) {
-            promise->setException(error);
-            promise->finish();
-        });
-    return result;
+    return RunDriverDownloadAsync(
+        this, std::move(options), _logger, [this](double percent) { SetDownloadPercent(percent); },
+        [this](bool hasError) { SetDownloadHasError(hasError); });
 }
 
 QFuture<bool> NetworkAdapterViewModel::ExtractZipAsync(const std::filesystem::path& archivePath,

@@ -23,20 +23,10 @@ using platform::RegistryValue;
 using platform::RegistryValueKind;
 using platform::RegistryView;
 using services::PowerPlanService;
+using threading::Pause;
 
 // Math.Round(value, 1) with halves to the even digit.
 double RoundToOneDecimal(double value) { return std::nearbyint(value * 10.0) / 10.0; }
-
-// Waits for one poll interval, in short slices so that a stop is seen soon.
-void Pause(std::chrono::milliseconds interval, const std::stop_token& stop, const std::stop_token& shutdown) {
-    const auto until = std::chrono::steady_clock::now() + interval;
-    while (!stop.stop_requested() && !shutdown.stop_requested()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(50)));
-    }
-}
 
 std::optional<std::int32_t> ReadDword(const char* key, const char* value) {
     auto opened = RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64, key, false);

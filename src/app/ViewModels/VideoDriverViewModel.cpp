@@ -13,6 +13,7 @@
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Notifications/NotificationManager.h"
 #include "Threading/Background.h"
+#include "ViewModels/DriverDownload.h"
 #include "Threading/CommandGuard.h"
 #include "velquist/core/Models/Inventory.h"
 #include "velquist/core/Services/HttpClient.h"
@@ -495,53 +496,9 @@ QFuture<bool> VideoDriverViewModel::DownloadFileAsync(const QString& url, const 
     options.AllowedHosts = _options.Sources.AllowedDownloadHosts;
     options.ProgramFolder = _options.ProgramFolder;
     options.PollInterval = _options.PollInterval;
-    const QPointer<VideoDriverViewModel> self(this);
-    options.OnEngineReady = [self] {
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (!self) return;
-                self->SetDownloadPercent(0);
-                self->SetDownloadHasError(false);
-            },
-            Qt::QueuedConnection);
-    };
-    options.OnProgress = [self](const utils::Aria2Progress& progress) {
-        const double percent = progress.Percent;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, percent] {
-                if (self) self->SetDownloadPercent(percent);
-            },
-            Qt::QueuedConnection);
-    };
-    auto logger = _logger;
-    QFuture<bool> work = threading::RunAsync([options, logger]() -> bool {
-        std::filesystem::create_directories(options.DownloadDir);
-        try {
-            utils::Aria2DownloadRunner::Run(options, threading::ShutdownToken());
-            return true;
-        } catch (const utils::DownloadTransferError& error) {
-            logger->Error(error, "下载驱动异常");
-            return false;
-        }
-    });
-    // The outcome reaches the caller after the progress reports queued before it.
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> result = promise->future();
-    promise->start();
-    threading::ContinueOn(
-        work, this,
-        [this, promise](bool downloaded) {
-            if (!downloaded) SetDownloadHasError(true);
-            promise->addResult(downloaded);
-            promise->finish();
-        },
-        [promise](std::exception_ptr error) {
-            promise->setException(error);
-            promise->finish();
-        });
-    return result;
+    return RunDriverDownloadAsync(
+        this, std::move(options), _logger, [this](double percent) { SetDownloadPercent(percent); },
+        [this](bool hasError) { SetDownloadHasError(hasError); });
 }
 
 QFuture<int> VideoDriverViewModel::InstallFromOriginalExeAsync(const std::filesystem::path& driverExePath, bool silent,
