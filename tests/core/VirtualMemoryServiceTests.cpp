@@ -1,4 +1,5 @@
 #include "../platform/ScopedTestState.h"
+#include "RuntimeStandIn.h"
 #include "TestLog.h"
 
 #include "velquist/core/Services/VirtualMemoryService.h"
@@ -220,6 +221,16 @@ TEST_F(VirtualMemoryServiceTest, WithoutSystemDriveTheEntryKeepsADrive) {
     const std::string text = std::get<std::string>(stored->Data);
     EXPECT_EQ(text, "C:\\pagefile.sys 0 0");
     EXPECT_NE(text.rfind("\\pagefile.sys", 0), 0u) << "a rootless path: " << text;
+}
+
+TEST_F(VirtualMemoryServiceTest, WithoutSystemDriveThePageFileGoesOnTheSystemDirectorysDrive) {
+    Seed(std::string("C:\\pagefile.sys 0 0"));
+    vqtest::ScopedEnv unset("systemdrive", std::nullopt);
+    velquist::testsupport::RuntimeStandIn::SetWindowsSystemDirectory("D:\\Windows\\system32");
+    _service.SettingVirtualMemory(24576, 40960);
+    const auto stored = Read();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(std::get<std::string>(stored->Data), "D:\\pagefile.sys 24576 40960");
 }
 
 TEST_F(VirtualMemoryServiceTest, AMissingKeyIsNotCreated) {

@@ -2,7 +2,7 @@
 
 #include "velquist/platform/Environment.h"
 #include "velquist/platform/Errors.h"
-#include "velquist/platform/KnownFolders.h"
+#include "velquist/platform/WindowsPath.h"
 #include "velquist/platform/Registry.h"
 
 #include <fmt/format.h>
@@ -122,7 +122,7 @@ std::string VirtualMemoryService::PageFilePathFor(const std::optional<std::strin
                 (systemDirectory[0] >= 'a' && systemDirectory[0] <= 'z'))) {
         drive = systemDirectory.substr(0, 2);
     } else {
-        // Only the Linux stand-in has a system directory without a drive.
+        // A system directory without a drive letter (not seen on Windows).
         drive = "C:";
     }
     if (drive.back() != '\\' && drive.back() != '/') drive += '\\';
@@ -130,9 +130,7 @@ std::string VirtualMemoryService::PageFilePathFor(const std::optional<std::strin
 }
 
 std::string VirtualMemoryService::PageFilePath() {
-    const auto systemDirectory = platform::SystemDirectory().u8string();
-    return PageFilePathFor(platform::GetEnvironmentVariable("systemdrive"),
-                           std::string(systemDirectory.begin(), systemDirectory.end()));
+    return PageFilePathFor(platform::GetEnvironmentVariable("systemdrive"), platform::WindowsSystemDirectoryText());
 }
 
 bool VirtualMemoryService::CheckVirtualMemorySetting(double initialSize, double maximumSize) const {
