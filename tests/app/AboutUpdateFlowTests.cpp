@@ -2,12 +2,9 @@
 // in the test, a local HTTP server, the real aria2c for the download.
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -20,6 +17,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "PackageServer.h"
 #include "LoopbackPort.h"
 #include "Events/Messenger.h"
 #include "MessageBox/MessageBoxModels.h"
@@ -49,53 +47,8 @@ namespace {
 
 using velquist::testsupport::ReadText;
 
-// Feeds, signatures and installers on 127.0.0.1 (Range requests answered, as
-// aria2c may split a download).
-class UpdateServer {
-public:
-    UpdateServer() {
-        _server.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::shared_ptr<const std::string> content;
-            {
-                std::lock_guard lock(_mutex);
-                const auto found = _files.find(req.path);
-                if (found != _files.end()) content = found->second;
-            }
-            if (!content) {
-                res.status = 404;
-                return;
-            }
-            res.set_content_provider(content->size(), "application/octet-stream",
-                                     [content](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                         return sink.write(content->data() + offset,
-                                                           std::min<std::size_t>(length, 64 * 1024));
-                                     });
-        });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !_server.is_running(); ++i) std::this_thread::sleep_for(10ms);
-    }
-    ~UpdateServer() {
-        _server.stop();
-        _thread.join();
-    }
-    void Put(const std::string& path, std::string content) {
-        std::lock_guard lock(_mutex);
-        _files[path] = std::make_shared<const std::string>(std::move(content));
-    }
-    void Remove(const std::string& path) {
-        std::lock_guard lock(_mutex);
-        _files.erase(path);
-    }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
-
-private:
-    httplib::Server _server;
-    std::thread _thread;
-    std::mutex _mutex;
-    std::map<std::string, std::shared_ptr<const std::string>> _files;
-    int _port = 0;
-};
+// Feeds, signatures and installers on 127.0.0.1.
+using UpdateServer = velquist::testsupport::PackageServer;
 
 QQuickWindow* OpenBox() {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {

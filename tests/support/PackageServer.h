@@ -33,7 +33,12 @@ public:
                 res.status = 404;
                 return;
             }
-            res.set_content(*content, "application/zip");
+            // Sent in pieces (Range requests answered), so a client sees the transfer progress.
+            res.set_content_provider(content->size(), "application/octet-stream",
+                                     [content](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         return sink.write(content->data() + offset,
+                                                           std::min<std::size_t>(length, 64 * 1024));
+                                     });
         });
         _port = _server.bind_to_any_port("127.0.0.1");
         _thread = std::thread([this] { _server.listen_after_bind(); });
@@ -83,6 +88,7 @@ public:
         _requests.clear();
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    std::string Url(const std::string& path) const { return Base() + path; }
 
 private:
     httplib::Server _server;
