@@ -19,9 +19,12 @@ Item {
         columns: 1
 
         GridLayout {
+            id: header
             Layout.fillWidth: true
-            columns: 2
+            // The buttons go below the title when both do not fit on one line.
+            columns: pageTitle.implicitWidth + fixButtons.implicitWidth + columnSpacing <= width ? 2 : 1
             Text {
+                id: pageTitle
                 objectName: "PageViewTitle"
                 Layout.fillWidth: true
                 text: qsTrId("RuntimeEnvironmentAssistant.RuntimeLibrary")
@@ -31,6 +34,7 @@ Item {
                 elide: Text.ElideRight
             }
             RowLayout {
+                id: fixButtons
                 spacing: 0
                 Button {
                     objectName: "OneClickFixButton"
