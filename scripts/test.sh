@@ -32,7 +32,7 @@ export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES=
 mkdir -p "$WINEPREFIX"
 # Wine 8's server has been seen to crash while a test kills a process tree; the
 # run then hangs instead of failing. Only such a hang (the time limit) earns a
-# fresh Wine server and another try; a failing test fails the run at once.
+# fresh Wine server and prefix and another try; a failing test fails the run at once.
 status=1
 for attempt in 1 2 3; do
   # Create the prefix first and keep Wine's services from holding ctest's pipes.
@@ -50,7 +50,11 @@ for attempt in 1 2 3; do
   hung=0
   { [ "$status" -eq 124 ] || [ "$status" -eq 137 ] || grep -q '(Timeout)' "$log"; } && hung=1
   [ "$hung" -eq 1 ] || break
-  echo "Wine run hung (attempt $attempt); starting a fresh Wine server"
+  # A crashed server can leave the prefix half written (drives, registry), so
+  # the next try starts from a new prefix as well.
+  echo "Wine run hung (attempt $attempt); starting a fresh Wine server and prefix"
   sleep 2
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
 done
 exit $status
