@@ -1,5 +1,8 @@
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <stop_token>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,7 @@
 #include "MessageBox/MessageBoxService.h"
 #include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
+#include "velquist/core/i18n/CompositeFormat.h"
 #include "velquist/core/i18n/TextLookup.h"
 #include "velquist/platform/Errors.h"
 
@@ -90,6 +94,48 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> owner;
 };
+
+// What is wrong with the box's size against its content, or "" when it fits:
+// the width is 420; each button shows in full, 16 from the right and bottom
+// edges; the message is not cut off, not wider than its column, has the
+// expected number of lines (0: more than one) and ends 12 above the buttons;
+// the height is fixed (minimum = maximum).
+std::string FitProblem(QQuickWindow* box, int lines) {
+    auto near = [](double a, double b) { return std::abs(a - b) < 0.51; };
+    std::string problem;
+    auto add = [&](const std::string& text) { problem += (problem.empty() ? "" : "; ") + text; };
+    const double width = box->width();
+    const double height = box->height();
+    const std::string size = std::to_string(box->width()) + "x" + std::to_string(box->height());
+    if (box->width() != 420) add("width " + size);
+    if (box->minimumHeight() != box->height() || box->maximumHeight() != box->height()) {
+        add("height limits " + std::to_string(box->minimumHeight()) + ".." + std::to_string(box->maximumHeight()) +
+            " for " + size);
+    }
+    if (!near(box->contentItem()->height(), height)) add("content item height");
+    const auto buttons = velquist::testsupport::FindItems(box->contentItem(), QStringLiteral("MessageBoxButton"));
+    if (buttons.isEmpty()) add("no buttons");
+    double buttonsTop = height;
+    for (QQuickItem* button : buttons) {
+        const QRectF at = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        buttonsTop = std::min(buttonsTop, at.top());
+        if (!near(at.bottom(), height - 16)) {
+            add("button bottom " + std::to_string(at.bottom()) + " in " + size);
+        }
+        if (at.right() > width - 16 + 0.5 || at.left() < 16 - 0.5) add("button outside the sides");
+    }
+    const auto texts = velquist::testsupport::FindItems(box->contentItem(), QStringLiteral("MessageText"));
+    if (texts.size() != 1) return problem + "; no message text";
+    QQuickItem* text = texts[0];
+    const int lineCount = text->property("lineCount").toInt();
+    if (lines > 0 ? lineCount != lines : lineCount < 2) add("lines " + std::to_string(lineCount));
+    if (text->property("contentHeight").toDouble() > text->height() + 0.5) add("message cut off below");
+    if (text->property("contentWidth").toDouble() > text->width() + 0.5) add("message wider than its column");
+    const QRectF textAt = text->mapRectToScene(QRectF(0, 0, text->width(), text->height()));
+    if (textAt.bottom() + 12 > buttonsTop + 0.5) add("message reaches the buttons");
+    if (textAt.right() > width - 16 + 0.5) add("message outside the right side");
+    return problem;
+}
 
 struct ButtonSpec {
     const char* Text;
@@ -234,6 +280,62 @@ TEST_F(MessageBoxTest, ClosedOwnerShowsOverTheFallbackWindow) {
     box = Show(aboutService, future, MessageBoxButtons::Ok);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->transientParent(), openAbout.get());
+}
+
+// Run offscreen, and under a real window manager by the MessageBoxUnderWindowManager test.
+TEST_F(MessageBoxTest, TheBoxHeightFollowsItsMessage) {
+    const bool managed = std::getenv("VELQUIST_TEST_WINDOW_MANAGER") != nullptr;
+    MessageBoxService service(owner.get());
+    for (const char* culture : {"en-US", "zh-CN"}) {
+        velquist::i18n::Localizer::Current()->SetCulture(culture);
+        auto text = [](const char* key) { return MessageBoxService::GetI18nValue(QString::fromLatin1(key), {}); };
+        // A deep folder with no blank in its path: the path breaks where it must.
+        const velquist::i18n::FormatArgument path = std::string(
+            "D:\\Kliniken\\Zahnarztpraxis-am-Marktplatz-Behandlungsraum-3\\Velquist\\Downloads\\566.36\\driver.exe");
+        const QString completed = QString::fromStdString(
+            velquist::i18n::CompositeFormat(text("VideoDriver.DownloadCompleted").toStdString(), {&path, 1}));
+        const struct {
+            const char* Name;
+            QString Message;
+            MessageBoxButtons Buttons;
+            int Lines;
+        } cases[] = {
+            {"one line", text("VideoDriver.DownloadFailed"), MessageBoxButtons::Ok, 1},
+            {"five lines",
+             QStringList{text("MessageBox.OK"), text("MessageBox.Cancel"), text("MessageBox.Yes"),
+                         text("MessageBox.No"), text("VideoDriver.DownloadFailed")}
+                 .join(QLatin1Char('\n')),
+             MessageBoxButtons::YesNoCancel, 5},
+            {"not DCH", text("VideoDriver.NotDCH"), MessageBoxButtons::Ok, 0},
+            {"download completed", completed, MessageBoxButtons::Ok, 0},
+        };
+        int oneLineHeight = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(culture) + ", " + c.Name);
+            auto future = service.ShowAsync(QString(), c.Message, c.Buttons);
+            QQuickWindow* box = OpenBox();
+            ASSERT_NE(box, nullptr);
+            const int shownHeight = box->height();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+            // A window manager answers a resize in its own time.
+            WaitUntil([&] { return FitProblem(box, c.Lines).empty(); }, std::chrono::seconds(5));
+            EXPECT_EQ(FitProblem(box, c.Lines), "");
+            // It appears at that height: no resize of a window already on screen.
+            EXPECT_EQ(box->height(), shownHeight);
+            if (c.Lines == 1) {
+                oneLineHeight = box->height();
+            } else {
+                EXPECT_GT(box->height(), oneLineHeight);
+            }
+            // Under a window manager the box has its frame.
+            if (managed) {
+                EXPECT_FALSE(box->frameMargins().isNull());
+            }
+            box->close();
+            EXPECT_EQ(Await(future), MessageBoxResult::None);
+            ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+        }
+    }
 }
 
 TEST_F(MessageBoxTest, IconGlyphs) {

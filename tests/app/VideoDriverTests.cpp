@@ -827,6 +827,86 @@ TEST_F(VideoDriverTest, TwoNvidiaAdaptersAfterAFix) {
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), InstallSuccess}));
 }
 
+TEST_F(VideoDriverTest, AnInstallThatLeavesOnlyTheBasicAdapterLeavesNothingToFix) {
+    SeedDch();
+    Official.Serve(OfficialPath, Installer(1000, 'b'));
+    // Until the restart Windows shows its basic display adapter in place of the NVIDIA one.
+    Shell.Installs = [this] { Adapters->Set({Controller("Microsoft Basic Display Adapter", "10.0.22621.1")}); };
+    auto vm = LoadDesktop3060();
+    ASSERT_TRUE(vm->NeedStrongUpdate());
+    // Whether each selection notice announced no selection.
+    std::vector<bool> noticesOfNone;
+    QObject::connect(vm.get(), &VideoDriverViewModel::SelectedGpuChanged, vm.get(),
+                     [&] { noticesOfNone.push_back(vm->SelectedGpu() == nullptr); });
+
+    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), InstallFailed}));
+    EXPECT_EQ(vm->Gpus()->Count(), 0);
+    EXPECT_EQ(vm->SelectedGpu(), nullptr);
+    EXPECT_EQ(noticesOfNone, std::vector<bool>{true});
+    EXPECT_FALSE(vm->IsNvidia());
+    EXPECT_FALSE(vm->NeedStrongUpdate());
+
+    // As on a PC without an NVIDIA adapter: a further fix ends at once, with no box and no download.
+    Boxes->boxes.clear();
+    const std::size_t requests = Official.Requests().size();
+    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    EXPECT_TRUE(Boxes->boxes.empty());
+    EXPECT_EQ(Official.Requests().size(), requests);
+    EXPECT_EQ(Shell.Calls().size(), 1u);
+}
+
+TEST_F(VideoDriverTest, EveryReReadLeavesSelectionAndFlagsAgreeingWithTheList) {
+    struct Case {
+        std::string Name;
+        std::vector<VideoController> Found;
+        int Listed;
+        bool Nvidia;
+        bool Warning;
+    };
+    const auto intel = Controller("Intel(R) UHD Graphics 770", "31.0.101.4502");
+    const Case cases[] = {
+        {"the NVIDIA adapter with its old driver",
+         {intel, Controller("NVIDIA GeForce RTX 3060", Wddm("552.22"))},
+         1,
+         true,
+         true},
+        {"only the basic display adapter",
+         {Controller("Microsoft Basic Display Adapter", "10.0.22621.1")},
+         0,
+         false,
+         false},
+        // A warning that went with the adapters is not raised again without asking the service.
+        {"two NVIDIA adapters again",
+         {Controller("NVIDIA GeForce RTX 3060", Wddm("552.22")), intel,
+          Controller("NVIDIA GeForce RTX 3050", Wddm("552.22"))},
+         2,
+         true,
+         false},
+        {"no adapter at all", {}, 0, false, false},
+    };
+    Api.Answer(500, "");
+    auto vm = LoadDesktop3060();
+    ASSERT_TRUE(vm->NeedStrongUpdate());
+    hwm::GpuInfo* announced = vm->SelectedGpu();
+    QObject::connect(vm.get(), &VideoDriverViewModel::SelectedGpuChanged, vm.get(),
+                     [&] { announced = vm->SelectedGpu(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Adapters->Set(c.Found);
+        auto refresh = vm->RefreshAsync();
+        ASSERT_TRUE(WaitUntil([&] { return refresh.isFinished(); }, 20s));
+        EXPECT_EQ(FailureOf(refresh), nullptr);
+        ASSERT_EQ(vm->Gpus()->Count(), c.Listed);
+        EXPECT_EQ(vm->SelectedGpu(), c.Listed > 0 ? vm->Gpus()->at(c.Listed - 1) : nullptr);
+        // The last notice announced the selection that holds now.
+        EXPECT_EQ(announced, vm->SelectedGpu());
+        EXPECT_EQ(vm->IsNvidia(), c.Nvidia);
+        EXPECT_EQ(vm->NeedStrongUpdate(), c.Warning);
+        EXPECT_FALSE(vm->IsLoading());
+    }
+}
+
 TEST_F(VideoDriverTest, InstallFromOriginalExe) {
     auto vm = Load(Snapshot({}));
     // No file: nothing is started.
@@ -1061,6 +1141,25 @@ TEST_F(VideoDriverViewTest, AnInstallShowsItsCard) {
     // The warning went with the new version.
     EXPECT_TRUE(Visible("VideoDriverOkCard"));
     EXPECT_FALSE(Visible("VideoDriverUpdateCard"));
+}
+
+TEST_F(VideoDriverViewTest, AnInstallThatLeavesNoNvidiaAdapterShowsNoAdapterAndNoFix) {
+    SeedDch();
+    Api.Answer(500, "");
+    Official.Serve(OfficialPath, Installer(1000, 'e'));
+    Shell.Installs = [this] { Adapters->Set({Controller("Microsoft Basic Display Adapter", "10.0.22621.1")}); };
+    Show(LoadDesktop3060());
+    ASSERT_TRUE(Visible("VideoDriverUpdateCard"));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), InstallFailed}));
+    // As the page shows a PC without one: the placeholder, "-" on every line, no update card.
+    EXPECT_EQ(Find("VideoDriverGpuChooser")->property("displayText").toString(), QStringLiteral("Select"));
+    for (const char* line : {"VideoDriverName", "VideoDriverDriverVersion", "VideoDriverResolution"}) {
+        EXPECT_TRUE(TextOf(line).ends_with(":  -")) << line << ": " << TextOf(line);
+    }
+    EXPECT_FALSE(Visible("VideoDriverUpdateCard"));
+    EXPECT_FALSE(Visible("VideoDriverFixButton"));
+    EXPECT_TRUE(Visible("VideoDriverOkCard"));
 }
 
 TEST_F(VideoDriverViewTest, TheGreenCardStaysLightInADarkTheme) {

@@ -549,15 +549,7 @@ QFuture<void> VideoDriverViewModel::RefreshAsync() {
                 }
                 const auto snapshot = HardwareInfoMapper::CurrentSnapshot();
                 const auto stage = snapshot ? snapshot->GpuData() : nullptr;
-                _gpus->Clear();
-                if (stage) {
-                    for (const auto& controller : stage->Gpus) {
-                        if (!IsNvidiaAdapterName(controller.Name)) continue;
-                        GpuInfo* gpu = HardwareInfoMapper::MapGpu(controller);
-                        _gpus->Append(gpu);
-                        SetSelectedGpu(gpu);
-                    }
-                }
+                RefillGpus(stage ? stage->Gpus : std::vector<hardware::VideoController>{});
                 SetIsLoading(false);
                 done->finish();
             },
@@ -566,6 +558,23 @@ QFuture<void> VideoDriverViewModel::RefreshAsync() {
         fail(std::current_exception());
     }
     return future;
+}
+
+void VideoDriverViewModel::RefillGpus(const std::vector<hardware::VideoController>& controllers) {
+    _gpus->Clear();
+    GpuInfo* last = nullptr;
+    for (const auto& controller : controllers) {
+        if (!IsNvidiaAdapterName(controller.Name)) continue;
+        last = HardwareInfoMapper::MapGpu(controller);
+        _gpus->Append(last);
+    }
+    // Announced now, also when no adapter is left: the records just cleared go
+    // with deleteLater and would otherwise empty the selection unannounced.
+    SetSelectedGpu(last);
+    SetIsNvidia(last != nullptr);
+    // An install can leave only the basic display adapter until the restart:
+    // with no adapter to update, the warning and its fix button go.
+    if (last == nullptr) SetNeedStrongUpdate(false);
 }
 
 } // namespace velquist::viewmodels

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include <QFuture>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include "velquist/core/Services/Logging.h"
 #include "velquist/core/Services/NvidiaDriverRecommender.h"
 #include "velquist/core/Utils/Aria2DownloadRunner.h"
+#include "velquist/hardware/VideoController.h"
 #include "velquist/platform/Process.h"
 
 namespace velquist::services {
@@ -125,7 +127,8 @@ public:
     // The one-click fix; completes when it has ended (at once when one runs).
     QFuture<void> FixNowAsync();
     // Reads the graphics adapters again and lists every NVIDIA one, the last
-    // selected. Fails when the read failed.
+    // selected; without one nothing is selected, IsNvidia and the warning are
+    // cleared. Fails when the read failed.
     QFuture<void> RefreshAsync();
     // True when the file is in saveFolder; false when the transfer failed
     // (logged, DownloadHasError set). A failure of the engine itself (missing,
@@ -199,6 +202,9 @@ private:
     void FailFix(const std::shared_ptr<FixRun>& run, std::exception_ptr error);
     void EndFix(const std::shared_ptr<FixRun>& run);
     void RemovePartialDownload(const std::filesystem::path& folder);
+    // Lists the NVIDIA adapters among controllers and selects the last; the
+    // page's flags follow the list (no adapter: nothing to select or update).
+    void RefillGpus(const std::vector<hardware::VideoController>& controllers);
 
     // Shows a box with an empty title and OK; completes when it has closed.
     // A text with "{0}" gets argument there.

@@ -13,15 +13,35 @@ Window {
     required property MessageBoxViewModel viewModel
     readonly property MessageBoxIconToGlyphConverter iconConverter: MessageBoxIconToGlyphConverter {}
 
+    // The height the content needs at the box's width: the box keeps exactly
+    // that, so every button shows in full with the margin below it.
+    readonly property int fittedHeight: Math.ceil(content.implicitHeight) + 2 * box.margin
+    readonly property int margin: 16
+
     title: box.viewModel.Title
     width: 420
     minimumWidth: 360
     maximumWidth: 420
-    height: content.implicitHeight + 32
-    minimumHeight: height
-    maximumHeight: height
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: Theme.background
+
+    // The height limits move before the height (the maximum first when the box
+    // grows, the minimum first when it shrinks): a window manager holds a
+    // window to the limits it knows when the resize reaches it.
+    function fitHeight() {
+        const fitted = box.fittedHeight;
+        if (fitted > box.maximumHeight) {
+            box.maximumHeight = fitted;
+            box.minimumHeight = fitted;
+        } else {
+            box.minimumHeight = fitted;
+            box.maximumHeight = fitted;
+        }
+        box.height = fitted;
+    }
+
+    onFittedHeightChanged: box.fitHeight()
+    Component.onCompleted: box.fitHeight()
 
     // The button that answers Enter (wantDefault) or Escape, or null.
     function buttonFor(wantDefault: bool): MessageBoxButtonModel {
@@ -60,26 +80,29 @@ Window {
         }
     }
 
-    GridLayout {
+    // Three rows 12 apart: an empty one, the icon badge with the message, the
+    // buttons. Sized from the window's own width (known before it is shown),
+    // so the message wraps and the box has its height before it appears.
+    Item {
         id: content
-        anchors.fill: parent
-        anchors.margins: 16
-        columns: 1
-        rowSpacing: 12
+        objectName: "MessageBoxContent"
+        x: box.margin
+        y: box.margin
+        width: box.width - 2 * box.margin
+        height: box.height - 2 * box.margin
+        implicitHeight: messageRow.y + messageRow.height + 12 + buttonRow.implicitHeight
 
         Item {
-            Layout.preferredHeight: 0
-        }
-
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 12
+            id: messageRow
+            y: 12
+            width: content.width
+            height: Math.max(badge.height, message.implicitHeight)
 
             Rectangle {
+                id: badge
                 objectName: "IconBadge"
-                Layout.alignment: Qt.AlignTop
-                implicitWidth: 36
-                implicitHeight: 36
+                width: 36
+                height: 36
                 radius: 18
                 color: Theme.surfaceLow
                 Text {
@@ -92,19 +115,27 @@ Window {
                     color: Theme.primaryText
                 }
             }
+            // Wraps at word boundaries, and inside a word (a long path) only
+            // where the word is wider than the column.
             Text {
+                id: message
                 objectName: "MessageText"
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignVCenter
+                x: badge.width + 12
+                width: messageRow.width - message.x
+                anchors.verticalCenter: parent.verticalCenter
                 text: box.viewModel.Message
-                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 font.pixelSize: 14
                 color: Theme.primaryText
             }
         }
 
+        // At the bottom edge whatever the height: the buttons stay whole.
         RowLayout {
-            Layout.alignment: Qt.AlignRight
+            id: buttonRow
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
             spacing: 8
 
             Repeater {

@@ -17,7 +17,8 @@
 // in it (the page shows it ready to restore). --power-state stages the power
 // and registry stand-ins the power page reads (Balanced plan, sleep after 15
 // minutes, Fast Startup on, GPU scheduling off, a page file Windows manages).
-//   app_shell_shots <culture> <out.png> [--message-box] [--about] [--about-busy <percent>]
+// --message-box long shows the graphics-driver page's download box with a long path instead.
+//   app_shell_shots <culture> <out.png> [--message-box [long]] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
 //                   [--page <title key>] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
@@ -226,7 +227,7 @@ void SeedPowerState(const std::filesystem::path& standIn) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: %s <culture> <out.png> [--message-box] [--about] [--about-busy <percent>] "
+                     "usage: %s <culture> <out.png> [--message-box [long]] [--about] [--about-busy <percent>] "
                      "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
                      "[--page <title key>] [--usb-adapter] [--setup <percent>] "
                      "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
@@ -239,6 +240,7 @@ int main(int argc, char** argv) {
     const std::string culture = argv[1];
     const QString out = QString::fromLocal8Bit(argv[2]);
     bool withBox = false;
+    bool longBox = false;
     QString hover;
     QString popup;
     bool withAbout = false;
@@ -261,6 +263,10 @@ int main(int argc, char** argv) {
         const std::string option = argv[i];
         if (option == "--message-box") {
             withBox = true;
+            if (i + 1 < argc && std::string(argv[i + 1]) == "long") {
+                longBox = true;
+                ++i;
+            }
         } else if ((option == "--hover" || option == "--popup") && i + 1 < argc) {
             (option == "--hover" ? hover : popup) = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--about") {
@@ -522,9 +528,17 @@ int main(int argc, char** argv) {
             auto lookup = [](const char* key) {
                 return QString::fromStdString(velquist::i18n::TextLookup::Default().Get(key, key));
             };
-            box->ShowAsync(lookup("RuntimeLibrary.NetworkChangedTitle"), lookup("RuntimeLibrary.NetworkChangedContent"),
-                           velquist::messagebox::MessageBoxButtons::YesNo,
-                           velquist::messagebox::MessageBoxIcon::Question);
+            if (longBox) {
+                box->ShowAsync(QString(),
+                               lookup("VideoDriver.DownloadCompleted")
+                                   .replace(QStringLiteral("{0}"),
+                                            QStringLiteral("C:\\Program Files\\Velquist Zahnarztpraxis am Marktplatz\\"
+                                                           "Behandlungsraum-3\\Downloads\\566.36\\driver.exe")));
+            } else {
+                box->ShowAsync(
+                    lookup("RuntimeLibrary.NetworkChangedTitle"), lookup("RuntimeLibrary.NetworkChangedContent"),
+                    velquist::messagebox::MessageBoxButtons::YesNo, velquist::messagebox::MessageBoxIcon::Question);
+            }
             Wait(600);
             if (QQuickWindow* shown = OpenBox()) {
                 const QImage boxImage = shown->grabWindow();
