@@ -37,6 +37,7 @@
 #include "Views/MainWindow.h"
 #include "Views/NetworkAdapterView.h"
 #include "Views/PowerView.h"
+#include "Themes/Theme.h"
 #include "Views/QmlLoading.h"
 #include "Views/RuntimeLibraryView.h"
 #include "Views/SmartAppControlView.h"
@@ -248,6 +249,62 @@ TEST_F(ShellViewTest, PickingALanguageChangesEveryBoundTextAtOnceAndIsSaved) {
     EXPECT_EQ(RowText(SidebarRows()[4]), QStringLiteral("Windows Settings"));
     EXPECT_EQ(findInCard("SignInCommandButton")->property("text").toString(), QStringLiteral("Sign in"));
     EXPECT_EQ(Preferences::GetLanguage("zh-CN"), "en-US");
+}
+
+// The header bar's menus in a dark theme chosen after the views were built,
+// in the smallest window: drawn in the theme's colours and inside the window.
+TEST_F(ShellViewTest, MenusFollowTheThemeAndStayInsideASmallWindow) {
+    using velquist::themes::Theme;
+    struct FollowSystemAfterwards {
+        ~FollowSystemAfterwards() { Theme::Instance()->setFollowSystem(true); }
+    } restore;
+    Start();
+    QQuickWindow* shell = window->Window();
+    shell->resize(800, 600);
+    ASSERT_TRUE(WaitUntil([&] { return shell->height() == 600; }));
+    Theme::Instance()->requestVariant(QStringLiteral("Dark"));
+    const auto& dark = Theme::PaletteOf(QStringLiteral("Dark"));
+    auto colorOf = [](QObject* object) { return object->property("color").value<QColor>(); };
+
+    const std::pair<const char*, const char*> menus[] = {
+        {"LanguageButton", "LanguageMenu"}, {"NetworkButton", "NetworkMenu"}, {"MenuButton", "MainMenu"}};
+    for (const auto& [button, name] : menus) {
+        SCOPED_TRACE(name);
+        QObject* menu = view->Item()->findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_NE(menu, nullptr);
+        Click(Find(button));
+        ASSERT_TRUE(WaitUntil([&] { return menu->property("opened").toBool(); }));
+        auto* background = menu->property("background").value<QQuickItem*>();
+        ASSERT_NE(background, nullptr);
+        EXPECT_EQ(colorOf(background), dark.Surface);
+        EXPECT_EQ(colorOf(background->property("border").value<QObject*>()), dark.Border);
+        const int count = menu->property("count").toInt();
+        ASSERT_GT(count, 0);
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            ASSERT_NE(entry, nullptr) << i;
+            EXPECT_EQ(colorOf(entry->property("contentItem").value<QQuickItem*>()), dark.PrimaryText) << i;
+            // A ticked entry shows its tick in the accent colour.
+            if (entry->property("checked").toBool()) {
+                auto* tick = entry->property("indicator").value<QQuickItem*>();
+                ASSERT_NE(tick, nullptr) << i;
+                EXPECT_TRUE(tick->isVisible()) << i;
+                EXPECT_EQ(colorOf(tick), dark.Accent) << i;
+            }
+        }
+        // Inside the window with room to spare, scrolling what does not fit.
+        const QRectF shown(background->mapToScene(QPointF(0, 0)), background->size());
+        EXPECT_GE(shown.top(), 0);
+        EXPECT_LE(shown.bottom(), shell->height() - 4);
+        auto* list = menu->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(list, nullptr);
+        if (list->property("contentHeight").toReal() > list->height()) {
+            EXPECT_TRUE(list->property("interactive").toBool());
+        }
+        QMetaObject::invokeMethod(menu, "close");
+        ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
+    }
 }
 
 // A table as it is built into the program, read apart from the look-up.

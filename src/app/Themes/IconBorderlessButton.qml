@@ -47,8 +47,9 @@ Button {
 
     background: Rectangle {
         radius: 6
-        color: control.down ? Theme.pressed
-             : control.hovered && control.enabled ? Theme.hover
+        color: !control.enabled ? (control.checked ? Theme.disabledBackground : "transparent")
+             : control.down ? Theme.pressed
+             : control.hovered ? Theme.hover
              : control.checked ? Theme.selection : "transparent"
         border.width: control.visualFocus ? 1 : 0
         border.color: Theme.accent

@@ -10,4 +10,8 @@ QtObject {
     readonly property color field: "#FFFFFFFF"
     readonly property color fieldBorder: "#33000000"
     readonly property color highlight: "#FFE5EEF8"
+    // A control on such a card that cannot be used.
+    readonly property color disabledText: "#FFA3A3A3"
+    readonly property color disabledField: "#FFF5F5F5"
+    readonly property color disabledBorder: "#14000000"
 }

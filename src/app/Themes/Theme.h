@@ -27,6 +27,10 @@ struct ThemePalette {
     QColor Hover;
     QColor Pressed;
     QColor Selection;
+    // A control that cannot be used: its text and icon, its face, its edge.
+    QColor DisabledText;
+    QColor DisabledBackground;
+    QColor DisabledBorder;
 };
 
 class Theme : public QObject {
@@ -49,6 +53,8 @@ class Theme : public QObject {
     Q_PROPERTY(QColor pressed READ Pressed NOTIFY changed)
     Q_PROPERTY(QColor selection READ Selection NOTIFY changed)
     Q_PROPERTY(QColor disabledText READ DisabledText NOTIFY changed)
+    Q_PROPERTY(QColor disabledBackground READ DisabledBackground NOTIFY changed)
+    Q_PROPERTY(QColor disabledBorder READ DisabledBorder NOTIFY changed)
     Q_PROPERTY(QColor informationColor READ InformationColor CONSTANT)
     Q_PROPERTY(QColor successColor READ SuccessColor CONSTANT)
     Q_PROPERTY(QColor warningColor READ WarningColor CONSTANT)
@@ -91,7 +97,9 @@ public:
     QColor Hover() const { return _actual->Hover; }
     QColor Pressed() const { return _actual->Pressed; }
     QColor Selection() const { return _actual->Selection; }
-    QColor DisabledText() const;
+    QColor DisabledText() const { return _actual->DisabledText; }
+    QColor DisabledBackground() const { return _actual->DisabledBackground; }
+    QColor DisabledBorder() const { return _actual->DisabledBorder; }
     QColor InformationColor() const { return QColor(0x2F, 0x80, 0xED); }
     QColor SuccessColor() const { return QColor(0x2E, 0xA0, 0x43); }
     QColor WarningColor() const { return QColor(0xE0, 0x9B, 0x1B); }

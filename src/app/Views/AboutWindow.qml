@@ -80,7 +80,7 @@ ApplicationWindow {
                 RowLayout {
                     spacing: 10
 
-                    Button {
+                    ThemedButton {
                         objectName: "CheckUpdateButton"
                         text: qsTrId("About.CheckUpdate")
                         enabled: !window.viewModel.IsUpdating
@@ -93,39 +93,12 @@ ApplicationWindow {
 
     // The busy layer: over everything while the installer downloads and is
     // handed over; it takes the pointer so nothing below can be used.
-    Rectangle {
+    LoadingLayer {
         objectName: "AboutBusyOverlay"
-        anchors.fill: parent
-        z: 999
         visible: window.viewModel.IsBusy
-        color: "#32000000"
-
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.AllButtons
-            onWheel: (wheel) => wheel.accepted = true
-        }
-
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-
-            ProgressRing {
-                objectName: "AboutProgressRing"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 100
-                Layout.preferredHeight: 100
-                thickness: 16
-                value: window.viewModel.Progress
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTrId("About.Updating")
-                color: "white"
-                font.pixelSize: 24
-                horizontalAlignment: Text.AlignHCenter
-            }
-        }
+        text: qsTrId("About.Updating")
+        indeterminate: false
+        value: window.viewModel.Progress
+        ring.objectName: "AboutProgressRing"
     }
 }

@@ -59,7 +59,7 @@ Item {
                         text: page.viewModel.DatabasePath
                         placeholderText: qsTrId("ColorMenuRestore.NoFileSelected")
                     }
-                    Button {
+                    ThemedButton {
                         objectName: "BrowseButton"
                         Layout.minimumWidth: 88
                         text: qsTrId("ColorMenuRestore.Browse")
@@ -75,37 +75,24 @@ Item {
                     wrapMode: Text.Wrap
                 }
 
-                Button {
+                ThemedButton {
                     objectName: "RestoreButton"
                     Layout.alignment: Qt.AlignRight
                     Layout.minimumWidth: 120
                     text: qsTrId("ColorMenuRestore.Restore")
                     enabled: page.viewModel.CanRestore && page.viewModel.RestoreCommandCanExecute
-                    opacity: enabled ? 1.0 : 0.45
                     onClicked: page.viewModel.RestoreCommand()
                 }
             }
         }
     }
 
-    Rectangle {
+    LoadingLayer {
         objectName: "ColorMenuRestoreBusy"
-        anchors.fill: parent
-        z: 999
         visible: page.viewModel.IsBusy
-        color: "#32000000"
-        // Swallows the pointer while the database is worked on.
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-        }
-        ProgressRing {
-            objectName: "ColorMenuRestoreRing"
-            anchors.centerIn: parent
-            width: 88
-            height: 88
-            indeterminate: true
-            thickness: 14
-        }
+        text: ""
+        ringSize: 88
+        ringThickness: 14
+        ring.objectName: "ColorMenuRestoreRing"
     }
 }

@@ -5,7 +5,7 @@ import Velquist
 
 // The DirectX repair button: its text while idle, the download's percentage
 // while the archive downloads, a running bar while it extracts and the tool runs.
-Button {
+ThemedButton {
     id: button
     required property RuntimeLibraryViewModel viewModel
     readonly property bool downloading: button.viewModel.IsDXRepairDownloading
@@ -27,7 +27,7 @@ Button {
             visible: button.viewModel.IsDXRepairBtnEnable
             text: "DirectX Repair"
             font: button.font
-            color: Theme.primaryText
+            color: button.textColor
         }
         ProgressBar {
             objectName: "DXRepairDownloadBar"
@@ -42,7 +42,7 @@ Button {
                 text: Localization.format(Localization.text("RuntimeLibrary.DownloadFormat", [], Localization.revision),
                                           [null, button.viewModel.DXRepairDownloadProgress])
                 font.pixelSize: 12
-                color: Theme.primaryText
+                color: button.textColor
             }
         }
         ProgressBar {
@@ -56,7 +56,7 @@ Button {
                 anchors.centerIn: parent
                 text: Localization.text("RuntimeLibrary.Installing", [], Localization.revision)
                 font.pixelSize: 12
-                color: Theme.primaryText
+                color: button.textColor
             }
         }
     }

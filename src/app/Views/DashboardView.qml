@@ -477,30 +477,8 @@ Item {
         }
     }
 
-    Rectangle {
-        id: loadingLayer
+    LoadingLayer {
         objectName: "DashboardLoading"
-        anchors.fill: parent
-        z: 999
         visible: page.viewModel.IsLoading
-        color: "#32000000"
-        // Swallows clicks while the inventory runs.
-        MouseArea { anchors.fill: parent; hoverEnabled: true }
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-            BusyIndicator {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 100
-                Layout.preferredHeight: 100
-                running: loadingLayer.visible
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTrId("Dashboard.Loading")
-                color: "white"
-                font.pixelSize: 24
-            }
-        }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velquist
 
@@ -52,7 +51,7 @@ Item {
                     }
                 }
 
-                Switch {
+                ThemedSwitch {
                     id: toggle
                     objectName: "FireWallToggle"
                     // The position follows the last read; a click only asks for the switch.
@@ -61,32 +60,6 @@ Item {
                     enabled: page.viewModel.ToggleFirewallCommandCanExecute
                     text: toggle.checked ? qsTrId("PowerPlan.On") : qsTrId("PowerPlan.Off")
                     onClicked: page.viewModel.ToggleFirewallCommand()
-                    opacity: toggle.enabled ? 1 : 0.5
-                    indicator: Rectangle {
-                        implicitWidth: 40
-                        implicitHeight: 20
-                        x: toggle.leftPadding
-                        y: toggle.topPadding + (toggle.availableHeight - height) / 2
-                        radius: 10
-                        color: toggle.checked ? Theme.accent : "transparent"
-                        border.width: toggle.checked ? 0 : 1
-                        border.color: Theme.secondaryText
-                        Rectangle {
-                            width: 12
-                            height: 12
-                            radius: 6
-                            y: 4
-                            x: toggle.checked ? parent.width - width - 4 : 4
-                            color: toggle.checked ? Theme.accentText : Theme.secondaryText
-                        }
-                    }
-                    contentItem: Text {
-                        leftPadding: toggle.indicator.width + toggle.spacing
-                        text: toggle.text
-                        font.pixelSize: 14
-                        color: Theme.primaryText
-                        verticalAlignment: Text.AlignVCenter
-                    }
                 }
             }
         }
@@ -96,34 +69,8 @@ Item {
         }
     }
 
-    Rectangle {
-        id: loadingLayer
+    LoadingLayer {
         objectName: "FireWallLoading"
-        anchors.fill: parent
-        z: 999
         visible: page.viewModel.IsLoading
-        color: "#32000000"
-        // Swallows clicks while the state is read.
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-        }
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-            ProgressRing {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 100
-                Layout.preferredHeight: 100
-                indeterminate: true
-                thickness: 16
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTrId("Dashboard.Loading")
-                color: "white"
-                font.pixelSize: 24
-            }
-        }
     }
 }

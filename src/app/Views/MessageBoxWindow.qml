@@ -145,7 +145,7 @@ Window {
                     const result = box.viewModel.Buttons[index].Result;
                     (item as Button).clicked.connect(() => box.onButtonClick(result));
                 }
-                delegate: Button {
+                delegate: ThemedButton {
                     id: button
                     required property MessageBoxButtonModel modelData
                     objectName: "MessageBoxButton"

@@ -6,8 +6,8 @@ import Velquist
 // A menu filled from a list of MenuItemViewModel. Entries show their Header
 // looked up as a text key; with radio set they are exclusive check entries
 // whose tick is bound both ways to IsChecked. An entry with child Items opens
-// a sub-menu of the same kind.
-Menu {
+// a sub-menu of the same kind. The menu and its entries take the theme's colours.
+ThemedMenu {
     id: modelMenu
     property ObjectListModel source: null
     property bool radio: false

@@ -5,7 +5,7 @@ import Velquist
 // One entry of a ModelMenu: its Header looked up as a text key, its tick bound
 // both ways to IsChecked. The menu sets its radio mode and group, and its
 // sub-menu when it has child Items.
-MenuItem {
+ThemedMenuItem {
     id: entry
     required property MenuItemViewModel item
     property Menu childMenu: null

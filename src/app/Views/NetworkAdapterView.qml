@@ -161,9 +161,10 @@ Item {
                         width: 20
                         height: 1
                     }
-                    Button {
+                    ThemedButton {
                         id: axisButton
                         objectName: "DownloadAXISButton"
+                        alwaysLight: true
                         text: "AXIS"
                         enabled: !page.viewModel.IsSetuping
                         onClicked: page.viewModel.DownloadAXISCommand()
@@ -172,8 +173,9 @@ Item {
                         width: 20
                         height: 1
                     }
-                    Button {
+                    ThemedButton {
                         objectName: "DownloadRealtekButton"
+                        alwaysLight: true
                         text: "Realtek"
                         enabled: !page.viewModel.IsSetuping
                         onClicked: page.viewModel.DownloadRealtekCommand()
@@ -200,7 +202,7 @@ Item {
                     font.pixelSize: 13
                     color: Theme.primaryText
                 }
-                Button {
+                ThemedButton {
                     objectName: "DownloadAndSetupButton"
                     text: qsTrId("RuntimeLibrary.Download")
                     enabled: !page.viewModel.IsSetuping
@@ -214,57 +216,17 @@ Item {
         }
     }
 
-    Rectangle {
-        id: loadingLayer
+    LoadingLayer {
         objectName: "NetworkAdapterLoading"
-        anchors.fill: parent
-        z: 999
         visible: page.viewModel.IsLoading
-        color: "#32000000"
-        // Takes the pointer while the adapters are read.
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.AllButtons
-            onWheel: wheel => wheel.accepted = true
-        }
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-            ProgressRing {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 100
-                Layout.preferredHeight: 100
-                indeterminate: true
-                thickness: 16
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTrId("Dashboard.Loading")
-                color: "white"
-                font.pixelSize: 24
-                horizontalAlignment: Text.AlignHCenter
-            }
-        }
     }
 
-    Rectangle {
+    LoadingLayer {
         id: setupLayer
         objectName: "NetworkAdapterSetup"
-        anchors.fill: parent
-        z: 999
         visible: page.viewModel.IsSetuping
-        color: "#32000000"
-        radius: Theme.cornerRadius
-        border.color: Theme.border
-        border.width: 1
-        // Takes the pointer while a driver is set up.
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.AllButtons
-            onWheel: wheel => wheel.accepted = true
-        }
+        showRing: false
+        text: ""
 
         ProgressBar {
             id: bar
@@ -272,15 +234,14 @@ Item {
             readonly property bool failed: page.viewModel.DownloadHasError
             readonly property string progressText: Localization.format(
                 Localization.text("VideoDriver.DownloadFormat", [], Localization.revision), [null, bar.value])
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 64, 560)
-            height: 28
+            Layout.preferredWidth: Math.min(setupLayer.width - 112, 560)
+            Layout.preferredHeight: 28
             from: 0
             to: 100
             value: page.viewModel.DownloadPercent
             background: Rectangle {
                 radius: 14
-                color: Theme.surface
+                color: Theme.surfaceLow
                 border.color: Theme.border
                 border.width: 1
             }

@@ -40,7 +40,7 @@ Item {
                     color: Theme.primaryText
                     wrapMode: Text.Wrap
                 }
-                Button {
+                ThemedButton {
                     id: oneClick
                     objectName: "OneClickOptimizationButton"
                     Layout.maximumWidth: Math.max(200, body.width / 2)
@@ -49,7 +49,7 @@ Item {
                     contentItem: Text {
                         text: oneClick.text
                         font: oneClick.font
-                        color: Theme.primaryText
+                        color: oneClick.textColor
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         wrapMode: Text.Wrap
@@ -284,36 +284,8 @@ Item {
         }
     }
 
-    Rectangle {
-        id: loadingLayer
+    LoadingLayer {
         objectName: "PowerLoading"
-        anchors.fill: parent
-        z: 999
         visible: page.viewModel.IsLoading
-        color: "#32000000"
-        // Takes the pointer input while the start-up read runs.
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.AllButtons
-            onWheel: wheel => wheel.accepted = true
-        }
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-            ProgressRing {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 100
-                Layout.preferredHeight: 100
-                indeterminate: true
-                thickness: 16
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTrId("Dashboard.Loading")
-                color: "white"
-                font.pixelSize: 24
-            }
-        }
     }
 }

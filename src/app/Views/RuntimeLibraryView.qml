@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velquist
 
@@ -36,13 +35,13 @@ Item {
             RowLayout {
                 id: fixButtons
                 spacing: 0
-                Button {
+                ThemedButton {
                     objectName: "OneClickFixButton"
                     text: qsTrId("RuntimeLibrary.OneClickFix")
                     enabled: page.viewModel.OneClickFixCommand.CanExecute
                     onClicked: page.viewModel.OneClickFixCommand.Execute()
                 }
-                Button {
+                ThemedButton {
                     objectName: "ForcedFixButton"
                     Layout.margins: 10
                     text: qsTrId("RuntimeLibrary.ForcedFix")
@@ -69,36 +68,8 @@ Item {
         }
     }
 
-    Rectangle {
+    LoadingLayer {
         objectName: "RuntimeLibraryLoading"
-        anchors.fill: parent
-        z: 999
         visible: page.viewModel.IsLoading
-        color: "#32000000"
-        // Takes the pointer while detection or a fix runs.
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.AllButtons
-            onWheel: wheel => wheel.accepted = true
-        }
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-            ProgressRing {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 100
-                Layout.preferredHeight: 100
-                indeterminate: true
-                thickness: 16
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTrId("Dashboard.Loading")
-                color: "white"
-                font.pixelSize: 24
-                horizontalAlignment: Text.AlignHCenter
-            }
-        }
     }
 }

@@ -19,7 +19,7 @@ Item {
             Layout.preferredHeight: 60
             Layout.alignment: Qt.AlignHCenter
             spacing: 0
-            Button {
+            ThemedButton {
                 objectName: "RuntimeDownloadButton"
                 Layout.leftMargin: 5
                 Layout.rightMargin: 5
@@ -28,7 +28,7 @@ Item {
                 text: qsTrId("RuntimeLibrary.Download")
                 onClicked: if (cell.viewModel) cell.viewModel.DownloadItemCommand.Execute(cell.row)
             }
-            Button {
+            ThemedButton {
                 objectName: "RuntimeInstallButton"
                 Layout.leftMargin: 5
                 Layout.rightMargin: 5
@@ -37,7 +37,7 @@ Item {
                 text: qsTrId("RuntimeLibrary.Install")
                 onClicked: if (cell.viewModel) cell.viewModel.InstallItemCommand.Execute(cell.row)
             }
-            Button {
+            ThemedButton {
                 objectName: "RuntimeCancelButton"
                 Layout.leftMargin: 5
                 Layout.rightMargin: 5

@@ -57,24 +57,22 @@ Card {
                     text: card.viewModel.InnerLoginCode
                     onTextEdited: card.viewModel.InnerLoginCode = text
                 }
-                Button {
+                ThemedButton {
                     objectName: "RequestCodeButton"
                     Layout.minimumWidth: 96
                     // The view model looks the text up; the revision makes the
                     // binding read it again when the language changes.
                     text: Localization.revision >= 0 ? card.viewModel.RequestInnerLoginCodeButtonText : ""
                     enabled: card.viewModel.RequestInnerLoginCodeCommandCanExecute
-                    opacity: enabled ? 1.0 : 0.45
                     onClicked: card.viewModel.RequestInnerLoginCodeCommand()
                 }
             }
 
-            Button {
+            ThemedButton {
                 objectName: "SignInCommandButton"
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignIn")
                 enabled: card.viewModel.SignInInnerToolsCommandCanExecute
-                opacity: enabled ? 1.0 : 0.45
                 onClicked: card.viewModel.SignInInnerToolsCommand()
             }
         }
@@ -89,12 +87,11 @@ Card {
                 text: card.viewModel.InnerLoginAddress
                 color: Theme.primaryText
             }
-            Button {
+            ThemedButton {
                 objectName: "SignOutCommandButton"
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignOut")
                 enabled: card.viewModel.SignOutInnerToolsCommandCanExecute
-                opacity: enabled ? 1.0 : 0.45
                 onClicked: card.viewModel.SignOutInnerToolsCommand()
             }
         }

@@ -10,38 +10,6 @@ Item {
     required property string titleKey
     required property SmartAppControlViewModel viewModel
 
-    // A radio button in the theme's colours (the Basic style's is hard to read on dark themes).
-    component PolicyRadioButton: RadioButton {
-        id: radio
-        font.pixelSize: 14
-        indicator: Rectangle {
-            implicitWidth: 20
-            implicitHeight: 20
-            x: radio.leftPadding
-            y: radio.topPadding + (radio.availableHeight - height) / 2
-            radius: 10
-            color: "transparent"
-            border.width: 2
-            border.color: radio.checked ? Theme.accent : Theme.secondaryText
-            Rectangle {
-                anchors.centerIn: parent
-                width: 10
-                height: 10
-                radius: 5
-                color: Theme.accent
-                visible: radio.checked
-            }
-        }
-        contentItem: Text {
-            leftPadding: radio.indicator.width + radio.spacing
-            text: radio.text
-            font: radio.font
-            color: Theme.primaryText
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-        }
-    }
-
     Flickable {
         id: scroller
         anchors.fill: parent
@@ -81,7 +49,7 @@ Item {
                     anchors.right: parent.right
                     spacing: 10
 
-                    PolicyRadioButton {
+                    ThemedRadioButton {
                         id: onButton
                         objectName: "SmartAppControlOn"
                         Layout.fillWidth: true
@@ -97,7 +65,7 @@ Item {
                         color: Theme.secondaryText
                         font.pixelSize: 14
                     }
-                    PolicyRadioButton {
+                    ThemedRadioButton {
                         id: evaluationButton
                         objectName: "SmartAppControlEvaluation"
                         Layout.fillWidth: true
@@ -113,7 +81,7 @@ Item {
                         color: Theme.secondaryText
                         font.pixelSize: 14
                     }
-                    PolicyRadioButton {
+                    ThemedRadioButton {
                         id: offButton
                         objectName: "SmartAppControlOff"
                         Layout.fillWidth: true

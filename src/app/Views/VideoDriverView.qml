@@ -268,7 +268,7 @@ Item {
                             font.bold: true
                             color: "#FFFF3B30"
                         }
-                        Button {
+                        ThemedButton {
                             objectName: "VideoDriverFixButton"
                             Layout.maximumWidth: warningBlock.width
                             text: qsTrId("VideoDriver.OneClickFix")
@@ -347,36 +347,8 @@ Item {
         }
     }
 
-    Rectangle {
+    LoadingLayer {
         objectName: "VideoDriverLoading"
-        anchors.fill: parent
-        z: 999
         visible: page.viewModel.IsLoading
-        color: "#32000000"
-        // Takes the pointer while the page loads.
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.AllButtons
-            onWheel: wheel => wheel.accepted = true
-        }
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-            ProgressRing {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 100
-                Layout.preferredHeight: 100
-                indeterminate: true
-                thickness: 16
-            }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: qsTrId("Dashboard.Loading")
-                color: "white"
-                font.pixelSize: 24
-                horizontalAlignment: Text.AlignHCenter
-            }
-        }
     }
 }

@@ -68,18 +68,16 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     spacing: 20
 
-                    Button {
+                    ThemedButton {
                         objectName: "EnableYellowButton"
                         text: "开启"
                         enabled: page.viewModel.IsBtnEnabled
-                        opacity: enabled ? 1.0 : 0.45
                         onClicked: page.viewModel.EnableYellowCommand()
                     }
-                    Button {
+                    ThemedButton {
                         objectName: "DisableYellowButton"
                         text: "关闭"
                         enabled: page.viewModel.IsBtnEnabled
-                        opacity: enabled ? 1.0 : 0.45
                         onClicked: page.viewModel.DisableYellowCommand()
                     }
                 }

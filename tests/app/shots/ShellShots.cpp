@@ -3,7 +3,9 @@
 // (--about-busy shows its busy layer with the ring at that percentage), or with
 // the pointer on a header button (its tooltip), or with the language menu or
 // the sign-in card open (with a long status line and a toast), or on another
-// page (--page <title key>); --usb-adapter puts a USB adapter in the snapshot
+// page (--page <title key>); --loading shows that page under its loading layer;
+// --popup network|menu opens the region menu or the main menu with its theme
+// sub-menu; --usb-adapter puts a USB adapter in the snapshot
 // the network adapter page reads, --setup <percent> shows its setup layer.
 // --runtime-download <percent> shows the runtime-library page with a row downloading.
 // --staff-page signs in against a local API stand-in and shows the staff page
@@ -19,8 +21,8 @@
 // minutes, Fast Startup on, GPU scheduling off, a page file Windows manages).
 // --message-box long shows the graphics-driver page's download box with a long path instead.
 //   app_shell_shots <culture> <out.png> [--message-box [long]] [--about] [--about-busy <percent>]
-//                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin]
-//                   [--page <title key>] [--usb-adapter] [--setup <percent>]
+//                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin]
+//                   [--popup language|network|menu|signin] [--page <title key>] [--loading] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 //                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
 //                   [--color-menu picker|ready] [--power-state] [--runtime-download <percent>]
@@ -101,8 +103,10 @@ QQuickWindow* OpenBox() {
 
 // Moves the pointer onto the header button of that name, as a mouse would.
 QQuickItem* HoverButton(QQuickWindow* window, QQuickItem* view, const QString& which) {
-    const QString name =
-        which == QStringLiteral("signin") ? QStringLiteral("SignInButton") : QStringLiteral("LanguageButton");
+    const QString name = which == QStringLiteral("signin")    ? QStringLiteral("SignInButton")
+                         : which == QStringLiteral("network") ? QStringLiteral("NetworkButton")
+                         : which == QStringLiteral("menu")    ? QStringLiteral("MenuButton")
+                                                              : QStringLiteral("LanguageButton");
     auto* button = view->findChild<QQuickItem*>(name);
     if (button == nullptr) {
         return nullptr;
@@ -228,8 +232,9 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
                      "usage: %s <culture> <out.png> [--message-box [long]] [--about] [--about-busy <percent>] "
-                     "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] [--popup language|signin] "
-                     "[--page <title key>] [--usb-adapter] [--setup <percent>] "
+                     "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] "
+                     "[--popup language|network|menu|signin] [--page <title key>] [--loading] [--usb-adapter] "
+                     "[--setup <percent>] "
                      "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
                      "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
                      "[--color-menu picker|ready] [--power-state] "
@@ -248,6 +253,7 @@ int main(int argc, char** argv) {
     QString theme;
     QSize size;
     QString page;
+    bool loading = false;
     bool usbAdapter = false;
     double setup = -1;
     double runtimeDownload = -1;
@@ -276,6 +282,8 @@ int main(int argc, char** argv) {
             aboutBusy = std::atof(argv[++i]);
         } else if (option == "--page" && i + 1 < argc) {
             page = QString::fromLocal8Bit(argv[++i]);
+        } else if (option == "--loading") {
+            loading = true;
         } else if (option == "--usb-adapter") {
             usbAdapter = true;
         } else if (option == "--runtime-download" && i + 1 < argc) {
@@ -422,6 +430,21 @@ int main(int argc, char** argv) {
                 if (item != nullptr && item->Header() == page) tab->setProperty("currentIndex", i);
             }
             Wait(1500); // the page's search polls the snapshot every second
+            if (loading) {
+                // The page's loading layer as a wait shows it (a picture only: the binding is replaced).
+                if (auto* host = FindItem(window->Window()->contentItem(), QStringLiteral("PageHost"))) {
+                    for (QQuickItem* shown : host->childItems()) {
+                        if (!shown->isVisible()) continue;
+                        for (QQuickItem* layer : shown->childItems()) {
+                            if (QString::fromLatin1(layer->metaObject()->className()).startsWith("LoadingLayer") &&
+                                layer->objectName() != QStringLiteral("NetworkAdapterSetup")) {
+                                layer->setVisible(true);
+                            }
+                        }
+                    }
+                }
+                Wait(300);
+            }
             if (setup >= 0) {
                 // The setup layer as a download shows it (a picture only: the bindings are replaced).
                 if (auto* layer = FindItem(window->Window()->contentItem(), QStringLiteral("NetworkAdapterSetup"))) {
@@ -509,6 +532,22 @@ int main(int argc, char** argv) {
             Wait(900); // the tooltip's delay
             if (button != nullptr && !popup.isEmpty()) {
                 QMetaObject::invokeMethod(button, "clicked");
+                if (popup == QStringLiteral("menu")) {
+                    // The theme sub-menu opens as the pointer rests on its entry.
+                    Wait(400);
+                    QObject* menu = view->Item()->findChild<QObject*>(QStringLiteral("MainMenu"));
+                    QQuickItem* entry = nullptr;
+                    if (menu != nullptr) {
+                        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+                    }
+                    if (entry != nullptr) {
+                        const QPointF at = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2));
+                        QMouseEvent move(QEvent::MouseMove, at, at, window->Window()->mapToGlobal(at), Qt::NoButton,
+                                         Qt::NoButton, Qt::NoModifier);
+                        QCoreApplication::sendEvent(window->Window(), &move);
+                        QMetaObject::invokeMethod(entry, "triggered");
+                    }
+                }
                 if (popup == QStringLiteral("signin")) {
                     auto viewModel = provider->GetRequiredService<velquist::viewmodels::MainViewModel>();
                     viewModel->SetInnerLoginEmail(QStringLiteral("someone")); // a long status line
