@@ -9,7 +9,7 @@ linux_pkgs=(
   qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtquick-templates
   qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qtqml
   qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qt-labs-qmlmodels
-  qml6-module-qtcore qml6-module-qttest
+  qml6-module-qtcore qml6-module-qttest qt6-translations-l10n
   libspdlog-dev libfmt-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev
   libzip-dev zipcmp zipmerge ziptool libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
   aria2 unzip sqlite3 xvfb xauth openbox clang-format-14 fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-wqy-microhei

@@ -395,6 +395,7 @@ protected:
 };
 
 TEST_F(DashboardViewTest, BeforeTheInventoryEveryValueIsADashAndTheLoadingLayerShows) {
+    velquist::i18n::Localizer::Current()->AttachEngine(engine);
     QPromise<SnapshotPtr> pending;
     pending.start();
     Open(EnvironmentWith([&] { return pending.future(); }));
@@ -410,7 +411,21 @@ TEST_F(DashboardViewTest, BeforeTheInventoryEveryValueIsADashAndTheLoadingLayerS
     EXPECT_TRUE(FindItems(view->Item(), QStringLiteral("DashboardLoading")).first()->isVisible());
     EXPECT_TRUE(
         FindItems(view->Item(), QStringLiteral("DashboardFooter")).first()->property("text").toString().isEmpty());
-    EXPECT_EQ(Card("CardOperatingSystem")->property("tip").toString(), qtTrId("Dashboard.Empty"));
+    // Nothing is known yet: the seven rated cards claim no rating (no status
+    // colour, not the "meets requirements" tip) and say so in words, never
+    // with a raw key; the two unrated cards keep their fixed colour.
+    for (const char* card :
+         {"CardOperatingSystem", "CardMemory", "CardCpu", "CardGpu", "CardDisks", "CardAntivirus", "CardBattery"}) {
+        EXPECT_EQ(Colour(card), QColor("#FFFFFFFF")) << card;
+        EXPECT_EQ(Card(card)->property("tip").toString(), QStringLiteral("No data")) << card;
+    }
+    EXPECT_EQ(Colour("CardComputerSystem"), QColor("#FFE3F6C5"));
+    EXPECT_EQ(Colour("CardNetworkAdapter"), QColor("#FFE3F6C5"));
+    ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture("zh-CN"));
+    EXPECT_EQ(Card("CardCpu")->property("tip").toString(), QStringLiteral("暂无数据"));
+    ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture("de-DE"));
+    EXPECT_EQ(Card("CardCpu")->property("tip").toString(), QStringLiteral("Keine Daten"));
+    ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture("en-US"));
 
     pending.addResult(SnapshotPtr());
     pending.finish();

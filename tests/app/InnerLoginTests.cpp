@@ -674,7 +674,7 @@ TEST_F(InnerLoginViewTest, TheCardSignsInAndOut) {
 
 // The card stays 320 wide with its right edge under the button whatever its
 // status line says, and a toast is drawn and clicked above it.
-TEST_F(InnerLoginViewTest, TheCardKeepsItsWidthUnderItsButtonAndToastsShowAboveIt) {
+TEST_F(InnerLoginViewTest, TheCardKeepsItsWidthUnderItsButtonAndToastsStandUnderIt) {
     Show();
     notifications->Install(engine, *window->Window());
     QQuickItem* button = Find("SignInButton");
@@ -719,8 +719,8 @@ TEST_F(InnerLoginViewTest, TheCardKeepsItsWidthUnderItsButtonAndToastsShowAboveI
     expectInPlace("signed in");
     ASSERT_TRUE(popup->property("opened").toBool());
 
-    // The toasts ("code sent", "tools unlocked") overlap the open card; a
-    // click where they overlap reaches the toast, not the card.
+    // The toasts ("code sent", "tools unlocked") stand under the open card,
+    // never over it; a click on one reaches the toast.
     QList<QQuickItem*> toasts;
     ASSERT_TRUE(WaitUntil([&] {
         toasts = velquist::testsupport::FindItems(notifications->Overlay(), QStringLiteral("Toast"));
@@ -730,11 +730,13 @@ TEST_F(InnerLoginViewTest, TheCardKeepsItsWidthUnderItsButtonAndToastsShowAboveI
                     ->mapRectToScene(toasts[0]->boundingRect())
                     .intersects(toasts[1]->mapRectToScene(toasts[1]->boundingRect()));
     }));
-    const QRectF overlap =
-        toasts.first()->mapRectToScene(toasts.first()->boundingRect()) & card->mapRectToScene(card->boundingRect());
-    ASSERT_FALSE(overlap.isEmpty());
+    const QRectF cardRect = card->mapRectToScene(card->boundingRect());
+    for (QQuickItem* toast : toasts) {
+        EXPECT_FALSE(toast->mapRectToScene(toast->boundingRect()).intersects(cardRect));
+    }
+    const QRectF first = toasts.first()->mapRectToScene(toasts.first()->boundingRect());
     const QString clicked = toasts.first()->property("message").toString();
-    QTest::mouseClick(window->Window(), Qt::LeftButton, Qt::NoModifier, overlap.center().toPoint());
+    QTest::mouseClick(window->Window(), Qt::LeftButton, Qt::NoModifier, first.center().toPoint());
     ASSERT_TRUE(WaitUntil([&] { return notifications->Items()->Count() == 1; }));
     EXPECT_NE(ToastMessage(0), clicked);
     EXPECT_TRUE(viewModel->IsInnerToolsSignedIn());

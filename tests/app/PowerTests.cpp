@@ -18,6 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 
 #include "../platform/ScopedTestState.h"
@@ -733,6 +735,38 @@ TEST_F(PowerViewTest, ASwitchClickAppliesAndABoxKeepsItsValueOnText) {
     ASSERT_TRUE(WaitUntil([&] { return PagingFiles() == "C:\\pagefile.sys 30000 40960"; }));
     ASSERT_TRUE(WaitUntil([&] { return Power().ActiveScheme == ts::HighPerformanceScheme; }));
     EXPECT_TRUE(WaitUntil([&] { return Checked("VirtualMemorySwitch") && Checked("HighPerformanceSwitch"); }));
+}
+
+// The one-click button's long caption: on one line beside the title where the
+// page is wide (the page of a 1920-wide window), under the title and wrapped,
+// but whole, where it is narrow (an 800-wide window).
+TEST_F(PowerViewTest, TheOneClickCaptionTakesOneLineWhereThePageHasRoom) {
+    vm = Load();
+    view = std::make_unique<velquist::views::PowerView>(engine, vm);
+    QQuickItem* button = Find("OneClickOptimizationButton");
+    ASSERT_NE(button, nullptr);
+    auto* caption = button->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(caption, nullptr);
+    QQuickItem* title = Find("PageViewTitle");
+    QQuickWindow window;
+    view->Item()->setParentItem(window.contentItem());
+    window.resize(1700, 1000);
+    window.show();
+
+    view->Item()->setSize({1650, 1000});
+    ASSERT_TRUE(WaitUntil([&] { return caption->property("lineCount").toInt() == 1; }));
+    EXPECT_NEAR(button->mapToItem(view->Item(), QPointF(0, 0)).y(), title->mapToItem(view->Item(), QPointF(0, 0)).y(),
+                16); // beside the title
+    EXPECT_LE(button->mapToItem(view->Item(), QPointF(button->width(), 0)).x(), view->Item()->width());
+
+    view->Item()->setSize({530, 500});
+    ASSERT_TRUE(WaitUntil([&] { return caption->property("lineCount").toInt() > 1; }));
+    EXPECT_FALSE(caption->property("truncated").toBool());
+    EXPECT_LE(caption->property("contentHeight").toReal(), caption->height() + 0.5);
+    EXPECT_GE(button->mapToItem(view->Item(), QPointF(0, 0)).y(),
+              title->mapToItem(view->Item(), QPointF(0, title->height())).y()); // under the title
+    EXPECT_LE(button->mapToItem(view->Item(), QPointF(button->width(), 0)).x(), view->Item()->width());
+    view->Item()->setParentItem(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 // The shell as the program builds it: the container's main window, main view
 // and pages, loaded offscreen, driven through their menus and sidebar.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,13 +27,17 @@
 #include "Events/NetworkChangedEvent.h"
 #include "MessageBox/IMessageBoxService.h"
 #include "MessageBox/MessageBoxService.h"
+#include "Notifications/NotificationManager.h"
 #include "Models/ObjectListModel.h"
 #include "velquist/core/Services/Preferences.h"
+#include "Services/FilePicker.h"
 #include "Services/ServiceProvider.h"
+#include "Themes/Theme.h"
 #include "velquist/core/Utils/RegistryUtil.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/MenuItemViewModel.h"
+#include "ViewModels/RuntimeLibraryViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
 #include "Views/DashboardView.h"
 #include "Views/FireWallView.h"
@@ -616,6 +624,287 @@ TEST_F(ShellViewTest, QuestionAnsweredInTheBoxReachesTheCallersContinuationOnThe
     EXPECT_EQ(answers, std::vector<MessageBoxResult>{MessageBoxResult::Yes});
     // The box is discarded once it has closed.
     EXPECT_TRUE(WaitUntil([&] { return boxAlive.isNull() || !boxAlive->isVisible(); }));
+}
+
+// Where a page's controls can be reached: inside the page, or inside the
+// content of a scrolling ancestor that shows its scroll bar while its content
+// does not fit. Pixel positions are not fixed; only "can the user get at it".
+class ReachabilityCheck {
+public:
+    ReachabilityCheck(QQuickItem* page, std::string where) : _page(page), _where(std::move(where)) {}
+
+    std::vector<std::string> Problems() {
+        Walk(_page);
+        return _problems;
+    }
+
+private:
+    static constexpr qreal Slack = 1.0;
+    static constexpr int AlwaysOn = 2; // ScrollBar.AlwaysOn
+
+    QQuickItem* ScrollingAncestor(QQuickItem* item) const {
+        for (QQuickItem* parent = item->parentItem(); parent != nullptr && parent != _page;
+             parent = parent->parentItem()) {
+            if (parent->inherits("QQuickFlickable")) {
+                return parent;
+            }
+        }
+        return nullptr;
+    }
+
+    // The flickable's own scroll bar of that orientation, or its ScrollView's.
+    static bool ShowsScrollBar(QQuickItem* flickable, Qt::Orientation orientation) {
+        const QString name =
+            orientation == Qt::Vertical ? QStringLiteral("ScrollBar.vertical") : QStringLiteral("ScrollBar.horizontal");
+        for (QQuickItem* owner : {flickable, flickable->parentItem()}) {
+            if (owner == nullptr || qmlContext(owner) == nullptr) {
+                continue;
+            }
+            auto* bar = QQmlProperty::read(owner, name, qmlContext(owner)).value<QQuickItem*>();
+            if (bar != nullptr && bar->isVisible() && bar->property("policy").toInt() == AlwaysOn && bar->width() > 0 &&
+                bar->height() > 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static std::string Describe(QQuickItem* item) {
+        std::string text = item->metaObject()->className();
+        if (!item->objectName().isEmpty()) {
+            text += " '" + item->objectName().toStdString() + "'";
+        }
+        const QVariant label = item->property("text");
+        if (label.isValid() && !label.toString().isEmpty()) {
+            text += " \"" + label.toString().toStdString() + "\"";
+        }
+        return text;
+    }
+
+    void Fail(QQuickItem* item, const std::string& why) {
+        _problems.push_back(_where + ": " + Describe(item) + " " + why);
+    }
+
+    void Check(QQuickItem* item) {
+        const QRectF own(0, 0, item->width(), item->height());
+        QQuickItem* flickable = ScrollingAncestor(item);
+        if (flickable == nullptr) {
+            const QRectF bounds = item->mapRectToItem(_page, own);
+            if (bounds.left() < -Slack || bounds.top() < -Slack || bounds.right() > _page->width() + Slack ||
+                bounds.bottom() > _page->height() + Slack) {
+                Fail(item, "lies outside the page");
+            }
+        } else {
+            auto* content = flickable->property("contentItem").value<QQuickItem*>();
+            const QRectF bounds = item->mapRectToItem(content, own);
+            const qreal contentWidth = std::max(flickable->property("contentWidth").toReal(), flickable->width());
+            const qreal contentHeight = std::max(flickable->property("contentHeight").toReal(), flickable->height());
+            if (bounds.left() < -Slack || bounds.top() < -Slack || bounds.right() > contentWidth + Slack ||
+                bounds.bottom() > contentHeight + Slack) {
+                Fail(item, "lies outside the content of its scrolling area");
+            }
+            if (contentWidth > flickable->width() + Slack && !ShowsScrollBar(flickable, Qt::Horizontal)) {
+                Fail(item, "is in a scrolling area wider than its view without a visible scroll bar");
+            }
+            if (contentHeight > flickable->height() + Slack && !ShowsScrollBar(flickable, Qt::Vertical)) {
+                Fail(item, "is in a scrolling area taller than its view without a visible scroll bar");
+            }
+        }
+        // A button narrower than its one-line content cuts it; wrapping content may take lines.
+        if (item->inherits("QQuickAbstractButton")) {
+            auto* content = item->property("contentItem").value<QQuickItem*>();
+            const bool wraps = content != nullptr && content->property("wrapMode").isValid() &&
+                               content->property("wrapMode").toInt() != 0;
+            if (!wraps && item->width() + Slack < item->implicitWidth()) {
+                Fail(item, "is narrower than its content");
+            }
+            if (wraps && content->property("truncated").toBool()) {
+                Fail(item, "cuts its text");
+            }
+        }
+    }
+
+    void Walk(QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (!child->isVisible() || child->opacity() <= 0 || child->inherits("QQuickScrollBar")) {
+                continue;
+            }
+            if (child->inherits("QQuickControl") || child->inherits("QQuickFlickable")) {
+                Check(child);
+            }
+            Walk(child);
+        }
+    }
+
+    QQuickItem* _page;
+    std::string _where;
+    std::vector<std::string> _problems;
+};
+
+// At the smallest window size, in the languages with the shortest and the
+// longest texts, every page shows each of its controls or scrolls to it with a
+// visible scroll bar; the runtime page with a row downloading (its Cancel shown).
+TEST_F(ShellViewTest, EveryPagesControlsCanBeReachedInASmallWindow) {
+    SetSmartAppControlPolicy(true);
+    Start();
+    window->Window()->resize(800, 600);
+    viewModel->AddInnerToolTabs();
+    QQuickItem* pageHost = Find("PageHost");
+    auto hostRect = [&] { return pageHost->mapRectToScene(QRectF(0, 0, pageHost->width(), pageHost->height())); };
+    ASSERT_TRUE(WaitUntil([&] { return hostRect().right() <= 800 + 0.5 && hostRect().bottom() <= 600 + 0.5; }))
+        << hostRect().right() << " x " << hostRect().bottom();
+
+    auto* items = viewModel->TabItems();
+    for (const char* culture : {"de-DE", "zh-CN", "en-US"}) {
+        ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture(culture) || std::string(culture) == "en-US");
+        for (int i = 0; i < items->rowCount(); ++i) {
+            const auto* item = items->ItemAt<TabItemViewModel>(i);
+            if (item->IsStatic()) {
+                continue;
+            }
+            SelectPage(item->Header());
+            if (item->Header() == QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary")) {
+                auto runtime = provider->GetRequiredService<velquist::viewmodels::RuntimeLibraryViewModel>();
+                ASSERT_TRUE(WaitUntil([&] { return !runtime->IsLoading() && runtime->ItemAt(0) != nullptr; }));
+                auto* row = runtime->ItemAt(0);
+                row->SetRequiredDownload(true);
+                row->SetIsBusy(true);
+                row->SetIsDownloading(true);
+            }
+            QTest::qWait(50); // layouts and the table settle
+            const std::string where = std::string(culture) + " " + item->Header().toStdString();
+            for (const std::string& problem : ReachabilityCheck(item->Content(), where).Problems()) {
+                ADD_FAILURE() << problem;
+            }
+        }
+    }
+    auto runtime = provider->GetRequiredService<velquist::viewmodels::RuntimeLibraryViewModel>();
+    runtime->ItemAt(0)->SetIsDownloading(false);
+    runtime->ItemAt(0)->SetIsBusy(false);
+}
+
+// The relative luminance contrast of two colours (1 to 21).
+double Contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every visible item below root that is (or derives from) that class.
+void Collect(QQuickItem* root, const char* className, QList<QQuickItem*>& found) {
+    for (QQuickItem* child : root->childItems()) {
+        if (!child->isVisible()) {
+            continue;
+        }
+        if (child->inherits(className)) {
+            found << child;
+        }
+        Collect(child, className, found);
+    }
+}
+
+// The file picker over the main window: Qt's own texts in it (its buttons)
+// follow the language, and its chosen file's row stays readable in a light
+// and in a dark theme.
+TEST_F(ShellViewTest, TheFilePickerSpeaksTheLanguageAndItsChosenRowIsReadable) {
+    Start();
+    const auto folder = velquist::testsupport::TestProgramFolder() / "picker";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "scan.db") << "SQLite";
+    struct Case {
+        const char* culture;
+        const char* theme;
+        QStringList buttons; // Open, Cancel
+    };
+    const Case cases[] = {
+        {"zh-CN", "Light", {QStringLiteral("打开"), QStringLiteral("取消")}},
+        {"de-DE", "Dark", {QStringLiteral("Öffnen"), QStringLiteral("Abbrechen")}},
+        {"en-US", "Desert", {QStringLiteral("Open"), QStringLiteral("Cancel")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.culture) + " " + c.theme);
+        velquist::i18n::Localizer::Current()->SetCulture(c.culture);
+        velquist::themes::Theme::Instance()->requestVariant(QString::fromLatin1(c.theme));
+        velquist::services::FileDialogPicker picker(window->Window());
+        QFuture<QList<QUrl>> picked = picker.OpenFilePickerAsync(
+            {Text("ColorMenuRestore.SelectDatabase"), false, Text("ColorMenuRestore.DatabaseFile"), {"*.db"}});
+        QObject* dialog = picker.OpenDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+
+        QStringList texts;
+        ASSERT_TRUE(WaitUntil([&] {
+            QList<QQuickItem*> buttons;
+            Collect(window->Window()->contentItem(), "QQuickAbstractButton", buttons);
+            texts.clear();
+            for (QQuickItem* button : buttons) {
+                texts << button->property("text").toString();
+            }
+            return texts.contains(c.buttons[0]) && texts.contains(c.buttons[1]);
+        })) << texts.join(QLatin1Char('|')).toStdString();
+
+        // The file's row, chosen: its text against its tinted background.
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            QList<QQuickItem*> rows;
+            Collect(window->Window()->contentItem(), "QQuickFileDialogDelegate", rows);
+            for (QQuickItem* candidate : rows) {
+                if (candidate->property("fileName").toString() == QStringLiteral("scan.db")) {
+                    row = candidate;
+                }
+            }
+            return row != nullptr;
+        }));
+        row->setProperty("highlighted", true);
+        const QColor text = QQmlProperty::read(row, QStringLiteral("icon.color")).value<QColor>();
+        auto* background = row->property("background").value<QQuickItem*>();
+        ASSERT_NE(background, nullptr);
+        ASSERT_TRUE(background->isVisible());
+        const QColor fill = background->property("color").value<QColor>();
+        EXPECT_GE(Contrast(text, fill), 4.5) << text.name().toStdString() << " on " << fill.name().toStdString();
+
+        QMetaObject::invokeMethod(dialog, "reject");
+        ASSERT_TRUE(WaitUntil([&] { return picked.isFinished(); }));
+    }
+    velquist::themes::Theme::Instance()->setFollowSystem(true);
+}
+
+// A toast (a code sent, the tools unlocked) never covers the open sign-in
+// card: the toasts stand under it while it is open, and go back up after.
+TEST_F(ShellViewTest, ToastsStayClearOfTheOpenSignInCard) {
+    Start();
+    auto toasts = provider->GetRequiredService<velquist::notifications::NotificationManager>();
+    auto rectOf = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    auto shownToast = [&]() -> QQuickItem* {
+        const auto found = velquist::testsupport::FindItems(toasts->Overlay(), QStringLiteral("Toast"));
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    QQuickItem* column = velquist::testsupport::FindItems(toasts->Overlay(), QStringLiteral("ToastColumn")).first();
+    const qreal restingTop = rectOf(column).top();
+
+    QObject* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
+    ASSERT_NE(popup, nullptr);
+    Click(Find("SignInButton"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    auto* card = view->Item()->findChild<QQuickItem*>(QStringLiteral("SignInCard"));
+    ASSERT_NE(card, nullptr);
+    const quint64 id = toasts->Show({QString(), Text("InnerLogin.ToolsUnlocked"),
+                                     velquist::notifications::NotificationType::Success, std::nullopt});
+    ASSERT_TRUE(WaitUntil([&] { return shownToast() != nullptr && shownToast()->height() > 0; }));
+    const QRectF cardRect = rectOf(card);
+    ASSERT_GT(cardRect.height(), 100);
+    EXPECT_FALSE(rectOf(shownToast()).intersects(cardRect))
+        << "toast at y " << rectOf(shownToast()).top() << ", card down to " << cardRect.bottom();
+    EXPECT_GE(rectOf(shownToast()).top(), cardRect.bottom());
+
+    QMetaObject::invokeMethod(popup, "close");
+    ASSERT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    EXPECT_TRUE(WaitUntil([&] { return qAbs(rectOf(column).top() - restingTop) < 0.5; }));
+    toasts->Close(id);
 }
 
 } // namespace

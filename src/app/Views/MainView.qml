@@ -130,6 +130,13 @@ Item {
                                 objectName: "SignInCard"
                                 viewModel: root.viewModel
                             }
+                            // The toasts (a code sent, tools unlocked) stand under the open card.
+                            Binding {
+                                target: ToastArea
+                                property: "keepClearOf"
+                                value: signInCard
+                                when: signInPopup.visible
+                            }
                         }
                     }
                     IconBorderlessButton {

@@ -25,7 +25,9 @@ ApplicationWindow {
     palette.buttonText: Theme.primaryText
     palette.brightText: Theme.accentText
     palette.highlight: Theme.accent
-    palette.highlightedText: Theme.accentText
+    // The Basic style draws this over a light tint of the highlight (a chosen
+    // list row, the file dialog's selected file) as well as over the highlight.
+    palette.highlightedText: Theme.primaryText
     palette.light: Theme.surface
     palette.midlight: Theme.surfaceLow
     palette.mid: Theme.border

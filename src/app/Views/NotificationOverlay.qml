@@ -8,12 +8,20 @@ Item {
     id: overlay
     objectName: "NotificationOverlay"
     required property NotificationManager manager
+    // The lower edge of an open card the toasts keep clear of (ToastArea), in
+    // this overlay's coordinates; the window's size and the card's height are
+    // read so that a change of either places the toasts anew.
+    readonly property Item keptClear: ToastArea.keepClearOf
+    readonly property real keptClearBottom: overlay.keptClear !== null && overlay.keptClear.visible
+                                            && overlay.width > 0 && overlay.height > 0
+                                            ? overlay.keptClear.mapToItem(overlay, 0, overlay.keptClear.height).y : 0
 
     ToastColumn {
+        objectName: "ToastColumn"
         manager: overlay.manager
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.topMargin: 64
+        anchors.topMargin: Math.max(64, overlay.keptClearBottom + 8)
         anchors.rightMargin: 16
         width: 340
         spacing: 8

@@ -18,7 +18,10 @@ Item {
         contentHeight: body.implicitHeight + 32
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        // Shown for as long as the page does not fit, not only while scrolling.
+        ScrollBar.vertical: ScrollBar {
+            policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         ColumnLayout {
             id: body
@@ -27,13 +30,21 @@ Item {
             width: scroller.width - 32
             spacing: 16
 
-            GridLayout {
-                columns: 2
-                columnSpacing: 12
+            // The title and the one-click button: on one line, the button at the
+            // right, where both fit; else the button under the title, wrapping
+            // only when the page is narrower than its caption.
+            Item {
+                id: titleRow
+                readonly property int gap: 12
+                readonly property bool oneLine: pageTitle.implicitWidth + titleRow.gap + oneClick.oneLineWidth <= width
                 Layout.fillWidth: true
+                implicitHeight: titleRow.oneLine ? Math.max(pageTitle.height, oneClick.height)
+                                                 : pageTitle.height + titleRow.gap + oneClick.height
                 Text {
+                    id: pageTitle
                     objectName: "PageViewTitle"
-                    Layout.fillWidth: true
+                    width: titleRow.oneLine ? titleRow.width - titleRow.gap - oneClick.width : titleRow.width
+                    y: titleRow.oneLine ? Math.max(0, (oneClick.height - height) / 2) : 0
                     text: qsTrId("PowerPlan.Title")
                     font.pixelSize: 22
                     font.weight: 700
@@ -43,7 +54,10 @@ Item {
                 ThemedButton {
                     id: oneClick
                     objectName: "OneClickOptimizationButton"
-                    Layout.maximumWidth: Math.max(200, body.width / 2)
+                    readonly property real oneLineWidth: Math.ceil(oneClickCaption.advanceWidth) + leftPadding + rightPadding + 2
+                    width: Math.min(oneLineWidth, titleRow.width)
+                    x: titleRow.oneLine ? titleRow.width - width : 0
+                    y: titleRow.oneLine ? Math.max(0, (pageTitle.height - height) / 2) : pageTitle.height + titleRow.gap
                     text: qsTrId("PowerPlan.OneClickOptimizationButton")
                     onClicked: page.viewModel.OneClickOptimizationCommand()
                     contentItem: Text {
@@ -53,6 +67,11 @@ Item {
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         wrapMode: Text.Wrap
+                    }
+                    TextMetrics {
+                        id: oneClickCaption
+                        font: oneClick.font
+                        text: oneClick.text
                     }
                 }
             }

@@ -17,38 +17,57 @@ Item {
         rowSpacing: 16
         columns: 1
 
-        GridLayout {
+        // The title and the page's buttons: on one line, the buttons at the
+        // right, where both fit; else the buttons under the title, on as many
+        // lines as they need.
+        Item {
             id: header
+            readonly property int gap: 5
+            readonly property bool oneLine: pageTitle.implicitWidth + header.gap + fixButtons.oneLineWidth <= width
             Layout.fillWidth: true
-            // The buttons go below the title when both do not fit on one line.
-            columns: pageTitle.implicitWidth + fixButtons.implicitWidth + columnSpacing <= width ? 2 : 1
+            implicitHeight: header.oneLine ? Math.max(pageTitle.height, fixButtons.height)
+                                           : pageTitle.height + fixButtons.height
             Text {
                 id: pageTitle
                 objectName: "PageViewTitle"
-                Layout.fillWidth: true
+                width: header.oneLine ? header.width - header.gap - fixButtons.width : header.width
+                y: header.oneLine ? Math.max(0, (fixButtons.height - height) / 2) : 0
                 text: qsTrId("RuntimeEnvironmentAssistant.RuntimeLibrary")
                 font.pixelSize: 22
                 font.bold: true
                 color: Theme.primaryText
                 elide: Text.ElideRight
             }
-            RowLayout {
+            Flow {
                 id: fixButtons
-                spacing: 0
+                objectName: "RuntimeFixButtons"
+                // One line: the three buttons with 10 between them and after the last.
+                readonly property real oneLineWidth: oneClickFix.implicitWidth + forcedFix.implicitWidth
+                                                     + dxRepair.width + 3 * spacing
+                width: header.oneLine ? fixButtons.oneLineWidth : header.width
+                x: header.oneLine ? header.width - width : 0
+                y: header.oneLine ? 0 : pageTitle.height
+                spacing: 10
+                topPadding: 10
+                bottomPadding: 10
+                rightPadding: 10
                 ThemedButton {
+                    id: oneClickFix
                     objectName: "OneClickFixButton"
                     text: qsTrId("RuntimeLibrary.OneClickFix")
                     enabled: page.viewModel.OneClickFixCommand.CanExecute
                     onClicked: page.viewModel.OneClickFixCommand.Execute()
                 }
                 ThemedButton {
+                    id: forcedFix
                     objectName: "ForcedFixButton"
-                    Layout.margins: 10
                     text: qsTrId("RuntimeLibrary.ForcedFix")
                     enabled: page.viewModel.ForcedFixCommand.CanExecute
                     onClicked: page.viewModel.ForcedFixCommand.Execute()
                 }
                 DXRepairButton {
+                    id: dxRepair
+                    width: Math.min(200, Math.max(implicitWidth, 160))
                     viewModel: page.viewModel
                 }
             }

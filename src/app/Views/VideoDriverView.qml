@@ -98,6 +98,8 @@ Item {
         anchors.fill: parent
         contentWidth: availableWidth
         contentHeight: body.implicitHeight + 32
+        // Shown for as long as the page does not fit, not only while scrolling.
+        ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
 
         ColumnLayout {
             id: body

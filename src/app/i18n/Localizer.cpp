@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlEngine>
+#include <QTranslator>
 
 #include "i18n/Localization.h"
 #include "i18n/StringTableTranslator.h"
@@ -19,11 +21,31 @@ namespace {
 // The neutral table is the English one.
 constexpr auto NeutralTableName = "en-US";
 Localizer* s_current = nullptr;
+
+// The catalogues of Qt's own texts for the culture of a table; none for English.
+std::vector<std::unique_ptr<QTranslator>> LoadQtCatalogues(const std::string& tableCulture) {
+    std::vector<std::unique_ptr<QTranslator>> catalogues;
+    if (tableCulture.empty()) {
+        return catalogues; // English: Qt's texts as they are
+    }
+    const QLocale locale(QString::fromStdString(tableCulture));
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const auto* name : {"qtbase", "qtdeclarative"}) {
+        auto catalogue = std::make_unique<QTranslator>();
+        if (catalogue->load(locale, QString::fromLatin1(name), QStringLiteral("_"), folder)) {
+            catalogues.push_back(std::move(catalogue));
+        }
+    }
+    return catalogues;
+}
 } // namespace
 
 Localizer::Localizer(TextLookup& lookup) : _lookup(lookup) {}
 
 Localizer::~Localizer() {
+    for (const auto& catalogue : _qtCatalogues) {
+        QCoreApplication::removeTranslator(catalogue.get());
+    }
     if (_translator) {
         QCoreApplication::removeTranslator(_translator.get());
     }
@@ -64,6 +86,19 @@ void Localizer::Install() {
     }
     QCoreApplication::installTranslator(_translator.get());
     s_current = this;
+    InstallQtCatalogues();
+}
+
+void Localizer::InstallQtCatalogues() {
+    for (const auto& catalogue : _qtCatalogues) {
+        QCoreApplication::removeTranslator(catalogue.get());
+    }
+    // Qt's texts in the language of the tables the look-up uses, so a culture
+    // served by the English table ("ru-RS") keeps Qt's English as well.
+    _qtCatalogues = LoadQtCatalogues(_lookup.TableCultureFor(_lookup.CurrentCulture()));
+    for (const auto& catalogue : _qtCatalogues) {
+        QCoreApplication::installTranslator(catalogue.get());
+    }
 }
 
 void Localizer::AttachEngine(QQmlEngine& engine) {
@@ -83,6 +118,9 @@ bool Localizer::SetCulture(const std::string& name) {
     const QLocale locale(QString::fromStdString(culture));
     QLocale::setDefault(locale);
     utils::FormattingCulture::SetDecimalSeparator(locale.decimalPoint().toStdString());
+    if (_translator && s_current == this) {
+        InstallQtCatalogues();
+    }
     Localization::Instance()->BumpRevision();
     for (const auto& engine : _engines) {
         if (engine) {

@@ -9,6 +9,7 @@
 #include <QString>
 
 class QQmlEngine;
+class QTranslator;
 
 namespace velquist::i18n {
 
@@ -35,23 +36,29 @@ public:
     // system's until the user picks a language.
     void Register(const std::string& startCulture);
 
-    // Installs the translator that serves qsTrId() in the views and makes this
-    // the current facility.
+    // Installs the translator that serves qsTrId() in the views, and Qt's own
+    // catalogues for the current culture, and makes this the current facility.
     void Install();
 
     // Engines whose bound texts follow a culture switch.
     void AttachEngine(QQmlEngine& engine);
 
-    // Switches the look-up and the formatting culture and re-evaluates every
-    // bound text; the culture already current changes nothing (false). The
-    // name may come in any letter case ("zh-cn").
+    // Switches the look-up, Qt's own texts (once installed) and the formatting
+    // culture and re-evaluates every bound text; the culture already current
+    // changes nothing (false). The name may come in any letter case ("zh-cn").
     bool SetCulture(const std::string& name);
 
     TextLookup& Lookup() const { return _lookup; }
 
 private:
+    // Puts in the catalogues of Qt's own texts (qtbase, qtdeclarative) for
+    // the culture whose table the look-up uses, in place of the previous ones.
+    void InstallQtCatalogues();
+
     TextLookup& _lookup;
     std::unique_ptr<StringTableTranslator> _translator;
+    // Qt's texts: the dialog buttons, the file dialog's labels.
+    std::vector<std::unique_ptr<QTranslator>> _qtCatalogues;
     std::vector<QPointer<QQmlEngine>> _engines;
 };
 

@@ -7,8 +7,10 @@ namespace velquist::i18n {
 StringTableTranslator::StringTableTranslator(const TextLookup& lookup, QObject* parent)
     : QTranslator(parent), _lookup(lookup) {}
 
-QString StringTableTranslator::translate(const char*, const char* sourceText, const char*, int) const {
-    if (sourceText == nullptr || *sourceText == '\0') {
+QString StringTableTranslator::translate(const char* context, const char* sourceText, const char*, int) const {
+    // qsTrId() asks with an empty context; a text with a context is Qt's own
+    // ("Open" of QPlatformTheme), which Qt's catalogues answer.
+    if (sourceText == nullptr || *sourceText == '\0' || (context != nullptr && *context != '\0')) {
         return {};
     }
     // An empty answer makes Qt show the id itself, which is also the rule for a

@@ -15,8 +15,9 @@
 // puts an NVIDIA adapter with an old or the built-in driver in the snapshot the
 // graphics-driver page reads; --driver-download <percent> shows its download
 // card, --driver-install its installation card. --color-menu picker opens the
-// colour-menu page's file picker, --color-menu ready picks a generated database
-// in it (the page shows it ready to restore). --power-state stages the power
+// colour-menu page's file picker in a folder with a generated database, its row
+// chosen; --color-menu ready picks that database (the page shows it ready to
+// restore). --power-state stages the power
 // and registry stand-ins the power page reads (Balanced plan, sleep after 15
 // minutes, Fast Startup on, GPU scheduling off, a page file Windows manages).
 // --message-box long shows the graphics-driver page's download box with a long path instead.
@@ -510,19 +511,23 @@ int main(int argc, char** argv) {
                 if (picker == nullptr) {
                     std::fprintf(stderr, "the file picker did not open\n");
                     result = 1;
-                } else if (colorMenu == QStringLiteral("ready")) {
+                } else {
                     const auto db = folder / "Scanner data" / "VIvivozud database of the clinic" / "scan.db";
                     std::filesystem::create_directories(db.parent_path());
                     velquist::testing::CreateColorMenuDatabase(db);
-                    // The picker's own list goes to the folder first, then the file is chosen in it.
+                    // The picker's own list goes to the folder first, then the file is chosen in it
+                    // (for "picker": its row shows chosen).
                     picker->setProperty("currentFolder",
                                         QUrl::fromLocalFile(QString::fromStdString(db.parent_path().string())));
                     Wait(300);
                     picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(db.string())));
-                    // As the dialog's Open button ends: its accepted signal with the file chosen.
-                    QMetaObject::invokeMethod(picker, "accepted");
-                    picker->setProperty("visible", false);
-                    Wait(1500);
+                    Wait(300);
+                    if (colorMenu == QStringLiteral("ready")) {
+                        // As the dialog's Open button ends: its accepted signal with the file chosen.
+                        QMetaObject::invokeMethod(picker, "accepted");
+                        picker->setProperty("visible", false);
+                        Wait(1500);
+                    }
                 }
             }
         }
