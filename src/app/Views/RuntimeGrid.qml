@@ -83,17 +83,17 @@ Item {
     }
 
     // The buttons an Options cell shows, measured in the current language.
-    Button {
+    ThemedButton {
         id: probeDownload
         visible: false
         text: qsTrId("RuntimeLibrary.Download")
     }
-    Button {
+    ThemedButton {
         id: probeInstall
         visible: false
         text: qsTrId("RuntimeLibrary.Install")
     }
-    Button {
+    ThemedButton {
         id: probeCancel
         visible: false
         text: qsTrId("RuntimeLibrary.Cancel")
