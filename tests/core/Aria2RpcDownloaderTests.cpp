@@ -696,10 +696,8 @@ TEST_F(FakeEngineTest, ArgumentsAreCheckedBeforeAnythingIsSent) {
                   downloader.AddAndMonitorAsync(Request("http://h/x"), {});
               }).find("'onProgress'"),
               std::string::npos);
-    for (const char* name :
-         {"../evil.exe", "sub/file",   "sub\\file", "C:file", "..",       ".",    "/abs",     "CON",      "con.exe",
-          "Nul",         "aux.tar.gz", "PRN.txt",   "COM1",   "com9.zip", "LPT1", "lpt5.log", "NUL .txt", "driver.",
-          "driver.exe ", "a<b",        "a>b",       "a|b",    "a?b",      "a*b",  "a\"b",     "tab\tname"}) {
+    // The names' rule has its own table (FileNamesTests); one of each kind here.
+    for (const char* name : {"../evil.exe", "sub\\file", "aux.tar.gz", "CONIN$", "driver.", "a|b"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(MessageOf<platform::ArgumentError>([&] {
                       downloader.AddAndMonitorAsync(Request("http://h/x", name), Ignore);
@@ -707,8 +705,7 @@ TEST_F(FakeEngineTest, ArgumentsAreCheckedBeforeAnythingIsSent) {
                   std::string::npos);
     }
     EXPECT_EQ(server.Requests().size(), before);
-    // Dots inside a plain name are fine, and so are names that only begin like a device.
-    for (const char* name : {"a..b.zip", "COM10.txt", "CONSOLE.exe", "LPT0", "com.exe", "auxiliary.bin", ".hidden"}) {
+    for (const char* name : {"a..b.zip", "COM10.txt", ".hidden"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(downloader.AddAndMonitorAsync(Request("http://h/x", name), Ignore), "gid1");
         EXPECT_EQ(ReadFile(Downloads / name), "fresh bytes");

@@ -2,13 +2,17 @@
 #include <zip.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "TestLog.h"
+#include "TestZip.h"
 #include "velquist/core/Utils/ZipExtractor.h"
 
 namespace {
@@ -18,37 +22,11 @@ using velquist::utils::IsSafeZipEntryName;
 using velquist::utils::TryExtractZipArchive;
 using velquist::utils::ZipExtractionError;
 
-struct Entry {
-    std::string Name;
-    std::string Data;
-    bool Symlink = false;
-    std::time_t Time = 0;
-};
+using Entry = velquist::testsupport::ZipEntry;
 
-// Writes a ZIP archive through libzip with the names exactly as given.
+// Names go in exactly as given.
 void WriteArchive(const fs::path& file, const std::vector<Entry>& entries, bool stored = false) {
-    int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr) << error;
-    for (const auto& entry : entries) {
-        const bool directory = !entry.Name.empty() && entry.Name.back() == '/';
-        zip_int64_t index = 0;
-        if (directory) {
-            index = zip_dir_add(archive, entry.Name.c_str(), ZIP_FL_ENC_RAW);
-        } else {
-            zip_source_t* source = zip_source_buffer(archive, entry.Data.data(), entry.Data.size(), 0);
-            ASSERT_NE(source, nullptr);
-            index = zip_file_add(archive, entry.Name.c_str(), source, ZIP_FL_ENC_RAW);
-        }
-        ASSERT_GE(index, 0) << entry.Name << ": " << zip_strerror(archive);
-        const auto at = static_cast<zip_uint64_t>(index);
-        if (stored) zip_set_file_compression(archive, at, ZIP_CM_STORE, 0);
-        if (entry.Symlink) {
-            zip_file_set_external_attributes(archive, at, 0, ZIP_OPSYS_UNIX, (0120777u << 16));
-        }
-        if (entry.Time != 0) zip_file_set_mtime(archive, at, entry.Time, 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
+    velquist::testsupport::WriteZip(file, entries, {.Stored = stored, .RawNames = true});
 }
 
 std::string Read(const fs::path& file) { return velquist::testing::ReadBytes(file); }
@@ -206,6 +184,186 @@ TEST_F(ZipExtractorTest, TryExtractLogsTheReaderAndGivesFalse) {
     WriteArchive(Archive(), {{"ok.txt", "ok"}});
     EXPECT_TRUE(TryExtractZipArchive(Archive(), Target(), *logger));
     EXPECT_EQ(Read(Target() / "ok.txt"), "ok");
+}
+
+// A file's bytes, short enough for a failure message.
+std::string FileText(const std::string& bytes) {
+    if (bytes.size() <= 64) return "file:" + bytes;
+    return "file:" + std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+}
+
+// What stands in a folder tree: a relative path to FileText, "folder" or
+// "link:" and the link's target. Links are not followed.
+std::map<std::string, std::string> Tree(const fs::path& folder, const fs::path& skip = {}) {
+    std::map<std::string, std::string> tree;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& path = it->path();
+        if (!skip.empty() && path == skip) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        const std::string relative = path.lexically_relative(folder).generic_string();
+        if (it->is_symlink()) {
+            tree[relative] = "link:" + fs::read_symlink(path).string();
+        } else if (it->is_directory()) {
+            tree[relative] = "folder";
+        } else {
+            tree[relative] = FileText(Read(path));
+        }
+    }
+    return tree;
+}
+
+void PutLittleEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// Makes both headers of the named entry state another uncompressed size.
+void StateSize(std::string& zip, const std::string& name, std::uint32_t size) {
+    struct Header {
+        std::string Signature;
+        std::size_t SizeAt, NameAt;
+    };
+    for (const Header& header : {Header{"PK\x03\x04", 22, 30}, Header{"PK\x01\x02", 24, 46}}) {
+        const std::size_t at = zip.find(header.Signature);
+        std::size_t found = std::string::npos;
+        for (std::size_t from = at; from != std::string::npos; from = zip.find(header.Signature, from + 1)) {
+            if (zip.compare(from + header.NameAt, name.size(), name) == 0) {
+                found = from;
+                break;
+            }
+        }
+        ASSERT_NE(found, std::string::npos) << name;
+        PutLittleEndian32(zip, found + header.SizeAt, size);
+    }
+}
+
+// Every row starts from an earlier extraction (a good Setup.exe in the target)
+// and a file outside the target. A refused or damaged entry must leave the
+// earlier Setup.exe as it was, and nothing outside the target may change.
+TEST_F(ZipExtractorTest, EarlierFilesAndEverythingOutsideSurviveRefusedEntries) {
+    const std::string earlier = "good setup from an earlier extraction";
+    const std::string fresh(64 * 1024, 'n');
+    const std::string earlierFile = FileText(earlier);
+    const std::string freshFile = FileText(fresh);
+    struct Row {
+        std::string Case;
+        std::vector<Entry> Entries{};
+        std::function<void(std::string&)> Damage{};   // edits the stored archive's bytes
+        std::function<void(const fs::path&)> Plant{}; // prepares the target before the extraction
+        std::string TargetSuffix{};                   // appended to the target's path text
+        bool Succeeds = false;
+        std::map<std::string, std::string> Expected{}; // the target's tree afterwards
+    };
+    const std::vector<Entry> freshSetup = {{"readme.txt", "new readme"}, {"Setup.exe", fresh}};
+    const std::map<std::string, std::string> readmeOnly = {{"readme.txt", "file:new readme"},
+                                                           {"Setup.exe", earlierFile}};
+    const std::map<std::string, std::string> bothFresh = {{"readme.txt", "file:new readme"}, {"Setup.exe", freshFile}};
+    const auto badCrc = [&](std::string& zip) { zip[zip.find(fresh) + 1000] = 'q'; };
+    const auto statedSize = [](std::size_t size) {
+        return [size](std::string& zip) { StateSize(zip, "Setup.exe", static_cast<std::uint32_t>(size)); };
+    };
+    const auto linkTo = [](const char* link, const char* to) {
+        return [=](const fs::path& target) {
+            fs::create_directories((target / link).parent_path());
+            fs::create_symlink(to, target / link);
+        };
+    };
+    std::vector<Row> rows = {
+        {.Case = "bad CRC", .Entries = freshSetup, .Damage = badCrc, .Expected = readmeOnly},
+        {.Case = "more data than its size",
+         .Entries = freshSetup,
+         .Damage = statedSize(fresh.size() - 1),
+         .Expected = readmeOnly},
+        {.Case = "less data than its size",
+         .Entries = freshSetup,
+         .Damage = statedSize(fresh.size() + 1),
+         .Expected = readmeOnly},
+        {.Case = "target with a trailing separator",
+         .Entries = freshSetup,
+         .TargetSuffix = "/",
+         .Succeeds = true,
+         .Expected = bothFresh},
+        {.Case = "target with a trailing separator and dot",
+         .Entries = freshSetup,
+         .TargetSuffix = "/.",
+         .Succeeds = true,
+         .Expected = bothFresh},
+        {.Case = "bad CRC, target with a trailing separator",
+         .Entries = freshSetup,
+         .Damage = badCrc,
+         .TargetSuffix = "/",
+         .Expected = readmeOnly},
+        {.Case = "link to a folder outside",
+         .Entries = {{"plant/x", "evil"}, {"Setup.exe", fresh}},
+         .Plant = linkTo("plant", "../../outside"),
+         .Expected = {{"Setup.exe", earlierFile}, {"plant", "link:../../outside"}}},
+        {.Case = "link to a folder outside, backslash name",
+         .Entries = {{"plant\\x", "evil"}, {"Setup.exe", fresh}},
+         .Plant = linkTo("plant", "../../outside"),
+         .Expected = {{"Setup.exe", earlierFile}, {"plant", "link:../../outside"}}},
+        {.Case = "link deeper down",
+         .Entries = {{"sub/plant/deeper/x", "evil"}, {"Setup.exe", fresh}},
+         .Plant = linkTo("sub/plant", "../../../outside"),
+         .Expected = {{"Setup.exe", earlierFile}, {"sub", "folder"}, {"sub/plant", "link:../../../outside"}}},
+        {.Case = "link in the place of the file",
+         .Entries = {{"readme.txt", "evil"}, {"Setup.exe", fresh}},
+         .Plant = linkTo("readme.txt", "../../outside/keep.txt"),
+         .Expected = {{"Setup.exe", earlierFile}, {"readme.txt", "link:../../outside/keep.txt"}}},
+    };
+    // Names Windows cannot hold as files: each refuses the extraction before
+    // anything of it is written, on every system.
+    for (const std::string name :
+         {"aux.txt",    "AUX",         "con.tar.gz", "Nul",        "prn .txt",   "sub/NUL/x.txt", "sub\\nul\\x.txt",
+          "CON/",       "COM0.log",    "com9",       "LPT0",       "lpt5.bin",   "COM\xC2\xB9",   "lpt\xC2\xB3.txt",
+          "CONIN$",     "conout$.log", "Setup.exe.", "Setup.exe ", "dir./x.txt", "dir /x.txt",    "...",
+          "a<b",        "a>b",         "a\"b",       "a|b",        "a?b",        "a*b",           "tab\tname",
+          "line\nbreak"}) {
+        rows.push_back({.Case = "name " + name,
+                        .Entries = {{name, "device"}, {"Setup.exe", fresh}},
+                        .Expected = {{"Setup.exe", earlierFile}}});
+    }
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Case);
+        fs::remove_all(_root / "out");
+        fs::remove_all(_root / "outside");
+        fs::create_directories(Target());
+        fs::create_directories(_root / "outside");
+        std::ofstream(Target() / "Setup.exe", std::ios::binary) << earlier;
+        std::ofstream(_root / "outside" / "keep.txt", std::ios::binary) << "outside";
+        if (row.Plant) row.Plant(Target());
+        WriteArchive(Archive(), row.Entries, /*stored=*/true); // stored: the damage rows find the data
+        if (row.Damage) {
+            std::string bytes = Read(Archive());
+            row.Damage(bytes);
+            std::ofstream(Archive(), std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const auto outside = Tree(_root, Target());
+
+        const fs::path target = Target().string() + row.TargetSuffix;
+        if (row.Succeeds) {
+            EXPECT_NO_THROW(ExtractZipArchive(Archive(), target));
+        } else {
+            EXPECT_THROW(ExtractZipArchive(Archive(), target), ZipExtractionError);
+        }
+
+        EXPECT_EQ(FileText(Read(Target() / "Setup.exe")), row.Succeeds ? freshFile : earlierFile);
+        EXPECT_EQ(Tree(Target()), row.Expected);
+        EXPECT_EQ(Tree(_root, Target()), outside);
+    }
+}
+
+// A replaced file keeps its permissions, as when it was written over in place.
+TEST_F(ZipExtractorTest, AReplacedFileKeepsItsPermissions) {
+    fs::create_directories(Target());
+    std::ofstream(Target() / "setup.sh") << "old";
+    fs::permissions(Target() / "setup.sh", fs::perms::owner_all);
+    WriteArchive(Archive(), {{"setup.sh", "new"}, {"new.txt", "new"}});
+    ExtractZipArchive(Archive(), Target());
+    EXPECT_EQ(Read(Target() / "setup.sh"), "new");
+    EXPECT_EQ(fs::status(Target() / "setup.sh").permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(Target() / "new.txt").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
 } // namespace

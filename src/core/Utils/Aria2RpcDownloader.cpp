@@ -14,6 +14,7 @@
 #include <velquist/platform/Process.h>
 
 #include "velquist/core/Services/HttpClient.h"
+#include "velquist/core/Utils/FileNames.h"
 #include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::utils {
@@ -110,35 +111,6 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-bool IsWindowsDeviceName(std::string_view stem) {
-    // Windows ignores blanks after a device name: "NUL .txt" is NUL too.
-    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-    const std::string upper = [&] {
-        std::string out(stem);
-        for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return out;
-    }();
-    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) && upper[3] >= '1' &&
-           upper[3] <= '9';
-}
-
-// A plain file name that Windows can create: nothing that could reach outside
-// the download folder, none of the characters Windows refuses, no device name
-// (with or without an extension), no dot or blank at the end.
-bool IsPlainFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
-            c == '|') {
-            return false;
-        }
-    }
-    if (name.back() == '.' || name.back() == ' ') return false;
-    return !IsWindowsDeviceName(std::string_view(name).substr(0, name.find('.')));
 }
 
 std::filesystem::path PathFromUtf8(const std::string& text) {

@@ -7,10 +7,13 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "velquist/core/Services/Logging.h"
+#include "velquist/core/Utils/FileNames.h"
 
 namespace velquist::utils {
 namespace fs = std::filesystem;
@@ -62,12 +65,76 @@ bool IsSymbolicLink(zip_t* archive, zip_uint64_t index) {
     return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & UnixFileTypeMask) == UnixSymbolicLink;
 }
 
+fs::path PathFromUtf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
+
+std::string PathText(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// The folder as an absolute path without "." or ".." parts and without a
+// separator at its end, so that ".../DX/" and ".../DX/." are ".../DX".
+fs::path FolderPath(const fs::path& folder) {
+    fs::path normal = fs::absolute(folder).lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
+// The parts of an entry name that name folders or the file, "\" read as "/";
+// empty and "." parts name nothing.
+std::vector<std::string_view> NameParts(std::string_view name) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of("/\\", start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::string_view part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(part);
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Refuses an entry that Windows could not write as the file the name says:
+// a device name opens the device, a trailing dot or blank is dropped.
+void CheckWindowsNames(std::string_view name) {
+    for (const std::string_view part : NameParts(name)) {
+        if (!IsPlainFileName(part)) {
+            Fail("entry \"" + std::string(name) + "\" holds \"" + std::string(part) +
+                 "\", which Windows cannot hold as a file or folder name");
+        }
+    }
+}
+
+// The entry's file below the root. Folders on the way are made as needed; a
+// link below the root, or anything else that is not a folder on the way or
+// not a file at the end, refuses the entry, so nothing is written through a
+// link planted in the folder.
 fs::path EntryTarget(const fs::path& root, std::string_view name) {
-    std::string relative(name);
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    const std::u8string utf8(relative.begin(), relative.end());
-    fs::path target = (root / fs::path(utf8)).lexically_normal();
-    // Belt and braces: the name check already keeps every entry below the root.
+    const std::vector<std::string_view> parts = NameParts(name);
+    if (parts.empty()) Fail("entry \"" + std::string(name) + "\" names no file");
+    fs::path target = root;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        target /= PathFromUtf8(parts[i]);
+        const bool isFile = i + 1 == parts.size();
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(target, error);
+        if (status.type() == fs::file_type::not_found) {
+            if (isFile) break;
+            fs::create_directory(target, error);
+            if (error) Fail("cannot create " + PathText(target) + ": " + error.message());
+            continue;
+        }
+        if (error) Fail("cannot read " + PathText(target) + ": " + error.message());
+        if (fs::is_symlink(status)) {
+            Fail("entry \"" + std::string(name) + "\" would be written through the link " + PathText(target));
+        }
+        if (isFile ? !fs::is_regular_file(status) : !fs::is_directory(status)) {
+            Fail("entry \"" + std::string(name) + "\" is blocked by " + PathText(target) +
+                 (isFile ? ", which is not a file" : ", which is not a folder"));
+        }
+    }
+    // Belt and braces: the name checks already keep every entry below the root.
     const auto [rootEnd, targetAt] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
     if (rootEnd != root.end() || targetAt == target.end())
         Fail("entry \"" + std::string(name) + "\" leaves the folder");
@@ -78,21 +145,72 @@ void SetModificationTime(const fs::path& file, std::time_t time) {
     const auto systemTime = std::chrono::system_clock::from_time_t(time);
     std::error_code error;
     fs::last_write_time(file, std::chrono::file_clock::from_sys(systemTime), error);
-    if (error) Fail("cannot set the time of " + file.string() + ": " + error.message());
+    if (error) Fail("cannot set the time of " + PathText(file) + ": " + error.message());
 }
+
+// A new file beside the entry's target that takes the target's name only once
+// the entry's data has passed its checks; dropped otherwise, so a damaged
+// entry leaves an earlier file of that name as it was.
+class PartFile {
+public:
+    explicit PartFile(const fs::path& target) : _target(target) {
+        static thread_local std::mt19937_64 random{std::random_device{}()};
+        constexpr int Tries = 16;
+        for (int i = 0; i < Tries && _path.empty(); ++i) {
+            const fs::path candidate = target.parent_path() / (".velquist-" + std::to_string(random()) + ".part");
+            std::error_code error;
+            if (fs::symlink_status(candidate, error).type() == fs::file_type::not_found) _path = candidate;
+        }
+        if (_path.empty()) Fail("cannot find a free name beside " + PathText(target));
+        _out.open(_path, std::ios::binary | std::ios::trunc);
+        if (!_out) {
+            _path.clear();
+            Fail("cannot write beside " + PathText(target));
+        }
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+    ~PartFile() {
+        if (_path.empty()) return;
+        _out.close();
+        std::error_code ignored;
+        fs::remove(_path, ignored);
+    }
+
+    void Write(const char* data, std::size_t size) {
+        _out.write(data, static_cast<std::streamsize>(size));
+        if (!_out) Fail("cannot write " + PathText(_target));
+    }
+
+    // Gives the file the target's name, with the permissions of the file it
+    // replaces (an executable stays executable) and the given time.
+    void Commit(std::optional<std::time_t> time) {
+        _out.close();
+        if (!_out) Fail("cannot write " + PathText(_target));
+        std::error_code error;
+        const fs::file_status replaced = fs::status(_target, error);
+        if (!error && fs::is_regular_file(replaced)) {
+            fs::permissions(_path, replaced.permissions(), error);
+            if (error) Fail("cannot set the permissions of " + PathText(_target) + ": " + error.message());
+        }
+        if (time) SetModificationTime(_path, *time);
+        fs::rename(_path, _target, error);
+        if (error) Fail("cannot replace " + PathText(_target) + ": " + error.message());
+        _path.clear();
+    }
+
+private:
+    fs::path _target;
+    fs::path _path;
+    std::ofstream _out;
+};
 
 void WriteEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const fs::path& target,
                 std::vector<char>& buffer) {
-    std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    if (error) Fail("cannot create the folder of " + target.string() + ": " + error.message());
-
     EntryPtr entry(zip_fopen_index(archive, index, 0));
     if (!entry) Fail("cannot read entry \"" + std::string(stat.name) + "\": " + ArchiveErrorText(archive));
 
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) Fail("cannot write " + target.string());
-
+    PartFile out(target);
     zip_uint64_t total = 0;
     for (;;) {
         const zip_int64_t read = zip_fread(entry.get(), buffer.data(), buffer.size());
@@ -104,15 +222,12 @@ void WriteEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, cons
         if ((stat.valid & ZIP_STAT_SIZE) != 0 && total > stat.size) {
             Fail("entry \"" + std::string(stat.name) + "\" holds more data than its size");
         }
-        out.write(buffer.data(), static_cast<std::streamsize>(read));
-        if (!out) Fail("cannot write " + target.string());
+        out.Write(buffer.data(), static_cast<std::size_t>(read));
     }
     if ((stat.valid & ZIP_STAT_SIZE) != 0 && total != stat.size) {
         Fail("entry \"" + std::string(stat.name) + "\" holds less data than its size");
     }
-    out.close();
-    if (!out) Fail("cannot write " + target.string());
-    if ((stat.valid & ZIP_STAT_MTIME) != 0) SetModificationTime(target, stat.mtime);
+    out.Commit((stat.valid & ZIP_STAT_MTIME) != 0 ? std::optional<std::time_t>(stat.mtime) : std::nullopt);
 }
 
 } // namespace
@@ -134,10 +249,10 @@ bool IsSafeZipEntryName(std::string_view name) {
 void ExtractZipArchive(const fs::path& archivePath, const fs::path& destinationDir) {
     ArchivePtr archive = OpenArchive(archivePath);
 
+    const fs::path root = FolderPath(destinationDir);
     std::error_code error;
-    fs::create_directories(destinationDir, error);
-    if (error) Fail("cannot create " + destinationDir.string() + ": " + error.message());
-    const fs::path root = fs::absolute(destinationDir).lexically_normal();
+    fs::create_directories(root, error);
+    if (error) Fail("cannot create " + PathText(root) + ": " + error.message());
 
     std::vector<char> buffer(CopyBufferSize);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
@@ -150,6 +265,7 @@ void ExtractZipArchive(const fs::path& archivePath, const fs::path& destinationD
         }
         const std::string_view name = stat.name;
         if (!IsSafeZipEntryName(name)) Fail("entry \"" + std::string(name) + "\" would be written outside the folder");
+        CheckWindowsNames(name);
         if (IsDirectoryName(name)) continue;
         if (IsSymbolicLink(archive.get(), index)) Fail("entry \"" + std::string(name) + "\" is a symbolic link");
         WriteEntry(archive.get(), index, stat, EntryTarget(root, name), buffer);

@@ -18,14 +18,19 @@ public:
 };
 
 // Writes every file entry of the ZIP archive, in archive order, below
-// destinationDir (created with its parents when missing) at the entry's path,
-// overwriting files already there and setting each file's modification time
-// from the entry. File attributes are not applied.
+// destinationDir (created with its parents when missing; a separator or "."
+// at its end changes nothing) at the entry's path, replacing files already
+// there and setting each file's modification time from the entry. File
+// attributes are not applied; a replaced file's permissions are kept.
 //
-// An entry that would land outside destinationDir (an absolute path, a drive
-// letter, a ".." segment in either separator, a symbolic link) fails the whole
-// extraction before anything of it is written, as does an entry whose data
-// fails its CRC or size. Files written before a failure stay.
+// Each entry is written beside its final name and takes that name only once
+// its data passed its CRC and size checks. The whole extraction fails at the
+// first entry that would land outside destinationDir (an absolute path, a
+// drive letter, a ".." segment in either separator, a symbolic link), whose
+// name Windows cannot hold as a file (IsPlainFileName, for every part of the
+// path), whose path runs through a link or another non-folder below
+// destinationDir, or whose data fails its checks; the file of that entry is
+// left as it was. Files written before a failure stay.
 // Throws ZipExtractionError.
 void ExtractZipArchive(const std::filesystem::path& archivePath, const std::filesystem::path& destinationDir);
 
