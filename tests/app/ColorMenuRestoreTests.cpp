@@ -223,6 +223,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   NoRestore, MessageBoxIcon::Info, false},
                       InspectCase{"MenuTableMissing", "scan.db", std::nullopt, "DROP TABLE qv_toolmenu_default;",
                                   Invalid + "Required table 'qv_toolmenu_default' was not found.",
+                                  MessageBoxIcon::Error, false},
+                      InspectCase{"IdBeyond32Bits", "scan.db", std::nullopt, fixture::WideIntermediateIdSql,
+                                  Invalid + "A menu id in 'qv_toolmenu' is outside the 32-bit range: 4294967316.",
                                   MessageBoxIcon::Error, false}),
     [](const ::testing::TestParamInfo<InspectCase>& info) { return info.param.Name; });
 
@@ -283,6 +286,26 @@ TEST_F(ColorMenuRestoreTest, ARestoreThatFindsTheDatabaseRepairedMeanwhileWrites
     EXPECT_EQ(boxes->boxes[1].Message, NoRestore);
     EXPECT_EQ(boxes->boxes[1].Icon, MessageBoxIcon::Info);
     EXPECT_FALSE(vm->CanRestore());
+    EXPECT_TRUE(fixture::BackupFiles(Folder()).empty());
+}
+
+TEST_F(ColorMenuRestoreTest, AnIdBeyond32BitsFoundByTheRestoreFailsItAndChangesNothing) {
+    const fs::path db = Fixture();
+    Browse(db);
+    ASSERT_TRUE(vm->CanRestore());
+    fixture::ExecuteSql(db, fixture::WideIntermediateIdSql);
+    const std::string before = fixture::FileBytes(db);
+    boxes->answers = {MessageBoxResult::Yes};
+    Await(vm->RestoreAsync());
+
+    const QString expected = QStringLiteral("Restore failed. The database was not changed.\n"
+                                            "A menu id in 'qv_toolmenu' is outside the 32-bit range: 4294967316.");
+    EXPECT_EQ(vm->StatusMessage(), expected);
+    ASSERT_EQ(boxes->boxes.size(), 2u);
+    EXPECT_EQ(boxes->boxes[1].Message, expected);
+    EXPECT_EQ(boxes->boxes[1].Icon, MessageBoxIcon::Error);
+    EXPECT_EQ(fixture::FileBytes(db), before);
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu").count(20), 1u);
     EXPECT_TRUE(fixture::BackupFiles(Folder()).empty());
 }
 

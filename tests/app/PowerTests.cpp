@@ -28,6 +28,7 @@
 #include "Models/Hardware/HardwareInfoSnapshot.h"
 #include "PowerStandIn.h"
 #include "ViewModels/PowerViewModel.h"
+#include "i18n/Localizer.h"
 #include "Views/PowerView.h"
 #include "velquist/core/Models/Inventory.h"
 #include "velquist/core/Services/Logging.h"
@@ -568,6 +569,101 @@ TEST_F(PowerTest, SizeBoxesTakeNumbersAndKeepTheirValueOnOtherText) {
     EXPECT_EQ(PowerViewModel::SizeText(0), QStringLiteral("0"));
 }
 
+// Puts the culture of the texts back to English at the end of a test.
+struct EnglishAtTheEnd {
+    ~EnglishAtTheEnd() { velquist::i18n::Localizer::Current()->SetCulture("en-US"); }
+};
+
+TEST(PowerSizeText, ReadsTextWithTheSeparatorsOfTheCulture) {
+    struct Case {
+        const char* Culture;
+        const char* Text;
+        std::optional<double> Size;
+    };
+    const std::optional<double> refused;
+    const std::vector<Case> cases{
+        {"en-US", "24,576", 24576},
+        {"en-US", "24.576", 24.576},
+        {"en-US", " 1,234,567.5 ", 1234567.5},
+        {"en-US", "1.234.567,5", refused},
+        {"en-US", "12,5", refused},
+        {"de-DE", "24,576", 24.576},
+        {"de-DE", "24.576", 24576},
+        {"de-DE", " 1.234.567,5 ", 1234567.5},
+        {"de-DE", "1,234,567.5", refused},
+        {"de-DE", "1.2", refused},
+        {"zh-CN", "24,576", 24576},
+        {"zh-CN", "24.576", 24.576},
+        {"zh-CN", "40960.5", 40960.5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PowerViewModel::ReadSizeText(QString::fromUtf8(c.Text), QLocale(QString::fromLatin1(c.Culture))),
+                  c.Size)
+            << c.Culture << " " << c.Text;
+    }
+    // Refused in every culture: beyond what the registry entry holds, below
+    // zero, endless, no number.
+    for (const char* culture : {"en-US", "de-DE", "zh-CN"}) {
+        const QLocale locale(QString::fromLatin1(culture));
+        EXPECT_EQ(PowerViewModel::ReadSizeText(QStringLiteral("4294967295"), locale), 4294967295.0) << culture;
+        const QString grouped = locale.toString(4294967296.0, 'f', 0);
+        for (const QString& text :
+             {grouped, QStringLiteral("4294967296"), QStringLiteral("4294967295") + locale.decimalPoint() + "5",
+              QStringLiteral("1e10"), QStringLiteral("-5"), QStringLiteral("-0.5"), QStringLiteral("inf"),
+              QStringLiteral("-inf"), QStringLiteral("nan"), QStringLiteral("abc"), QStringLiteral("")}) {
+            EXPECT_EQ(PowerViewModel::ReadSizeText(text, locale), refused) << culture << " " << text.toStdString();
+        }
+    }
+}
+
+TEST(PowerSizeText, WhatABoxShowsReadsBackAsTheSameSize) {
+    struct Case {
+        const char* Culture;
+        double Size;
+        const char* Shown;
+    };
+    const std::vector<Case> cases{
+        {"en-US", 24576, "24576"},
+        {"en-US", 16.2 * 1024 * 1.5, "24883.2"},
+        {"en-US", 0.125, "0.13"},
+        {"en-US", 4294967295, "4294967295"},
+        {"de-DE", 24576, "24576"},
+        {"de-DE", 16.2 * 1024 * 1.5, "24883,2"},
+        {"de-DE", 1234.5, "1234,5"},
+        {"de-DE", 4294967295, "4294967295"},
+        {"zh-CN", 16.2 * 1024 * 1.5, "24883.2"},
+        {"zh-CN", 40960.25, "40960.25"},
+        {"zh-CN", -0.001, "0"},
+    };
+    for (const Case& c : cases) {
+        const QLocale locale(QString::fromLatin1(c.Culture));
+        const QString shown = PowerViewModel::SizeText(c.Size, locale);
+        EXPECT_EQ(shown, QString::fromLatin1(c.Shown)) << c.Culture << " " << c.Size;
+        const std::optional<double> read = PowerViewModel::ReadSizeText(shown, locale);
+        ASSERT_TRUE(read) << c.Culture << " " << shown.toStdString();
+        EXPECT_EQ(*read, std::round(c.Size * 100) / 100 + 0.0) << c.Culture << " " << shown.toStdString();
+        EXPECT_EQ(PowerViewModel::SizeText(*read, locale), shown) << c.Culture;
+    }
+}
+
+TEST_F(PowerTest, SizeBoxesFollowTheCultureOfTheTexts) {
+    const EnglishAtTheEnd english;
+    auto vm = Load();
+    ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture("de-DE"));
+    EXPECT_TRUE(vm->SetRecommendVirtualMemoryMaximumSizeText(QStringLiteral("24,576")));
+    EXPECT_EQ(vm->RecommendVirtualMemoryMaximumSize(), 24.576);
+    EXPECT_EQ(PowerViewModel::SizeText(vm->RecommendVirtualMemoryMaximumSize()), QStringLiteral("24,58"));
+    EXPECT_TRUE(vm->SetRecommendVirtualMemoryMaximumSizeText(QStringLiteral("24.576")));
+    EXPECT_EQ(vm->RecommendVirtualMemoryMaximumSize(), 24576);
+    EXPECT_FALSE(vm->SetRecommendVirtualMemoryMaximumSizeText(QStringLiteral("4.294.967.296")));
+    EXPECT_EQ(vm->RecommendVirtualMemoryMaximumSize(), 24576);
+
+    ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture("zh-CN"));
+    EXPECT_TRUE(vm->SetRecommendVirtualMemoryMaximumSizeText(QStringLiteral("24,576.5")));
+    EXPECT_EQ(vm->RecommendVirtualMemoryMaximumSize(), 24576.5);
+    EXPECT_EQ(PowerViewModel::SizeText(vm->RecommendVirtualMemoryMaximumSize()), QStringLiteral("24576.5"));
+}
+
 TEST_F(PowerTest, SizesCountAsUnchangedWhenEqualOrBothNaN) {
     auto vm = Load();
     QSignalSpy changed(vm.get(), &PowerViewModel::RecommendVirtualMemoryInitialSizeChanged);
@@ -706,6 +802,25 @@ TEST_F(PowerViewTest, TheLoadingLayerThenTheStatesRead) {
     EXPECT_EQ(Find("DisableSleepSwitch")->property("text").toString(), QStringLiteral("Disabled"));
     EXPECT_EQ(Find("InitialSizeBox")->property("text").toString(), QStringLiteral("24576"));
     EXPECT_EQ(Find("MaximumSizeBox")->property("text").toString(), QStringLiteral("40960"));
+}
+
+TEST_F(PowerViewTest, TheSizeBoxesShowAndReadTheCultureOfTheTexts) {
+    const EnglishAtTheEnd english;
+    vm = Load({16 * GiB, GiB / 4});
+    view = std::make_unique<velquist::views::PowerView>(engine, vm);
+    view->Item()->setSize({900, 700});
+    QQuickItem* box = Find("InitialSizeBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("24883.2"));
+
+    ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture("de-DE"));
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("24883,2"));
+    EXPECT_EQ(Find("MaximumSizeBox")->property("text").toString(), QStringLiteral("41472"));
+    box->setProperty("text", QStringLiteral("30.000,5"));
+    QMetaObject::invokeMethod(box, "textEdited");
+    EXPECT_EQ(vm->RecommendVirtualMemoryInitialSize(), 30000.5);
+    QMetaObject::invokeMethod(box, "editingFinished");
+    EXPECT_EQ(box->property("text").toString(), QStringLiteral("30000,5"));
 }
 
 TEST_F(PowerViewTest, ASwitchClickAppliesAndABoxKeepsItsValueOnText) {

@@ -285,6 +285,9 @@ TEST_F(YellowPointTest, SwitchingOnCreatesTheMissingFileThenSwitchingOffSetsBoth
     EXPECT_EQ(Key(folder / kCn), "0");
     EXPECT_EQ(Key(folder / kPlain), "0");
     EXPECT_EQ(LastToast(), QStringLiteral("已关闭黄点"));
+    // The created file keeps its line endings: the lone first line feed and CR LF after the others.
+    EXPECT_EQ(Read(folder / kCn),
+              "\n[VAVidedi3V_LOG]\r\nlevel = DEBUG\r\n[VAVidedi3V_DEBUG]\r\nenable_pair_debug=0\r\n");
 }
 
 TEST_F(YellowPointTest, SwitchingOffCreatesNothing) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -45,6 +47,27 @@ std::optional<std::string> ErrorOf(F&& fn) {
         return std::string(e.what());
     }
     return std::nullopt;
+}
+
+// The message of the InvalidDataError fn throws; nothing when it returns or
+// throws something else.
+template <class F>
+std::optional<std::string> InvalidDataOf(F&& fn) {
+    try {
+        fn();
+    } catch (const InvalidDataError& e) {
+        return std::string(e.what());
+    } catch (...) {}
+    return std::nullopt;
+}
+
+// The names of every entry of a folder.
+std::set<std::string> FolderEntries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
 }
 
 class ColorMenuRestoreServiceTest : public ::testing::Test {
@@ -310,6 +333,43 @@ TEST_F(ColorMenuRestoreInterleavedTest, ANodeAddedAfterTheInspectionRollsBackAnd
     EXPECT_EQ(fixture::MenuRows(backups.front(), "qv_toolmenu"), menuBefore);
 }
 
+// The rows after fixture::WideIntermediateIdSql.
+const std::string WideIdMessage = "A menu id in 'qv_toolmenu' is outside the 32-bit range: 4294967316.";
+const Rows WideIdRows{{11, 0},  {12, 0},          {20, 12},         {21, 11},
+                      {25, 20}, {30, 4294967316}, {31, 4294967316}, {4294967316, 11}};
+
+TEST_F(ColorMenuRestoreServiceTest, AnIdBeyond32BitsIsAnErrorAndChangesNothing) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    fixture::ExecuteSql(db, fixture::WideIntermediateIdSql);
+    ASSERT_EQ(fixture::MenuRows(db, "qv_toolmenu"), WideIdRows);
+    const std::string before = fixture::FileBytes(db);
+    const ColorMenuRestoreService service;
+
+    EXPECT_EQ(InvalidDataOf([&] { service.InspectDatabase(db); }), WideIdMessage);
+    EXPECT_EQ(InvalidDataOf([&] { service.Restore(db); }), WideIdMessage);
+    EXPECT_EQ(fixture::FileBytes(db), before);
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu"), WideIdRows);
+    EXPECT_EQ(FolderEntries(_dir.Path()), std::set<std::string>{"menu.db"});
+}
+
+TEST_F(ColorMenuRestoreInterleavedTest, AnIdBeyond32BitsAfterTheInspectionRollsBackAndKeepsTheBackup) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    // The count of intermediate nodes stays, so only the id itself can stop the restore.
+    const auto service = WithWriterAfterInspection(std::chrono::milliseconds(5000), [](const fs::path& file) {
+        fixture::ExecuteSql(file, fixture::WideIntermediateIdSql);
+    });
+    EXPECT_EQ(InvalidDataOf([&] { service.Restore(db); }), WideIdMessage);
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu"), WideIdRows);
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu_default"), (Rows{{11, 0}, {50, 11}, {60, 50}}));
+    EXPECT_EQ(fixture::MigrationRowCount(db), 1);
+    EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+    const auto backups = fixture::BackupFiles(_dir.Path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(fixture::MenuRows(backups.front(), "qv_toolmenu"), WideIdRows);
+}
+
 TEST_F(ColorMenuRestoreInterleavedTest, TheBackupWaitsForAWriterThatLetsGoWithinTheBusyTimeOut) {
     const fs::path db = Db();
     fixture::CreateColorMenuDatabase(db);
@@ -343,6 +403,75 @@ TEST_F(ColorMenuRestoreInterleavedTest, ABackupThatCannotReadFailsAndLeavesNoPar
     writer->Execute("ROLLBACK");
     EXPECT_TRUE(fixture::BackupFiles(_dir.Path()).empty());
     EXPECT_EQ(fixture::FileBytes(db), before);
+}
+
+// A restore in a child process whose files may not grow beyond 64 KiB, on a
+// database of about 300 KiB: the backup copy fails like a full disk when the
+// limit's signal is ignored, and the signal ends the process in the middle of
+// the copy when it is not.
+class ColorMenuRestoreBackupLimitTest : public ColorMenuRestoreServiceTest {
+protected:
+    void SetUp() override {
+        fixture::CreateColorMenuDatabase(Db());
+        fixture::ExecuteSql(Db(), "CREATE TABLE padding (data BLOB);"
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                  "INSERT INTO padding SELECT randomblob(1000) FROM n;");
+        ASSERT_GT(fs::file_size(Db()), 4 * FileSizeLimit);
+        _before = fixture::FileBytes(Db());
+    }
+
+    // The child's wait status.
+    int RestoreInLimitedChild(bool ignoreLimitSignal) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            const rlimit limit{FileSizeLimit, FileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, ignoreLimitSignal ? SIG_IGN : SIG_DFL);
+            try {
+                ColorMenuRestoreService().Restore(Db());
+            } catch (const SqliteError&) {
+                ::_exit(1);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        return status;
+    }
+
+    static constexpr rlim_t FileSizeLimit = 64 * 1024;
+    std::string _before;
+};
+
+TEST_F(ColorMenuRestoreBackupLimitTest, ABackupThatFailsLeavesNoFileBehind) {
+    const int status = RestoreInLimitedChild(true);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the restore did not fail with SQLite's error";
+    // No backup, no partial copy, no journal of either.
+    EXPECT_EQ(FolderEntries(_dir.Path()), std::set<std::string>{"menu.db"});
+    EXPECT_EQ(fixture::FileBytes(Db()), _before);
+}
+
+TEST_F(ColorMenuRestoreBackupLimitTest, ABackupCutShortByTheEndOfTheProcessIsNotNamedLikeAFinishedOne) {
+    const int status = RestoreInLimitedChild(false);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    for (const std::string& name : FolderEntries(_dir.Path())) {
+        if (name == "menu.db") continue;
+        EXPECT_NE(name.find(std::string(ColorMenuRestoreService::PartialBackupSuffix)), std::string::npos) << name;
+    }
+    EXPECT_EQ(fixture::FileBytes(Db()), _before);
+
+    // The next restore writes a finished backup of its own beside what was left.
+    const ColorMenuRestoreResult result = ColorMenuRestoreService().Restore(Db());
+    EXPECT_TRUE(result.Changed);
+    EXPECT_EQ(fs::path(result.BackupPath).extension(), ".db");
+    EXPECT_EQ(fixture::IntegrityCheck(result.BackupPath), "ok");
+    EXPECT_EQ(fixture::MigrationRowCount(result.BackupPath), 1);
 }
 
 // What the path check makes of a file name (the file is a fixture database

@@ -31,6 +31,15 @@ INSERT INTO qv_toolmenu VALUES (11, 0, 'colour'), (12, 0, 'shape'), (20, 11, 'gr
 INSERT INTO qv_toolmenu_default VALUES (11, 0, 'colour'), (50, 11, 'group'), (60, 50, 'white');
 )sql";
 
+// Run on the fixture: intermediate node 20 of "qv_toolmenu" takes an id that
+// needs more than 32 bits, 4294967316, which cut to 32 bits is 20 again, and an
+// entry 20 outside the colour menu appears with a child of its own. Still two
+// intermediate nodes and three children.
+inline constexpr const char* WideIntermediateIdSql =
+    "UPDATE qv_toolmenu SET id = 4294967316 WHERE id = 20;"
+    "UPDATE qv_toolmenu SET parentid = 4294967316 WHERE parentid = 20;"
+    "INSERT INTO qv_toolmenu VALUES (20, 12, 'square'), (25, 20, 'small');";
+
 inline void ExecuteSql(const std::filesystem::path& database, const std::string& sql) {
     utils::sqlite::Connection connection(database, utils::sqlite::OpenMode::ReadWriteCreate);
     connection.Execute(sql.c_str());

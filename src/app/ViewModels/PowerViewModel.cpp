@@ -10,6 +10,7 @@
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Threading/Background.h"
 #include "Threading/CommandGuard.h"
+#include "i18n/Localization.h"
 #include "velquist/platform/Registry.h"
 
 namespace velquist::viewmodels {
@@ -214,11 +215,9 @@ void PowerViewModel::SetVirtualMemorySet(bool value) {
 }
 
 bool PowerViewModel::SetSizeFromText(const QString& text, void (PowerViewModel::*setter)(double)) {
-    bool ok = false;
-    const double size = text.trimmed().toDouble(&ok);
-    // A page file has no negative or endless size: such text counts as no number.
-    if (!ok || !std::isfinite(size) || size < 0) return false;
-    (this->*setter)(size);
+    const std::optional<double> size = ReadSizeText(text, i18n::UiLocale());
+    if (!size) return false;
+    (this->*setter)(*size);
     return true;
 }
 
@@ -230,12 +229,24 @@ bool PowerViewModel::SetRecommendVirtualMemoryMaximumSizeText(const QString& tex
     return SetSizeFromText(text, &PowerViewModel::SetRecommendVirtualMemoryMaximumSize);
 }
 
-QString PowerViewModel::SizeText(double size) {
-    if (!std::isfinite(size)) return QString::number(size);
-    QString text = QString::number(size, 'f', 2);
-    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+std::optional<double> PowerViewModel::ReadSizeText(const QString& text, const QLocale& locale) {
+    bool ok = false;
+    const double size = locale.toDouble(text.trimmed(), &ok);
+    // A page file has no negative or endless size, and none the registry cannot hold.
+    if (!ok || !std::isfinite(size) || size < 0 || size > MaximumSizeMegabytes) return std::nullopt;
+    return size;
+}
+
+QString PowerViewModel::SizeText(double size, int) { return SizeText(size, i18n::UiLocale()); }
+
+QString PowerViewModel::SizeText(double size, QLocale locale) {
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    if (!std::isfinite(size)) return locale.toString(size);
+    // Two decimals at most, written as the shortest text that reads back as
+    // the rounded number (beyond 1e15 a double has no hundredths to round).
+    double shown = std::abs(size) < 1e15 ? std::round(size * 100) / 100 : size;
+    if (shown == 0) shown = 0; // no "-0"
+    return locale.toString(shown, 'f', QLocale::FloatingPointShortest);
 }
 
 void PowerViewModel::StartStartupRead() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QFuture>
+#include <QLocale>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -97,13 +98,23 @@ public:
     bool VirtualMemorySet() const { return _virtualMemorySet; }
     void SetVirtualMemorySet(bool value);
 
-    // What a size box sends: a number (C notation, white space around it
-    // allowed) replaces the size; other text, and sizes that are not finite or
-    // below zero, leave it as it was. False then.
+    // The largest page-file size in MB that the registry's entry can hold.
+    static constexpr double MaximumSizeMegabytes = 4294967295.0;
+
+    // What a size box sends: a number in the culture of the texts (white space
+    // around it and group separators allowed) replaces the size; other text,
+    // and sizes that are not finite, below zero or above MaximumSizeMegabytes,
+    // leave it as it was. False then.
     Q_INVOKABLE bool SetRecommendVirtualMemoryInitialSizeText(const QString& text);
     Q_INVOKABLE bool SetRecommendVirtualMemoryMaximumSizeText(const QString& text);
-    // A size as its box shows it: at most two decimals, no separators.
-    Q_INVOKABLE static QString SizeText(double size);
+    // A size as its box shows it in the culture of the texts: at most two
+    // decimals, no group separators. `revision` (Localization.revision) only
+    // lets a binding follow a language switch.
+    Q_INVOKABLE static QString SizeText(double size, int revision = 0);
+    // The two rules in a given culture; the text a size is shown as reads back
+    // as that size (rounded to two decimals).
+    static QString SizeText(double size, QLocale locale);
+    static std::optional<double> ReadSizeText(const QString& text, const QLocale& locale);
 
     Q_INVOKABLE void OneClickOptimizationCommand();
     Q_INVOKABLE void PowerPlanHighPerformanceClickCommand();

@@ -274,7 +274,7 @@ Item {
                             PowerSizeField {
                                 objectName: "InitialSizeBox"
                                 Layout.fillWidth: true
-                                shownText: page.viewModel.SizeText(page.viewModel.RecommendVirtualMemoryInitialSize)
+                                shownText: page.viewModel.SizeText(page.viewModel.RecommendVirtualMemoryInitialSize, Localization.revision)
                                 onEdited: text => page.viewModel.SetRecommendVirtualMemoryInitialSizeText(text)
                             }
                         }
@@ -293,7 +293,7 @@ Item {
                             PowerSizeField {
                                 objectName: "MaximumSizeBox"
                                 Layout.fillWidth: true
-                                shownText: page.viewModel.SizeText(page.viewModel.RecommendVirtualMemoryMaximumSize)
+                                shownText: page.viewModel.SizeText(page.viewModel.RecommendVirtualMemoryMaximumSize, Localization.revision)
                                 onEdited: text => page.viewModel.SetRecommendVirtualMemoryMaximumSizeText(text)
                             }
                         }

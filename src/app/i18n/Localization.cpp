@@ -50,6 +50,8 @@ QString FormatText(const QString& format, const QVariantList& arguments) {
     return QString::fromStdString(CompositeFormat(format.toStdString(), converted, numbers));
 }
 
+QLocale UiLocale() { return QLocale(QString::fromStdString(TextLookup::Default().CurrentCulture())); }
+
 Localization* Localization::Instance() {
     static Localization* instance = [] {
         auto* created = new Localization();

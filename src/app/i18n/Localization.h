@@ -2,6 +2,7 @@
 // The views' side of the string tables beside qsTrId(): the composite
 // formatter and a language revision that bindings over C++ texts depend on,
 // so they follow a language switch as qsTrId() bindings do.
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -20,6 +21,10 @@ FormatArgument ToFormatArgument(const QVariant& value);
 
 // Formats with the current formatting culture's separators.
 QString FormatText(const QString& format, const QVariantList& arguments);
+
+// The locale of the culture the texts are shown in (the string tables'
+// current culture), for numbers that the user both reads and types.
+QLocale UiLocale();
 
 class Localization : public QObject {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "velquist/core/Services/ColorMenuRestoreService.h"
 
 #include <ctime>
+#include <limits>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -26,7 +27,26 @@ std::string Utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::int32_t ToInt32(std::int64_t value) { return static_cast<std::int32_t>(value); }
+// A number the database holds where the menu keeps 32-bit values; one out of
+// that range is no menu we know, and cutting it would name another row.
+// describe() names the number in the message.
+template <class Describe>
+std::int32_t ToInt32(std::int64_t value, Describe&& describe) {
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+        throw InvalidDataError(fmt::format("{} is outside the 32-bit range: {}.", describe(), value));
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+// Every file a backup at path may leave: the copy and SQLite's side files.
+void RemoveBackupFiles(const std::filesystem::path& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::filesystem::path file = path;
+        file += suffix;
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+}
 
 std::tm LocalTime(std::time_t time) {
     std::tm local{};
@@ -105,14 +125,14 @@ std::vector<std::int32_t> ColorMenuRestoreService::GetIntermediateNodeIds(Connec
     Statement statement(connection, IntermediateNodeIdsSql(tableName), {{"@rootParentId", RootParentId}});
     std::vector<std::int32_t> ids;
     while (statement.Step()) {
-        ids.push_back(ToInt32(statement.ColumnInt64(0)));
+        ids.push_back(ToInt32(statement.ColumnInt64(0), [&] { return fmt::format("A menu id in '{}'", tableName); }));
     }
     return ids;
 }
 
 std::int32_t ColorMenuRestoreService::GetChildNodeCount(Connection& connection, std::string_view tableName) {
     Statement statement(connection, ChildNodeCountSql(tableName), {{"@rootParentId", RootParentId}});
-    return ToInt32(statement.Scalar());
+    return ToInt32(statement.Scalar(), [&] { return fmt::format("The child count of '{}'", tableName); });
 }
 
 ColorMenuRestoreInspection ColorMenuRestoreService::Inspect(Connection& connection) {
@@ -130,13 +150,14 @@ ColorMenuRestoreInspection ColorMenuRestoreService::Inspect(Connection& connecti
             throw InvalidDataError("Required table '" + std::string(table) + "' was not found.");
         }
     }
-    std::int32_t intermediate = 0;
-    std::int32_t children = 0;
+    std::int64_t intermediate = 0;
+    std::int64_t children = 0;
     for (const std::string_view table : MenuTables) {
-        intermediate += static_cast<std::int32_t>(GetIntermediateNodeIds(connection, table).size());
+        intermediate += static_cast<std::int64_t>(GetIntermediateNodeIds(connection, table).size());
         children += GetChildNodeCount(connection, table);
     }
-    return {intermediate > 0, intermediate, children};
+    return {intermediate > 0, ToInt32(intermediate, [] { return "The number of intermediate nodes"; }),
+            ToInt32(children, [] { return "The number of child nodes"; })};
 }
 
 std::filesystem::path ColorMenuRestoreService::BackupFileName(const std::filesystem::path& databaseFileName,
@@ -162,19 +183,25 @@ std::filesystem::path ColorMenuRestoreService::CreateBackup(Connection& connecti
     }
     const std::filesystem::path backupPath =
         folder / BackupFileName(databasePath.filename(), std::chrono::system_clock::now());
+    // The copy gets its name only when complete: a copy cut short by a failure
+    // or by the end of the process never looks like a finished backup.
+    std::filesystem::path partialPath = backupPath;
+    partialPath += PartialBackupSuffix;
     try {
-        Connection destination(backupPath, OpenMode::ReadWriteCreate, connection.BusyTimeout());
-        utils::sqlite::Backup backup(destination, connection);
-        backup.CopyAll();
+        {
+            Connection destination(partialPath, OpenMode::ReadWriteCreate, connection.BusyTimeout());
+            utils::sqlite::Backup backup(destination, connection);
+            backup.CopyAll();
+        }
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(partialPath, error) ||
+            std::filesystem::file_size(partialPath, error) == 0 || error) {
+            throw IoError(std::string(BackupFailedMessage));
+        }
+        std::filesystem::rename(partialPath, backupPath);
     } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove(backupPath, ignored);
+        RemoveBackupFiles(partialPath);
         throw;
-    }
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(backupPath, error) || std::filesystem::file_size(backupPath, error) == 0 ||
-        error) {
-        throw IoError(std::string(BackupFailedMessage));
     }
     return backupPath;
 }

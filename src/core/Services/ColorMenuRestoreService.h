@@ -74,6 +74,8 @@ public:
     static constexpr std::string_view NoDirectoryMessage = "The database directory could not be determined.";
     static constexpr std::string_view BackupFailedMessage = "The database backup could not be created.";
     static constexpr std::string_view ChangedMessage = "The database changed while the restore operation was running.";
+    // Added to the backup's name while the copy is being written.
+    static constexpr std::string_view PartialBackupSuffix = ".partial";
 
     ColorMenuRestoreService() = default;
     explicit ColorMenuRestoreService(ColorMenuRestoreOptions options) : _options(std::move(options)) {}
@@ -86,10 +88,12 @@ public:
     // The steps, each on a connection the caller owns.
     static ColorMenuRestoreInspection Inspect(utils::sqlite::Connection& connection);
     static bool TableExists(utils::sqlite::Connection& connection, std::string_view tableName);
+    // An id or count beyond the 32-bit range is InvalidDataError.
     static std::vector<std::int32_t> GetIntermediateNodeIds(utils::sqlite::Connection& connection,
                                                             std::string_view tableName);
     static std::int32_t GetChildNodeCount(utils::sqlite::Connection& connection, std::string_view tableName);
-    // Writes the complete copy beside the database; returns its path.
+    // Writes the complete copy beside the database; returns its path. A copy
+    // that fails leaves no file behind.
     static std::filesystem::path CreateBackup(utils::sqlite::Connection& connection,
                                               const std::filesystem::path& databasePath);
     // Throws platform::FileNotFoundError or InvalidDataError.

@@ -1,14 +1,19 @@
 // Our own reader and writer of INI files with the rules of the Windows private
-// profile functions.
+// profile functions. Like them, a write changes the file in place: the same
+// file (links keep seeing it), its other lines byte for byte, its encoding
+// (UTF-16 LE with its byte-order mark, else the bytes as they are).
 #include "velquist/platform/Ini.h"
 
 #include "../shared/IniRules.h"
 #include "../shared/Text.h"
-#include "StandIn.h"
-#include "velquist/platform/Errors.h"
+#include "velquist/platform/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,37 +28,128 @@ using detail::TrimBlanks;
 std::mutex g_iniMutex; // serialises read-modify-write within the process
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 
-struct IniText {
-    std::string Bom;
-    std::string Eol = "\r\n";
-    std::vector<std::string> Lines;
+enum class IniEncoding { Bytes, Utf16Le };
+
+struct IniLine {
+    // The line without its ending: the file's bytes, or UTF-8 for a UTF-16 file.
+    std::string Text;
+    // "\r\n", "\n", or nothing for a last line without one.
+    std::string Ending;
+    // The line's bytes as read, ending included, while it is unchanged (UTF-16
+    // files, where decoding and encoding again could alter them).
+    std::optional<std::string> Original;
 };
 
-IniText Split(const std::string& content) {
-    IniText text;
-    std::string_view rest = content;
-    if (rest.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
-        text.Bom = kUtf8Bom;
-        rest.remove_prefix(kUtf8Bom.size());
+struct IniText {
+    IniEncoding Encoding = IniEncoding::Bytes;
+    std::string Bom;
+    std::vector<IniLine> Lines;
+};
+
+std::string EncodeUtf16Le(std::string_view text) {
+    std::string out;
+    for (const char16_t unit : utf8::ToUtf16(text)) {
+        out += static_cast<char>(unit & 0xFF);
+        out += static_cast<char>(unit >> 8);
     }
-    const auto firstLf = rest.find('\n');
-    if (firstLf != std::string_view::npos && (firstLf == 0 || rest[firstLf - 1] != '\r')) text.Eol = "\n";
+    return out;
+}
+
+void SplitBytes(std::string_view rest, IniText& text) {
     while (!rest.empty()) {
-        auto lf = rest.find('\n');
-        std::string_view line = rest.substr(0, lf);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        text.Lines.emplace_back(line);
-        if (lf == std::string_view::npos) break;
-        rest.remove_prefix(lf + 1);
+        const auto lf = rest.find('\n');
+        IniLine line;
+        if (lf == std::string_view::npos) {
+            line.Text = std::string(rest);
+            rest = {};
+        } else {
+            const bool crlf = lf > 0 && rest[lf - 1] == '\r';
+            line.Text = std::string(rest.substr(0, crlf ? lf - 1 : lf));
+            line.Ending = crlf ? "\r\n" : "\n";
+            rest.remove_prefix(lf + 1);
+        }
+        text.Lines.push_back(std::move(line));
     }
+}
+
+void SplitUtf16Le(std::string_view rest, IniText& text) {
+    std::size_t start = 0;
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
+        const auto unit =
+            static_cast<char16_t>(static_cast<unsigned char>(rest[i]) | (static_cast<unsigned char>(rest[i + 1]) << 8));
+        if (unit != u'\n') {
+            units += unit;
+            continue;
+        }
+        const bool crlf = !units.empty() && units.back() == u'\r';
+        if (crlf) units.pop_back();
+        text.Lines.push_back(
+            {utf8::FromUtf16(units), crlf ? "\r\n" : "\n", std::string(rest.substr(start, i + 2 - start))});
+        units.clear();
+        start = i + 2;
+    }
+    // The last line without an ending (and an odd last byte, kept as it was).
+    if (start < rest.size()) text.Lines.push_back({utf8::FromUtf16(units), "", std::string(rest.substr(start))});
+}
+
+IniText Split(std::string_view content) {
+    IniText text;
+    if (content.substr(0, kUtf16LeBom.size()) == kUtf16LeBom) {
+        text.Encoding = IniEncoding::Utf16Le;
+        text.Bom = kUtf16LeBom;
+        SplitUtf16Le(content.substr(kUtf16LeBom.size()), text);
+        return text;
+    }
+    if (content.substr(0, kUtf8Bom.size()) == kUtf8Bom) {
+        text.Bom = kUtf8Bom;
+        content.remove_prefix(kUtf8Bom.size());
+    }
+    SplitBytes(content, text);
     return text;
 }
 
 std::string Join(const IniText& text) {
     std::string out = text.Bom;
-    for (const auto& line : text.Lines) out += line + text.Eol;
+    for (const auto& line : text.Lines) {
+        if (line.Original) {
+            out += *line.Original;
+        } else if (text.Encoding == IniEncoding::Utf16Le) {
+            out += EncodeUtf16Le(line.Text + line.Ending);
+        } else {
+            out += line.Text + line.Ending;
+        }
+    }
     return out;
+}
+
+// The ending of the lines the write adds at index: that of the nearest line
+// before it that has one, else of the first after it, else CR LF.
+std::string NewLineEnding(const std::vector<IniLine>& lines, std::size_t index) {
+    for (std::size_t i = std::min(index, lines.size()); i-- > 0;)
+        if (!lines[i].Ending.empty()) return lines[i].Ending;
+    for (std::size_t i = index; i < lines.size(); ++i)
+        if (!lines[i].Ending.empty()) return lines[i].Ending;
+    return "\r\n";
+}
+
+// Inserts a new line at index; a last line without an ending before it gets one.
+void InsertLine(IniText& text, std::size_t index, std::string content) {
+    auto& lines = text.Lines;
+    const std::string ending = NewLineEnding(lines, index);
+    if (index > 0 && lines[index - 1].Ending.empty()) {
+        IniLine& before = lines[index - 1];
+        before.Ending = ending;
+        if (before.Original) *before.Original += text.Encoding == IniEncoding::Utf16Le ? EncodeUtf16Le(ending) : ending;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index), IniLine{std::move(content), ending, std::nullopt});
+}
+
+void ReplaceLine(IniLine& line, std::string content) {
+    line.Text = std::move(content);
+    line.Original.reset();
 }
 
 // A section header's name, or nothing when the line is not a header.
@@ -89,13 +185,13 @@ struct Range {
     std::size_t End;
 };
 
-std::vector<Range> FindSections(const std::vector<std::string>& lines, std::string_view name) {
+std::vector<Range> FindSections(const std::vector<IniLine>& lines, std::string_view name) {
     std::vector<Range> found;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        auto header = SectionName(lines[i]);
+        auto header = SectionName(lines[i].Text);
         if (!header || !NamesEqual(*header, name)) continue;
         std::size_t end = i + 1;
-        while (end < lines.size() && !SectionName(lines[end])) ++end;
+        while (end < lines.size() && !SectionName(lines[end].Text)) ++end;
         found.push_back({i, i + 1, end});
         i = end - 1;
     }
@@ -107,6 +203,57 @@ bool Fail(long* lastError, long code) {
     return false;
 }
 
+// An open file descriptor, closed on every way out.
+class FileHandle {
+public:
+    explicit FileHandle(int fd) : _fd(fd) {}
+    ~FileHandle() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    int Get() const { return _fd; }
+
+private:
+    int _fd;
+};
+
+// The whole content from the start of the file; errno on failure.
+int ReadAll(int fd, std::string& content) {
+    content.clear();
+    char buffer[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return 0;
+        content.append(buffer, static_cast<std::size_t>(n));
+        offset += n;
+    }
+}
+
+// Writes content over the file from its start and cuts what is left beyond it;
+// errno on failure.
+int Overwrite(int fd, std::string_view content) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 ? 0 : errno;
+}
+
+// A file whose write permission is off for everyone counts as carrying the
+// read-only attribute (the mapping Wine uses too). We refuse it ourselves, as
+// Windows does, since the system lets the superuser write it anyway.
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
 } // namespace
 
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
@@ -117,11 +264,13 @@ std::string GetProfileString(const std::string& section, const std::string& key,
     if (file.is_absolute()) {
         std::string content;
         bool exists = false;
-        try {
+        {
             std::lock_guard lock(g_iniMutex);
-            exists = standin::ReadFileIfExists(file, content);
-        } catch (const NativeError&) {
-            exists = false; // a read never fails: the default comes back
+            // A read never fails: an unreadable file gives the default.
+            const FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+            struct stat st {};
+            exists =
+                fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && !S_ISDIR(st.st_mode) && ReadAll(fd.Get(), content) == 0;
         }
         if (exists) {
             const IniText text = Split(content);
@@ -129,9 +278,9 @@ std::string GetProfileString(const std::string& section, const std::string& key,
             if (!sections.empty()) {
                 const auto& r = sections.front();
                 for (std::size_t i = r.Begin; i < r.End; ++i) {
-                    auto name = KeyName(text.Lines[i]);
+                    auto name = KeyName(text.Lines[i].Text);
                     if (name && NamesEqual(*name, TrimBlanks(key))) {
-                        result = std::string(KeyValue(text.Lines[i]));
+                        result = std::string(KeyValue(text.Lines[i].Text));
                         found = true;
                         break;
                     }
@@ -156,62 +305,70 @@ bool WriteProfileString(const std::optional<std::string>& section, const std::op
     const std::string_view keyName = key ? TrimBlanks(*key) : std::string_view{};
 
     std::lock_guard lock(g_iniMutex);
-    try {
-        // Write through a link to its target, as the Windows function does.
-        std::error_code ec;
-        const fs::path target = fs::is_symlink(file, ec) ? fs::weakly_canonical(file) : file;
-        std::string content;
-        const bool exists = standin::ReadFileIfExists(target, content);
-        IniText text = Split(content);
-        auto& lines = text.Lines;
-        const auto sections = FindSections(lines, sectionName);
-        bool changed = false;
-
-        if (!key) {
-            for (auto it = sections.rbegin(); it != sections.rend(); ++it)
-                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(it->Header),
-                            lines.begin() + static_cast<std::ptrdiff_t>(it->End));
-            changed = !sections.empty();
-        } else if (!value) {
-            if (!sections.empty()) {
-                const auto& r = sections.front();
-                for (std::size_t i = r.End; i-- > r.Begin;) {
-                    auto name = KeyName(lines[i]);
-                    if (name && NamesEqual(*name, keyName)) {
-                        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-                        changed = true;
-                    }
-                }
-            }
-        } else if (sections.empty()) {
-            lines.push_back("[" + std::string(sectionName) + "]");
-            lines.push_back(std::string(keyName) + "=" + *value);
-            changed = true;
-        } else {
-            const auto& r = sections.front();
-            std::size_t lastContent = r.Header;
-            bool replaced = false;
-            for (std::size_t i = r.Begin; i < r.End && !replaced; ++i) {
-                auto name = KeyName(lines[i]);
-                if (name && NamesEqual(*name, keyName)) {
-                    lines[i] = std::string(*name) + "=" + *value;
-                    replaced = true;
-                }
-                if (!TrimBlanks(lines[i]).empty()) lastContent = i;
-            }
-            if (!replaced)
-                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastContent + 1),
-                             std::string(keyName) + "=" + *value);
-            changed = true;
-        }
-
-        if (changed || (!exists && key && value)) standin::WriteFileAtomically(target, Join(text), false);
-        return true;
-    } catch (const NativeError& e) {
-        return Fail(lastError, e.NativeErrorCode());
-    } catch (const fs::filesystem_error& e) {
-        return Fail(lastError, e.code().value());
+    // Opened for writing first, as the Windows function does: a file that may
+    // not be written fails the call even when nothing would change. A link is
+    // written through to its target.
+    bool exists = true;
+    int opened = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    if (opened < 0 && errno == ENOENT) {
+        exists = false;
+        // Deleting from a file that is not there changes nothing and creates nothing.
+        if (!key || !value) return true;
+        opened = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     }
+    if (opened < 0) return Fail(lastError, errno);
+    const FileHandle fd(opened);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) return Fail(lastError, errno);
+    if (exists && IsReadOnly(st)) return Fail(lastError, EACCES);
+
+    std::string content;
+    if (const int error = ReadAll(fd.Get(), content); error != 0) return Fail(lastError, error);
+    IniText text = Split(content);
+    auto& lines = text.Lines;
+    const auto sections = FindSections(lines, sectionName);
+    bool changed = false;
+
+    if (!key) {
+        for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(it->Header),
+                        lines.begin() + static_cast<std::ptrdiff_t>(it->End));
+        changed = !sections.empty();
+    } else if (!value) {
+        if (!sections.empty()) {
+            const auto& r = sections.front();
+            for (std::size_t i = r.End; i-- > r.Begin;) {
+                auto name = KeyName(lines[i].Text);
+                if (name && NamesEqual(*name, keyName)) {
+                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                    changed = true;
+                }
+            }
+        }
+    } else if (sections.empty()) {
+        InsertLine(text, lines.size(), "[" + std::string(sectionName) + "]");
+        InsertLine(text, lines.size(), std::string(keyName) + "=" + *value);
+        changed = true;
+    } else {
+        const auto& r = sections.front();
+        std::size_t lastContent = r.Header;
+        bool replaced = false;
+        for (std::size_t i = r.Begin; i < r.End && !replaced; ++i) {
+            auto name = KeyName(lines[i].Text);
+            if (name && NamesEqual(*name, keyName)) {
+                ReplaceLine(lines[i], std::string(*name) + "=" + *value);
+                replaced = true;
+            }
+            if (!TrimBlanks(lines[i].Text).empty()) lastContent = i;
+        }
+        if (!replaced) InsertLine(text, lastContent + 1, std::string(keyName) + "=" + *value);
+        changed = true;
+    }
+
+    if (changed || !exists) {
+        if (const int error = Overwrite(fd.Get(), Join(text)); error != 0) return Fail(lastError, error);
+    }
+    return true;
 }
 
 } // namespace velquist::platform

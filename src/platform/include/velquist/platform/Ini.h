@@ -2,7 +2,10 @@
 // The private profile (INI file) functions. On Linux our own reader and writer
 // behave like the Windows ones: section and key names without regard to case,
 // blanks around names and values trimmed, one pair of enclosing quotes removed
-// from a value on reading, other lines and comments kept on writing.
+// from a value on reading, other lines and comments kept on writing. A write
+// changes the file in place; a read-only file fails it (on Linux: a file no one
+// may write). A file with the UTF-16 LE byte-order mark is read and written as
+// UTF-16 LE.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
