@@ -129,10 +129,17 @@ TEST_F(FakeEngineTest, ReadinessProbesFromId1000UntilTheEngineAnswers) {
     ASSERT_EQ(conf.rfind("rpc-secret=", 0), 0u);
     const std::string secret = conf.substr(11, conf.find('\n') - 11);
     EXPECT_EQ(secret.size(), 64u);
+    // The value that proves the engine read this file.
+    const std::string proof = ConfValue(files[0], "peer-agent");
+    EXPECT_EQ(proof.size(), 32u);
+    EXPECT_EQ(proof.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(conf, "rpc-secret=" + secret + "\npeer-agent=" + proof + "\n");
 
     ASSERT_TRUE(WaitUntil([] { return !LiveChildrenNamed("aria2c").empty(); }));
     const std::string commandLine = CommandLineOf(LiveChildrenNamed("aria2c").front());
     EXPECT_EQ(commandLine.find(secret), std::string::npos);
+    EXPECT_EQ(commandLine.find(proof), std::string::npos);
+    EXPECT_EQ(commandLine.find("peer-agent"), std::string::npos);
     EXPECT_EQ(commandLine.find("--rpc-secret"), std::string::npos);
     EXPECT_EQ(commandLine.find("--rpc-allow-origin-all"), std::string::npos);
     for (const std::string& expected : std::vector<std::string>{
@@ -165,6 +172,7 @@ TEST_F(FakeEngineTest, ReadinessProbesFromId1000UntilTheEngineAnswers) {
     EXPECT_EQ(requests[1]["id"], requests[0]["id"].get<int>() + 1);
     for (std::size_t i = 0; i < requests.size(); ++i) {
         EXPECT_EQ(requests[i]["params"], nlohmann::json::array({"token:" + secret}));
+        EXPECT_EQ(requests[i].dump().find(proof), std::string::npos) << "no request of ours carries the proof";
         EXPECT_EQ(server->ContentTypes()[i], "application/json");
         EXPECT_EQ(server->Accepts()[i], "application/json");
     }
@@ -196,6 +204,26 @@ TEST_F(FakeEngineTest, AnythingButOurOwnEngineOnThePortIsRefused) {
          [](const nlohmann::json& req, const std::string& ourConf) -> FakeRpcServer::Answer {
              return {200, *ReadinessReply(req, [&] { return "/elsewhere/" + fs::path(ourConf).filename().string(); })};
          }},
+        // The path of our configuration file is no secret: it stands on the
+        // engine's command line and in a folder anyone can list.
+        {"knows our configuration file from the engine's command line and answers every call",
+         [](const nlohmann::json& req, const std::string&) -> FakeRpcServer::Answer {
+             const std::string method = req.value("method", "");
+             if (method == "aria2.getVersion") return {200, Version(req)};
+             if (method == "aria2.getGlobalOption") return {200, GlobalOptions(req, ConfPathFromProc())};
+             if (method == "aria2.addUri") return {200, Reply(req, "0123456789abcdef")};
+             if (method == "aria2.getFiles") {
+                 return {200,
+                         Reply(req, nlohmann::json::array({{{"path", "/tmp/earlier.exe"}, {"selected", "true"}}}))};
+             }
+             return {200, Status(req, "complete", "100", "100")};
+         }},
+        {"knows our configuration file and reports the secret as the proof",
+         [](const nlohmann::json& req, const std::string& ourConf) -> FakeRpcServer::Answer {
+             if (req.value("method", "") == "aria2.getVersion") return {200, Version(req)};
+             const std::string token = req["params"][0].get<std::string>();
+             return {200, GlobalOptions(req, ourConf, token.substr(6))};
+         }},
         {"global options with an error",
          [](const nlohmann::json& req, const std::string&) -> FakeRpcServer::Answer {
              if (req.value("method", "") == "aria2.getVersion") return {200, Version(req)};
@@ -225,6 +253,7 @@ TEST_F(FakeEngineTest, AnythingButOurOwnEngineOnThePortIsRefused) {
         Aria2RpcDownloader downloader(Engine, Port);
         downloader.StartAria2c(Downloads);
         ourConf = ConfPath();
+        ASSERT_TRUE(WaitUntil([&] { return ConfPathFromProc() == ourConf; }));
         try {
             downloader.WaitForRpcReadyAsync(5s);
             ADD_FAILURE() << "no error";
@@ -423,22 +452,27 @@ TEST_F(FakeEngineTest, AStalePartialIsDeletedBeforeTheUrlIsAdded) {
 }
 
 // When the engine gives up on a partial whose control file records another
-// size than the server's file now has, the partial and its control file go,
-// so the next attempt starts afresh; other failures keep them for a resume.
+// size than the server's file now has, or because the server ignored the
+// range it asked for (error 8), the partial and its control file go, so the
+// next attempt starts afresh; other failures keep them for a resume.
 TEST_F(FakeEngineTest, AnUnresumablePartialIsRemovedWhenTheEngineGivesUp) {
     struct Case {
         const char* name;
         std::optional<std::string> control; // none: the engine wrote no control file
         std::string totalLength;            // in the failing status reply
+        std::string errorCode;
         bool removed;
     };
     const Case cases[] = {
-        {"size changed (big-endian control file)", ControlFile(3000000, 1), "4000000", true},
-        {"size changed (little-endian control file)", ControlFile(3000000, 0), "2000000", true},
-        {"unreadable control file", std::string("\x00\x07junk", 6), "3000000", true},
-        {"same size: a network failure", ControlFile(3000000, 1), "3000000", false},
-        {"size not known", ControlFile(3000000, 1), "0", false},
-        {"no control file", std::nullopt, "4000000", false},
+        {"size changed (big-endian control file)", ControlFile(3000000, 1), "4000000", "1", true},
+        {"size changed (little-endian control file)", ControlFile(3000000, 0), "2000000", "1", true},
+        {"unreadable control file", std::string("\x00\x07junk", 6), "3000000", "1", true},
+        {"same size: a network failure", ControlFile(3000000, 1), "3000000", "1", false},
+        {"same size: the server ignored the range", ControlFile(3000000, 1), "3000000", "8", true},
+        {"size not known", ControlFile(3000000, 1), "0", "1", false},
+        {"size not known: the server ignored the range", ControlFile(3000000, 1), "0", "8", true},
+        {"no control file", std::nullopt, "4000000", "1", false},
+        {"no control file: the server ignored the range", std::nullopt, "3000000", "8", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,7 +487,7 @@ TEST_F(FakeEngineTest, AnUnresumablePartialIsRemovedWhenTheEngineGivesUp) {
             return {200, Reply(req, {{"status", "error"},
                                      {"totalLength", c.totalLength},
                                      {"completedLength", "0"},
-                                     {"errorCode", "1"},
+                                     {"errorCode", c.errorCode},
                                      {"errorMessage", "Download aborted."}})};
         });
         Aria2RpcDownloader downloader(Engine, Port);
@@ -461,7 +495,8 @@ TEST_F(FakeEngineTest, AnUnresumablePartialIsRemovedWhenTheEngineGivesUp) {
         downloader.WaitForRpcReadyAsync(5s);
         const std::string message = MessageOf<platform::InvalidOperationError>(
             [&] { downloader.AddAndMonitorAsync(Request("http://127.0.0.1:1/d.exe", "d.exe"), Ignore, 50ms); });
-        const std::string expected = "Download error (gid=gid1) errorCode=1 message=Download aborted.";
+        const std::string expected =
+            "Download error (gid=gid1) errorCode=" + c.errorCode + " message=Download aborted.";
         if (c.removed) {
             EXPECT_EQ(message, expected + " (the partial file could not be resumed and was removed; the next attempt"
                                           " starts afresh)");
@@ -530,7 +565,20 @@ TEST_F(FakeEngineTest, OnlyTheReportedOutputIsMovedIntoPlace) {
              WriteFile(Downloads / "y.1.downloading", "the engine's bytes");
              return files(req, {entry(Downloads / "y.1.downloading")});
          },
-         "moved: the engine's bytes"},
+         "Download complete (gid=gid1), but the engine reports another file than y.downloading: y.1.downloading."},
+        {"an earlier download in the folder",
+         [&](const nlohmann::json& req) {
+             WriteFile(Downloads / "y.downloading", "not the output");
+             WriteFile(Downloads / "setup.exe", "an earlier download");
+             return files(req, {entry(Downloads / "setup.exe")});
+         },
+         "Download complete (gid=gid1), but the engine reports another file than y.downloading: setup.exe."},
+        {"the final name itself",
+         [&](const nlohmann::json& req) {
+             WriteFile(Downloads / "y", "an old download");
+             return files(req, {entry(Downloads / "y")});
+         },
+         "Download complete (gid=gid1), but the engine reports another file than y.downloading: y."},
         {"an unselected entry first",
          [&](const nlohmann::json& req) {
              WriteFile(Downloads / "y.downloading", "the engine's bytes");
@@ -578,6 +626,9 @@ TEST_F(FakeEngineTest, OnlyTheReportedOutputIsMovedIntoPlace) {
             EXPECT_NE(ReadFile(Downloads / "y"), "elsewhere");
         }
         EXPECT_EQ(result, c.result);
+        if (fs::exists(Downloads / "setup.exe")) {
+            EXPECT_EQ(ReadFile(Downloads / "setup.exe"), "an earlier download");
+        }
         downloader.Dispose();
         fs::remove_all(Downloads);
     }

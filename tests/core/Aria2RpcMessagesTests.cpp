@@ -303,18 +303,22 @@ TEST(Aria2RpcMessagesTests, GlobalOptionAndFilesBodies) {
 }
 
 TEST(Aria2RpcMessagesTests, ReadsTheConfigurationFileOfTheGlobalOptions) {
-    // The engine answers with every option as a string; only "conf-path" is read.
+    // The engine answers with every option as a string; only "conf-path" and "peer-agent" are read.
     const auto reply = Aria2JsonContext::ReadGlobalOptionReply(
         R"({"id":1001,"jsonrpc":"2.0","result":{"allow-overwrite":"false","conf-path":"\/tmp\/velquist-aria2c-0123.conf",)"
-        R"("dir":"\/tmp","max-connection-per-server":"4"}})");
+        R"("dir":"\/tmp","max-connection-per-server":"4","peer-agent":"5f0e","peer-id-prefix":"A2-1-36-0-"}})");
     ASSERT_TRUE(reply && reply->Result);
     EXPECT_EQ(reply->Id, 1001);
     EXPECT_EQ(reply->Result->ConfPath, "/tmp/velquist-aria2c-0123.conf");
+    EXPECT_EQ(reply->Result->PeerAgent, "5f0e");
 
-    const auto without = Aria2JsonContext::ReadGlobalOptionReply(R"({"result":{"dir":"\/tmp","Conf-Path":"x"}})");
+    const auto without =
+        Aria2JsonContext::ReadGlobalOptionReply(R"({"result":{"dir":"\/tmp","Conf-Path":"x","Peer-Agent":"y"}})");
     ASSERT_TRUE(without && without->Result);
     EXPECT_EQ(without->Result->ConfPath, std::nullopt);
+    EXPECT_EQ(without->Result->PeerAgent, std::nullopt);
     EXPECT_THROW(Aria2JsonContext::ReadGlobalOptionReply(R"({"result":{"conf-path":7}})"), JsonRpcParseError);
+    EXPECT_THROW(Aria2JsonContext::ReadGlobalOptionReply(R"({"result":{"peer-agent":[]}})"), JsonRpcParseError);
     EXPECT_THROW(Aria2JsonContext::ReadGlobalOptionReply(R"({"result":"OK"})"), JsonRpcParseError);
 }
 

@@ -278,18 +278,49 @@ inline std::string Version(const nlohmann::json& request) {
     return Reply(request, {{"version", "1.36.0"}, {"enabledFeatures", {"HTTPS"}}});
 }
 
-inline std::string GlobalOptions(const nlohmann::json& request, const std::string& confPath) {
-    return Reply(request, {{"conf-path", confPath}, {"dir", "/tmp"}, {"rpc-listen-port", "6800"}});
+// "aria2/1.36.0" is the engine's own peer agent when no configuration sets one.
+inline std::string GlobalOptions(const nlohmann::json& request, const std::string& confPath,
+                                 const std::string& peerAgent = "aria2/1.36.0") {
+    return Reply(request,
+                 {{"conf-path", confPath}, {"dir", "/tmp"}, {"peer-agent", peerAgent}, {"rpc-listen-port", "6800"}});
+}
+
+// The value of `key` in an engine configuration file ("key=value" lines), or
+// "" when the file cannot be read or has no such line.
+inline std::string ConfValue(const fs::path& confFile, const std::string& key) {
+    std::ifstream in(confFile);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "";
 }
 
 // The answers of an engine to the readiness wait: getVersion, and
-// getGlobalOption with the configuration file `confPath` gives.
+// getGlobalOption with the configuration file `confPath` gives and the peer
+// agent that file sets, as the engine that read it reports them.
 inline std::optional<std::string> ReadinessReply(const nlohmann::json& request,
                                                  const std::function<std::string()>& confPath) {
     const std::string method = request.value("method", "");
     if (method == "aria2.getVersion") return Version(request);
-    if (method == "aria2.getGlobalOption") return GlobalOptions(request, confPath());
+    if (method == "aria2.getGlobalOption") {
+        const std::string path = confPath();
+        return GlobalOptions(request, path, ConfValue(path, "peer-agent"));
+    }
     return std::nullopt;
+}
+
+// The configuration file on the command line of a live engine of this test,
+// as any local user can read it from /proc; "" when there is none.
+inline std::string ConfPathFromProc() {
+    for (const int pid : LiveChildrenNamed("aria2c")) {
+        std::istringstream words(CommandLineOf(pid));
+        std::string word;
+        while (words >> word) {
+            if (word.rfind("--conf-path=", 0) == 0) return word.substr(12);
+        }
+    }
+    return "";
 }
 
 // The start of an aria2 control file (".aria2") that records `total` bytes;
@@ -344,10 +375,12 @@ public:
     }
 
     // A file whose content and pace can change between downloads: served
-    // slowly (`chunk` bytes every `pause`) when `chunk` is not 0.
+    // slowly (`chunk` bytes every `pause`) when `chunk` is not 0. Without
+    // `answersRanges` every request gets status 200 and the whole file, as
+    // from a server that ignores Range.
     void ServeFile(const std::string& path, std::string content, std::size_t chunk = 0,
-                   std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
-        auto entry = std::make_shared<const Served>(Served{std::move(content), chunk, pause});
+                   std::chrono::milliseconds pause = std::chrono::milliseconds(0), bool answersRanges = true) {
+        auto entry = std::make_shared<const Served>(Served{std::move(content), chunk, pause, answersRanges});
         bool registered = false;
         {
             std::lock_guard lock(_mutex);
@@ -362,6 +395,9 @@ public:
                 std::lock_guard lock(_mutex);
                 now = _served[path];
             }
+            // cpp-httplib answers the ranges it parsed itself; without them it
+            // sends status 200 and the whole body.
+            if (!now->AnswersRanges) const_cast<httplib::Request&>(req).ranges.clear();
             res.set_content_provider(now->Content.size(), "application/octet-stream",
                                      [this, now](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                          if (_stopping) return false;
@@ -388,6 +424,14 @@ public:
                     _bytesSent += n;
                     return sink.write(shared->data() + offset, n);
                 });
+        });
+    }
+
+    // Answers with a redirect to `target`.
+    void AddRedirect(const std::string& path, const std::string& target) {
+        _server.Get(path, [this, target](const httplib::Request& req, httplib::Response& res) {
+            RecordRange(req);
+            res.set_redirect(target);
         });
     }
 
@@ -425,6 +469,7 @@ private:
         std::string Content;
         std::size_t Chunk;
         std::chrono::milliseconds Pause;
+        bool AnswersRanges;
     };
 
     httplib::Server _server;

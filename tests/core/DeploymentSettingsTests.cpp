@@ -352,8 +352,8 @@ TEST_F(DeploymentSettingsTest, InvalidHostsAreLeftOutOfTheList) {
 }
 
 TEST_F(DeploymentSettingsTest, HostListWithoutValidHostsFallsBack) {
-    for (const nlohmann::json& hosts :
-         {nlohmann::json::array(), nlohmann::json::array({"not a host"}), nlohmann::json("cdn.maker.test")}) {
+    for (const nlohmann::json& hosts : {nlohmann::json::array({"not a host"}), nlohmann::json::array({"com", "test"}),
+                                        nlohmann::json("cdn.maker.test")}) {
         auto json = CustomSettings();
         json["allowedDownloadHosts"] = hosts;
         Write(json);
@@ -362,6 +362,37 @@ TEST_F(DeploymentSettingsTest, HostListWithoutValidHostsFallsBack) {
     const auto lines = Lines();
     EXPECT_THAT(lines, ::testing::Contains(HasSubstr("names no valid host")));
     EXPECT_THAT(lines, ::testing::Contains(HasSubstr("is not a list")));
+}
+
+// Each entry allows its host and every host under it: a name without a dot
+// ("com") would allow whole top-level domains, so only loopback hosts go
+// without one. An empty list allows no download at all.
+TEST_F(DeploymentSettingsTest, AllowedHostEntries) {
+    const auto placeholders = DeploymentSettings().AllowedDownloadHosts();
+    struct Case {
+        nlohmann::json hosts;
+        std::vector<std::string> read;
+        std::size_t errors;
+    };
+    const Case cases[] = {
+        {nlohmann::json::array(), {}, 0},
+        {{"com"}, placeholders, 2},
+        {{"com", "example.com"}, {"example.com"}, 1},
+        {{"example.com"}, {"example.com"}, 0},
+        {{"Download.Example.COM"}, {"Download.Example.COM"}, 0},
+        {{"127.0.0.1", "localhost", "LOCALHOST", "::1"}, {"127.0.0.1", "localhost", "LOCALHOST", "::1"}, 0},
+        {{"127.0.0.1."}, placeholders, 2},
+        {{"intranet", "::2", "10.0.0.1"}, {"10.0.0.1"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hosts.dump());
+        const std::size_t before = Lines().size();
+        auto json = CustomSettings();
+        json["allowedDownloadHosts"] = c.hosts;
+        Write(json);
+        EXPECT_EQ(DeploymentSettings::Load(_file).AllowedDownloadHosts(), c.read);
+        EXPECT_EQ(Lines().size() - before, c.errors) << ::testing::PrintToString(Lines());
+    }
 }
 
 TEST_F(DeploymentSettingsTest, UnreadableFileGivesPlaceholders) {

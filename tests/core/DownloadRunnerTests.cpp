@@ -9,6 +9,7 @@
 #include "ProxyListener.h"
 #include "TestLog.h"
 #include "velquist/core/Utils/Aria2DownloadRunner.h"
+#include "velquist/core/Utils/UrlForLog.h"
 
 using namespace aria2test;
 using velquist::utils::Aria2DownloadRunner;
@@ -180,6 +181,41 @@ TEST(DownloadUrlPolicyTests, HttpsToTheAllowedHostsAndPlainHttpOnlyToANamedLoopb
     EXPECT_NE(Aria2DownloadRunner::RefusalReason("https://cdn.maker.test/a.zip", {}), std::nullopt);
 }
 
+// An entry allows its host and every host under it, so it must name more than
+// a top-level domain; only loopback hosts go without a dot.
+TEST(DownloadUrlPolicyTests, AllowedHostEntries) {
+    struct Case {
+        std::vector<std::string> allowed;
+        const char* url;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {{}, "https://example.com/a.zip", false},
+        {{"com"}, "https://example.com/a.zip", false},
+        {{"com"}, "https://com/a.zip", false},
+        {{"COM", "test"}, "https://cdn.maker.test/a.zip", false},
+        {{"com", "example.com"}, "https://cdn.example.com/a.zip", true},
+        {{"example.com"}, "https://example.com/a.zip", true},
+        {{"Example.COM"}, "https://cdn.example.com/a.zip", true},
+        {{"example.com"}, "https://badexample.com/a.zip", false},
+        {{"example.com."}, "https://cdn.example.com/a.zip", false},
+        {{".example.com"}, "https://cdn.example.com/a.zip", false},
+        {{"127.0.0.1"}, "http://127.0.0.1:8080/a.zip", true},
+        {{"127.0.0.1"}, "https://127.0.0.1/a.zip", true},
+        {{"localhost"}, "http://localhost:8080/a.zip", true},
+        {{"LocalHost"}, "https://localhost/a.zip", true},
+        {{"::1"}, "http://[::1]:8080/a.zip", true},
+        {{"intranet"}, "https://intranet/a.zip", false},
+        {{"1"}, "https://127.0.0.1/a.zip", false},
+    };
+    for (const Case& c : cases) {
+        std::string list;
+        for (const auto& entry : c.allowed) list += "\"" + entry + "\" ";
+        SCOPED_TRACE(list + c.url);
+        EXPECT_EQ(!Aria2DownloadRunner::RefusalReason(c.url, c.allowed).has_value(), c.fetched);
+    }
+}
+
 TEST(DownloadUrlPolicyTests, UrlsAreLoggedWithoutQueryFragmentOrUserInformation) {
     EXPECT_EQ(Aria2DownloadRunner::UrlForLog("https://b.s3.us-east-1.storage.test/Driver/a.zip?X-Amz-Credential=AK"
                                              "&X-Amz-Signature=abc"),
@@ -187,6 +223,29 @@ TEST(DownloadUrlPolicyTests, UrlsAreLoggedWithoutQueryFragmentOrUserInformation)
     EXPECT_EQ(Aria2DownloadRunner::UrlForLog("https://user:pw@cdn.maker.test/a.zip#x"), "https://cdn.maker.test/a.zip");
     EXPECT_EQ(Aria2DownloadRunner::UrlForLog("https://cdn.maker.test/a\nb"), "https://cdn.maker.test/a?b");
     EXPECT_EQ(Aria2DownloadRunner::UrlForLog(std::string(400, 'x')), std::string(300, 'x') + "...");
+}
+
+TEST(DownloadUrlPolicyTests, UrlsInsideATextAreShownWithoutQueryFragmentOrUserInformation) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"CUID#13 - Redirect to https://u:pw@b.s3.us-east-1.storage.test/a.zip?X-Amz-Signature=abc failed. It may "
+         "not be a valid URI.",
+         "CUID#13 - Redirect to https://b.s3.us-east-1.storage.test/a.zip failed. It may not be a valid URI."},
+        {"URI=http://h.test/a?x=1 and URI=ftp://h.test/b#frag\tend", "URI=http://h.test/a and URI=ftp://h.test/b\tend"},
+        {"x(http://h.test/p?sig)\nnext", "x(http://h.test/p\nnext"},
+        {"trailing https://h.test/a?b", "trailing https://h.test/a"},
+        {"://h.test/a?b", "://h.test/a"},
+        {"1http://h.test/?q", "1http://h.test/"},
+        {"Resource not found", "Resource not found"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(velquist::utils::UrlsInTextForLog(c.text), c.shown);
+    }
 }
 
 // A refused URL is a failed transfer (so a backup URL is still tried), with a
@@ -251,71 +310,116 @@ TEST_F(DownloadRunnerTest, TheRpcNeverGoesThroughAProxy) {
     EXPECT_TRUE(proxy.RequestLines().empty());
 }
 
-// The server's file changed size after a run was interrupted: the engine
-// cannot resume the partial and gives up; the partial goes with that failure,
-// and the next attempt fetches the new file whole.
+// After an interrupted run the engine cannot resume the partial when the
+// server's file changed size, or when the server ignores Range and sends the
+// whole file with status 200 (the engine's error 8, "Invalid range header").
+// The partial goes with that failure, and the next attempt fetches the file
+// whole.
 TEST_F(DownloadRunnerTest, APartialThatCannotBeResumedGivesWayToAFreshStart) {
     MakeProgramFolderWithEngine(Program);
     const std::string before = Pattern(3 * 1024 * 1024, 31);
-    const std::string after = Pattern(2 * 1024 * 1024 + 777, 32);
-    Files.ServeFile("/driver.exe", before, 16 * 1024, 50ms);
+    struct Case {
+        const char* name;
+        std::string after;
+        bool answersRanges;
+        const char* errorCode;
+    };
+    const Case cases[] = {
+        {"the file changed size", Pattern(2 * 1024 * 1024 + 777, 32), true, "errorCode="},
+        {"the server ignores Range", before, false, "errorCode=8 "},
+    };
     Options.Request.Url = Files.Url("/driver.exe");
     Options.Request.OutFileName = "driver.exe";
     const fs::path partial = Options.DownloadDir / "driver.exe.downloading";
     const fs::path control = Options.DownloadDir / "driver.exe.downloading.aria2";
-
-    {
-        SCOPED_TRACE("an interrupted run");
-        bool stopped = false;
-        Options.OnProgress = [&](const Aria2Progress& p) {
-            if (!stopped && p.CompletedBytes > 0) {
-                for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGTERM);
-                stopped = true;
-            }
-        };
-        EXPECT_THROW(Aria2DownloadRunner::Run(Options), DownloadTransferError);
-        ASSERT_TRUE(stopped);
-        ASSERT_TRUE(fs::exists(partial));
-        ASSERT_TRUE(fs::exists(control));
-    }
-    Files.ServeFile("/driver.exe", after);
-    Options.OnProgress = [](const Aria2Progress&) {};
-    {
-        SCOPED_TRACE("the engine gives up on the partial");
-        try {
-            Aria2DownloadRunner::Run(Options);
-            ADD_FAILURE() << "no error";
-        } catch (const DownloadTransferError& e) {
-            const std::string message = e.what();
-            EXPECT_EQ(message.rfind("Download error (gid=", 0), 0u) << message;
-            EXPECT_NE(message.find("(the partial file could not be resumed and was removed; the next attempt starts "
-                                   "afresh)"),
-                      std::string::npos)
-                << message;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Files.ServeFile("/driver.exe", before, 16 * 1024, 50ms);
+        {
+            SCOPED_TRACE("an interrupted run");
+            bool stopped = false;
+            Options.OnProgress = [&](const Aria2Progress& p) {
+                if (!stopped && p.CompletedBytes > 0) {
+                    for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGTERM);
+                    stopped = true;
+                }
+            };
+            EXPECT_THROW(Aria2DownloadRunner::Run(Options), DownloadTransferError);
+            ASSERT_TRUE(stopped);
+            ASSERT_TRUE(fs::exists(partial));
+            ASSERT_TRUE(fs::exists(control));
         }
-        EXPECT_FALSE(fs::exists(partial));
-        EXPECT_FALSE(fs::exists(control));
-        EXPECT_FALSE(fs::exists(Options.DownloadDir / "driver.exe"));
-    }
-    {
-        SCOPED_TRACE("the next attempt");
-        EXPECT_NO_THROW(Aria2DownloadRunner::Run(Options));
-        EXPECT_TRUE(ReadFile(Options.DownloadDir / "driver.exe") == after);
+        Files.ServeFile("/driver.exe", c.after, 0, 0ms, c.answersRanges);
+        Options.OnProgress = [](const Aria2Progress&) {};
+        {
+            SCOPED_TRACE("the engine gives up on the partial");
+            try {
+                Aria2DownloadRunner::Run(Options);
+                ADD_FAILURE() << "no error";
+            } catch (const DownloadTransferError& e) {
+                const std::string message = e.what();
+                EXPECT_EQ(message.rfind("Download error (gid=", 0), 0u) << message;
+                EXPECT_NE(message.find(c.errorCode), std::string::npos) << message;
+                EXPECT_NE(message.find("(the partial file could not be resumed and was removed; the next attempt "
+                                       "starts afresh)"),
+                          std::string::npos)
+                    << message;
+            }
+            EXPECT_FALSE(fs::exists(partial));
+            EXPECT_FALSE(fs::exists(control));
+            EXPECT_FALSE(fs::exists(Options.DownloadDir / "driver.exe"));
+        }
+        {
+            SCOPED_TRACE("the next attempt");
+            EXPECT_NO_THROW(Aria2DownloadRunner::Run(Options));
+            EXPECT_TRUE(ReadFile(Options.DownloadDir / "driver.exe") == c.after);
+        }
+        fs::remove(Options.DownloadDir / "driver.exe");
     }
 }
 
+// The engine quotes a redirect target it cannot follow in its error text; the
+// error, which the pages log, shows it without user information and query.
+TEST_F(DownloadRunnerTest, EngineErrorsShowUrlsWithoutTheirQuery) {
+    MakeProgramFolderWithEngine(Program);
+    Files.AddRedirect("/Driver/a.zip", "gopher://user:pw0001@storage.test/Driver/a.zip?X-Amz-Signature=sig0001#f");
+    Options.Request.Url = Files.Url("/Driver/a.zip");
+    Options.Request.OutFileName = "a.zip";
+    try {
+        Aria2DownloadRunner::Run(Options);
+        ADD_FAILURE() << "no error";
+    } catch (const DownloadTransferError& e) {
+        for (const std::string message : {std::string(e.what()), NestedMessage(e)}) {
+            EXPECT_NE(message.find("Redirect to gopher://storage.test/Driver/a.zip failed."), std::string::npos)
+                << message;
+            EXPECT_EQ(message.find("sig0001"), std::string::npos) << message;
+            EXPECT_EQ(message.find("pw0001"), std::string::npos) << message;
+        }
+    }
+    EXPECT_FALSE(fs::exists(Options.DownloadDir / "a.zip"));
+}
+
 // A responder on the port that answers every call as an engine would is not
-// our engine: the runner stops before adding anything, and the failure is
-// the engine's (no backup URL would fare better on that port).
+// our engine, even when it names our configuration file (it finds it in the
+// temporary folder, which anyone can list): the runner stops before adding
+// anything, and the failure is the engine's (no backup URL would fare better
+// on that port).
 TEST_F(DownloadRunnerTest, AResponderThatAnswersEverythingGetsNothing) {
     MakeProgramFolderWithEngine(Program);
     Files.AddFile("/a.zip", Pattern(1024));
-    FakeRpcServer responder(Options.RpcPort, [](const nlohmann::json& req) -> FakeRpcServer::Answer {
+    WriteFile(Options.DownloadDir / "earlier.exe", "an earlier download");
+    FakeRpcServer responder(Options.RpcPort, [this](const nlohmann::json& req) -> FakeRpcServer::Answer {
         const std::string method = req.value("method", "");
         if (method == "aria2.getVersion") return {200, Version(req)};
-        if (method == "aria2.getGlobalOption") return {200, GlobalOptions(req, "/root/.aria2/aria2.conf")};
+        if (method == "aria2.getGlobalOption") {
+            const auto files = SecretFiles();
+            return {200, GlobalOptions(req, files.empty() ? "/root/.aria2/aria2.conf" : files.front().string())};
+        }
         if (method == "aria2.addUri") return {200, Reply(req, "0123456789abcdef")};
-        if (method == "aria2.getFiles") return {200, Reply(req, nlohmann::json::array())};
+        if (method == "aria2.getFiles") {
+            return {200, Reply(req, nlohmann::json::array({{{"path", (Options.DownloadDir / "earlier.exe").string()},
+                                                            {"selected", "true"}}}))};
+        }
         return {200, Status(req, "complete", "1024", "1024")};
     });
     Options.Request.Url = Files.Url("/a.zip?X-Amz-Signature=abc");
@@ -328,4 +432,5 @@ TEST_F(DownloadRunnerTest, AResponderThatAnswersEverythingGetsNothing) {
     }
     EXPECT_TRUE(Events.empty());
     EXPECT_FALSE(fs::exists(Options.DownloadDir / "a.zip"));
+    EXPECT_EQ(ReadFile(Options.DownloadDir / "earlier.exe"), "an earlier download");
 }

@@ -283,16 +283,17 @@ private:
         std::vector<std::string> hosts;
         std::size_t index = 0;
         for (const Json& entry : *found) {
-            if (entry.is_string() && utils::NetworkUtils::IsHostName(entry.get_ref<const std::string&>())) {
+            if (entry.is_string() && utils::NetworkUtils::IsAllowedHostEntry(entry.get_ref<const std::string&>())) {
                 hosts.push_back(entry.get<std::string>());
             } else {
                 _logger->Error("Deployment settings file {Path}: entry {Index} of \"allowedDownloadHosts\" is not a "
-                               "host name; it is left out.",
+                               "host name with a dot or a loopback host; it is left out.",
                                _file, index);
             }
             ++index;
         }
-        if (hosts.empty()) {
+        // An empty list is a choice: no download is allowed.
+        if (hosts.empty() && !found->empty()) {
             _logger->Error("Deployment settings file {Path}: \"allowedDownloadHosts\" names no valid host; using the "
                            "placeholders.",
                            _file);

@@ -65,7 +65,9 @@ public:
     // The download engine's RPC token: an ASCII word without blanks or quotes.
     const std::string& DownloadEngineToken() const { return _downloadEngineToken; }
 
-    // The hosts that downloads may come from.
+    // The hosts that downloads may come from (and their sub-domains): host names
+    // with at least one dot, or loopback hosts. An empty list in the file allows
+    // none; a list without one valid entry gives the placeholders.
     const std::vector<std::string>& AllowedDownloadHosts() const { return _allowedDownloadHosts; }
 
 private:

@@ -10,6 +10,7 @@
 
 #include "velquist/core/Services/Logging.h"
 #include "velquist/core/Utils/TextEncoding.h"
+#include "velquist/core/Utils/UrlForLog.h"
 
 namespace velquist::utils {
 namespace {
@@ -23,23 +24,6 @@ std::string Lower(std::string_view text) {
 
 bool IsDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool IsLoopbackHost(std::string_view host) {
-    if (host == "localhost" || host == "::1") return true;
-    // 127.0.0.0/8 in dotted decimal.
-    int parts = 0;
-    std::size_t start = 0;
-    while (start <= host.size()) {
-        const std::size_t dot = host.find('.', start);
-        const std::string_view part = host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
-        if (!IsDigits(part) || part.size() > 3 || std::stoi(std::string(part)) > 255) return false;
-        if (parts == 0 && part != "127") return false;
-        ++parts;
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-    return parts == 4;
 }
 
 struct UrlParts {
@@ -109,13 +93,14 @@ std::optional<std::string> Aria2DownloadRunner::RefusalReason(std::string_view u
 
     const auto named = [&](bool allowSubdomains) {
         return std::any_of(allowedHosts.begin(), allowedHosts.end(), [&](const std::string& entry) {
-            if (text::IsBlank(entry)) return false;
+            // "com" would allow every host under it.
+            if (!NetworkUtils::IsAllowedHostEntry(entry)) return false;
             const std::string allowed = Lower(entry);
             return host == allowed || (allowSubdomains && host.ends_with("." + allowed));
         });
     };
     if (parts->Scheme == "http") {
-        if (!IsLoopbackHost(host) || !named(false)) {
+        if (!NetworkUtils::IsLoopbackHost(host) || !named(false)) {
             return "plain http is only allowed to a loopback host of the allowed download hosts";
         }
         return std::nullopt;
@@ -124,32 +109,7 @@ std::optional<std::string> Aria2DownloadRunner::RefusalReason(std::string_view u
     return std::nullopt;
 }
 
-std::string Aria2DownloadRunner::UrlForLog(std::string_view url) {
-    std::string out;
-    const std::size_t cut = url.find_first_of("?#");
-    std::string_view kept = url.substr(0, cut);
-    // Drop "user:password@" from the authority.
-    const std::size_t schemeEnd = kept.find("://");
-    if (schemeEnd != std::string_view::npos) {
-        const std::size_t authorityStart = schemeEnd + 3;
-        const std::size_t authorityEnd = kept.find('/', authorityStart);
-        const std::string_view authority =
-            kept.substr(authorityStart, authorityEnd == std::string_view::npos ? std::string_view::npos
-                                                                               : authorityEnd - authorityStart);
-        const std::size_t at = authority.rfind('@');
-        if (at != std::string_view::npos) {
-            out = std::string(kept.substr(0, authorityStart)) + std::string(kept.substr(authorityStart + at + 1));
-            kept = out;
-        }
-    }
-    std::string shown(kept.substr(0, 300));
-    for (char& c : shown) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) c = '?';
-    }
-    if (kept.size() > 300) shown += "...";
-    return shown;
-}
+std::string Aria2DownloadRunner::UrlForLog(std::string_view url) { return utils::UrlForLog(url); }
 
 std::string Aria2DownloadRunner::Run(const DownloadRunOptions& options, std::stop_token ct) {
     if (const auto reason = RefusalReason(options.Request.Url, options.AllowedHosts)) {

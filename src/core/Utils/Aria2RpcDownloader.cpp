@@ -16,6 +16,7 @@
 #include "velquist/core/Services/HttpClient.h"
 #include "velquist/core/Utils/FileNames.h"
 #include "velquist/core/Utils/TextEncoding.h"
+#include "velquist/core/Utils/UrlForLog.h"
 
 namespace velquist::utils {
 
@@ -41,9 +42,13 @@ std::string RandomHex(std::size_t bytes) {
 }
 
 // The engine reads its RPC secret from a configuration file that only this
-// user can read, so the secret never shows on a command line.
-std::filesystem::path WriteSecretFile(const std::string& secret) {
-    const std::string content = "rpc-secret=" + secret + "\n";
+// user can read, so the secret never shows on a command line. The file also
+// sets "peer-agent" (a BitTorrent-only text) to `proof`: the engine reports it
+// through "aria2.getGlobalOption", and nothing else of ours ever sends it, so
+// only the engine that read this file can know it. The secret cannot serve:
+// every request to the port carries it.
+std::filesystem::path WriteSecretFile(const std::string& secret, const std::string& proof) {
+    const std::string content = "rpc-secret=" + secret + "\npeer-agent=" + proof + "\n";
     for (int attempt = 0; attempt < 8; ++attempt) {
         const auto path = platform::TempFolder() / ("velquist-aria2c-" + RandomHex(8) + ".conf");
         std::error_code ignored;
@@ -162,6 +167,14 @@ std::string ExitCodeText(platform::Process& process) {
     return code ? std::to_string(*code) : std::string("?");
 }
 
+// A text of the engine as it may go into our errors, which are logged: the
+// engine quotes URLs (a redirect target with its pre-signed query, say).
+std::string EngineText(std::string_view text) { return UrlsInTextForLog(text); }
+
+// The engine's error code when a server answers a range request with another
+// range or the whole file.
+constexpr std::int64_t InvalidRangeErrorCode = 8;
+
 } // namespace
 
 Aria2PortTakenError::Aria2PortTakenError(int port)
@@ -219,7 +232,8 @@ void Aria2RpcDownloader::StartAria2c(const std::filesystem::path& downloadDir,
 
     RemoveSecretFile();
     const std::string secret = RandomHex(32);
-    const std::filesystem::path secretFile = WriteSecretFile(secret);
+    const std::string proof = RandomHex(16);
+    const std::filesystem::path secretFile = WriteSecretFile(secret, proof);
 
     platform::ProcessStartInfo info;
     info.FileName = _aria2cPath.string();
@@ -251,6 +265,7 @@ void Aria2RpcDownloader::StartAria2c(const std::filesystem::path& downloadDir,
     std::lock_guard lock(_mutex);
     _secretFile = secretFile;
     _confPath = secretFile;
+    _engineProof = proof;
     _rpcSecret = secret;
     _engineConfirmed = false;
     if (!_job) _job = std::make_unique<JobObject>();
@@ -309,18 +324,21 @@ TReply Aria2RpcDownloader::SendAsync(const std::vector<std::uint8_t>& body, std:
 }
 
 // One readiness probe: "aria2.getVersion", and once that is answered,
-// "aria2.getGlobalOption" to compare the configuration file the answering
-// engine was started with against ours. The probe may go out before our
-// engine has bound the port, so any answer that is not our engine's comes
-// from another program on the port. No answer at all (no connection, a time-
-// out, a cancellation) only means "not yet".
+// "aria2.getGlobalOption": the answering engine must report our configuration
+// file and the proof value that stands only inside it. The path alone proves
+// nothing (it is on the engine's command line and in a listable folder). The
+// probe may go out before our engine has bound the port, so any answer that is
+// not our engine's comes from another program on the port. No answer at all
+// (no connection, a time-out, a cancellation) only means "not yet".
 Aria2RpcDownloader::ProbeAnswer Aria2RpcDownloader::Probe(std::int32_t& id, std::stop_token ct) {
     std::string secret;
     std::filesystem::path confPath;
+    std::string proof;
     {
         std::lock_guard lock(_mutex);
         secret = _rpcSecret;
         confPath = _confPath;
+        proof = _engineProof;
     }
     const auto post = [&](const std::vector<std::uint8_t>& body) -> std::optional<services::HttpResponse> {
         try {
@@ -346,11 +364,12 @@ Aria2RpcDownloader::ProbeAnswer Aria2RpcDownloader::Probe(std::int32_t& id, std:
     try {
         const auto reply = Aria2JsonContext::ReadGlobalOptionReply(options->Body);
         if (!options->IsSuccessStatusCode() || !reply || reply->Error || !reply->Result || !reply->Result->ConfPath ||
-            confPath.empty()) {
+            !reply->Result->PeerAgent || confPath.empty() || proof.empty()) {
             return ProbeAnswer::Foreign;
         }
         const auto reported = PathFromUtf8(*reply->Result->ConfPath).lexically_normal();
-        return reported == confPath.lexically_normal() ? ProbeAnswer::OurEngine : ProbeAnswer::Foreign;
+        const bool ours = reported == confPath.lexically_normal() && *reply->Result->PeerAgent == proof;
+        return ours ? ProbeAnswer::OurEngine : ProbeAnswer::Foreign;
     } catch (const JsonRpcParseError&) {
         return ProbeAnswer::Foreign;
     }
@@ -426,7 +445,7 @@ std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& reques
         SendAsync<JsonRpcResponseString>(Aria2RpcMessages::BuildAddUriRequestBytes(1, secret, request), ct,
                                          [](const std::string& b) { return Aria2JsonContext::ReadAddUriReply(b); });
     if (added.Error) {
-        throw InvalidOperationError("aria2.addUri error: " + added.Error->Message.value_or("") + " (" +
+        throw InvalidOperationError("aria2.addUri error: " + EngineText(added.Error->Message.value_or("")) + " (" +
                                     std::to_string(added.Error->Code) + ")");
     }
     if (!added.Result) throw InvalidOperationError("aria2.addUri returned null gid.");
@@ -443,8 +462,8 @@ std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& reques
             Aria2RpcMessages::BuildTellStatusRequestBytes(id++, secret, gid), ct,
             [](const std::string& b) { return Aria2JsonContext::ReadTellStatusReply(b); });
         if (status.Error) {
-            throw InvalidOperationError("aria2.tellStatus error: " + status.Error->Message.value_or("") + " (" +
-                                        std::to_string(status.Error->Code) + ")");
+            throw InvalidOperationError("aria2.tellStatus error: " + EngineText(status.Error->Message.value_or("")) +
+                                        " (" + std::to_string(status.Error->Code) + ")");
         }
 
         onProgress(Aria2RpcMessages::MakeProgress(gid, status.Result));
@@ -452,25 +471,28 @@ std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& reques
         const std::string word = Lower(status.Result ? status.Result->Status.value_or("") : std::string());
         if (word == "complete") {
             if (hasOutFile) {
-                const auto output = ReportedOutput(gid, id++, secret, ct);
-                std::filesystem::rename(output, downloadDir / PathFromUtf8(*request.OutFileName));
+                ConfirmReportedOutput(gid, id++, secret, partial, ct);
+                std::filesystem::rename(partial, downloadDir / PathFromUtf8(*request.OutFileName));
             }
             return gid;
         }
         if (word == "error") {
             const auto& r = *status.Result;
             std::string message = "Download error (gid=" + gid + ") errorCode=" + r.ErrorCode.value_or("?") +
-                                  " message=" + r.ErrorMessage.value_or("?");
+                                  " message=" + EngineText(r.ErrorMessage.value_or("?"));
             if (hasOutFile) {
                 // The engine keeps failing on a partial whose recorded size is not
-                // the server's; only a fresh start gets past it.
+                // the server's, or when the server ignores the range it asks for
+                // to resume (its error 8, "Invalid range header"); only a fresh
+                // start gets past either.
                 std::filesystem::path control = partial;
                 control += ".aria2";
                 std::error_code ec;
                 if (std::filesystem::exists(control, ec)) {
                     const auto recorded = ControlFileTotalLength(control);
                     const std::int64_t remote = Aria2RpcMessages::ParseLong(r.TotalLength);
-                    if (!recorded || (remote > 0 && *recorded != remote)) {
+                    const bool rangeIgnored = Aria2RpcMessages::ParseLong(r.ErrorCode) == InvalidRangeErrorCode;
+                    if (!recorded || (remote > 0 && *recorded != remote) || rangeIgnored) {
                         std::error_code partialError;
                         std::error_code controlError;
                         std::filesystem::remove(partial, partialError);
@@ -491,10 +513,12 @@ std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& reques
     }
 }
 
-// The file the engine wrote the finished download to; it must be a file in the
-// download folder.
-std::filesystem::path Aria2RpcDownloader::ReportedOutput(const std::string& gid, std::int32_t id,
-                                                         const std::string& secret, std::stop_token ct) {
+// The engine must report the file the download was started as (`partial`, its
+// "<name>.downloading" in the download folder) as the finished output, and
+// that file must be there. Any other file, even one in the download folder,
+// holds bytes of another run.
+void Aria2RpcDownloader::ConfirmReportedOutput(const std::string& gid, std::int32_t id, const std::string& secret,
+                                               const std::filesystem::path& partial, std::stop_token ct) {
     std::filesystem::path downloadDir;
     {
         std::lock_guard lock(_mutex);
@@ -504,7 +528,7 @@ std::filesystem::path Aria2RpcDownloader::ReportedOutput(const std::string& gid,
         SendAsync<JsonRpcResponseGetFiles>(Aria2RpcMessages::BuildGetFilesRequestBytes(id, secret, gid), ct,
                                            [](const std::string& b) { return Aria2JsonContext::ReadGetFilesReply(b); });
     if (files.Error) {
-        throw InvalidOperationError("aria2.getFiles error: " + files.Error->Message.value_or("") + " (" +
+        throw InvalidOperationError("aria2.getFiles error: " + EngineText(files.Error->Message.value_or("")) + " (" +
                                     std::to_string(files.Error->Code) + ")");
     }
     std::optional<std::string> reported;
@@ -519,6 +543,11 @@ std::filesystem::path Aria2RpcDownloader::ReportedOutput(const std::string& gid,
         throw InvalidOperationError("Download complete (gid=" + gid + "), but the engine reports no output file.");
     }
     const auto output = PathFromUtf8(*reported);
+    if (output.filename() != partial.filename()) {
+        throw InvalidOperationError("Download complete (gid=" + gid + "), but the engine reports another file than " +
+                                    PathText(partial.filename()) + ": " + EngineText(PathText(output.filename())) +
+                                    ".");
+    }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(output, ec))) {
         throw InvalidOperationError("Download complete (gid=" + gid +
@@ -528,7 +557,6 @@ std::filesystem::path Aria2RpcDownloader::ReportedOutput(const std::string& gid,
         throw InvalidOperationError("Download complete (gid=" + gid +
                                     "), but the engine reports a file outside the download folder.");
     }
-    return output;
 }
 
 void Aria2RpcDownloader::RemoveSecretFile() noexcept {

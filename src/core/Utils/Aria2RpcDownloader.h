@@ -80,7 +80,8 @@ public:
 
     // Probes the engine every 200 ms until it answers, and accepts the answer
     // only from the engine this client started: it must report the private
-    // configuration file of this start. Throws TimeoutError "RPC not ready
+    // configuration file of this start and the random value that only that
+    // file holds. Throws TimeoutError "RPC not ready
     // after hh:mm:ss (port=P).", InvalidOperationError "aria2c exited early
     // with code N.", Aria2PortTakenError when another program answers on the
     // port, or OperationCanceledError.
@@ -95,11 +96,14 @@ public:
     // With an OutFileName: a "<name>.downloading" without its ".aria2" control
     // file holds bytes of unknown origin and is deleted before the URL is
     // added (a partial with its control file is resumed). When the download is
-    // complete, the file the engine reports as its output is renamed to the
-    // name; a complete download without that file fails. When the engine
-    // gives up on a partial whose recorded size no longer matches the
-    // server's file, the partial and its control file are removed so that
-    // the next attempt starts afresh.
+    // complete, the engine must report that "<name>.downloading" as its
+    // output, and it is renamed to the name; a complete download with another
+    // or a missing output file fails. When the engine gives up on a partial
+    // whose recorded size no longer matches the server's file, or because the
+    // server ignored the range asked for to resume it, the partial and its
+    // control file are removed so that the next attempt starts afresh.
+    // URLs in the engine's texts appear in the errors without user
+    // information, query and fragment.
     std::string AddAndMonitorAsync(const DownloadRequest& request, const ProgressCallback& onProgress,
                                    std::chrono::milliseconds pollInterval = DefaultPollInterval,
                                    std::stop_token ct = {});
@@ -117,8 +121,8 @@ private:
     template <typename TReply, typename TRead>
     TReply SendAsync(const std::vector<std::uint8_t>& body, std::stop_token ct, TRead read);
     ProbeAnswer Probe(std::int32_t& id, std::stop_token ct);
-    std::filesystem::path ReportedOutput(const std::string& gid, std::int32_t id, const std::string& secret,
-                                         std::stop_token ct);
+    void ConfirmReportedOutput(const std::string& gid, std::int32_t id, const std::string& secret,
+                               const std::filesystem::path& partial, std::stop_token ct);
     std::string RpcUri() const;
     std::shared_ptr<platform::Process> CurrentProcess();
     void RemoveSecretFile() noexcept;
@@ -138,6 +142,9 @@ private:
     std::filesystem::path _secretFile;
     // Its path stays known: the engine reports it back as "conf-path".
     std::filesystem::path _confPath;
+    // The random value the file gives the engine's "peer-agent": only the
+    // engine that read the file can report it.
+    std::string _engineProof;
     // Set once the readiness wait has confirmed that the engine of the
     // current start answers; nothing is added before.
     bool _engineConfirmed = false;

@@ -207,7 +207,7 @@ private:
             } else if constexpr (std::is_same_v<TResult, GetVersionResult>) {
                 return k == "version";
             } else if constexpr (std::is_same_v<TResult, GlobalOptionResult>) {
-                return k == "conf-path";
+                return k == "conf-path" || k == "peer-agent";
             } else if constexpr (IsFileList<TResult>) {
                 return k == "path" || k == "length" || k == "completedLength" || k == "selected";
             } else {
@@ -256,6 +256,7 @@ private:
 
     bool ResultText(GlobalOptionResult& r, Kind kind, std::string& value, const std::string& k) {
         if (k == "conf-path") return Text(r.ConfPath, kind, value, k);
+        if (k == "peer-agent") return Text(r.PeerAgent, kind, value, k);
         return true;
     }
 

@@ -22,10 +22,13 @@ struct GetVersionResult {
     std::optional<std::string> Version;
 };
 
-// The one global option the client reads back: the configuration file the
-// engine was started with, which tells our own engine from any other.
+// The global options the client reads back to tell its own engine from any
+// other: the configuration file the engine was started with, and the
+// "peer-agent" that file sets to a random value (only BitTorrent peers would
+// see it; our downloads are HTTP(S)).
 struct GlobalOptionResult {
     std::optional<std::string> ConfPath;
+    std::optional<std::string> PeerAgent;
 };
 
 // One file of a download ("aria2.getFiles").
@@ -87,8 +90,8 @@ public:
     static std::vector<std::uint8_t> BuildTellStatusRequestBytes(std::int32_t id, std::string_view secret,
                                                                  std::string_view gid);
     static std::vector<std::uint8_t> BuildGetVersionRequestBytes(std::int32_t id, std::string_view secret);
-    // "aria2.getGlobalOption": confirms, through "conf-path", that the engine
-    // answering is the one this client started.
+    // "aria2.getGlobalOption": confirms, through "conf-path" and "peer-agent",
+    // that the engine answering is the one this client started.
     static std::vector<std::uint8_t> BuildGetGlobalOptionRequestBytes(std::int32_t id, std::string_view secret);
     // "aria2.getFiles": the file the engine wrote a finished download to.
     static std::vector<std::uint8_t> BuildGetFilesRequestBytes(std::int32_t id, std::string_view secret,

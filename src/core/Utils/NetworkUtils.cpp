@@ -50,4 +50,32 @@ bool NetworkUtils::IsHostName(std::string_view host) {
     }
 }
 
+bool NetworkUtils::IsLoopbackHost(std::string_view host) {
+    if (host == "localhost" || host == "::1") return true;
+    // 127.0.0.0/8 in dotted decimal.
+    int parts = 0;
+    std::size_t start = 0;
+    while (start <= host.size()) {
+        const std::size_t dot = host.find('.', start);
+        const std::string_view part = host.substr(start, dot == std::string_view::npos ? host.npos : dot - start);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string_view::npos) {
+            return false;
+        }
+        if (std::stoi(std::string(part)) > 255) return false;
+        if (parts == 0 && part != "127") return false;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    return parts == 4;
+}
+
+bool NetworkUtils::IsAllowedHostEntry(std::string_view entry) {
+    std::string lower(entry);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (IsLoopbackHost(lower)) return true;
+    return IsHostName(lower) && lower.find('.') != std::string::npos;
+}
+
 } // namespace velquist::utils

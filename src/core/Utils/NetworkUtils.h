@@ -29,6 +29,15 @@ public:
     // A DNS host name: dot-separated labels of ASCII letters, digits and inner
     // hyphens (a numeric IPv4 address has this form too).
     static bool IsHostName(std::string_view host);
+
+    // "localhost", "::1" or a dotted IPv4 address in 127.0.0.0/8 (as written, no
+    // other letter case).
+    static bool IsLoopbackHost(std::string_view host);
+
+    // An entry of the deployment's allowed download hosts, any letter case: a
+    // host name with at least one dot, or a loopback host. A name without a dot
+    // ("com") would allow every host under it.
+    static bool IsAllowedHostEntry(std::string_view entry);
 };
 
 } // namespace velquist::utils
