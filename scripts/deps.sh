@@ -12,7 +12,7 @@ linux_pkgs=(
   qml6-module-qtcore qml6-module-qttest qt6-translations-l10n
   libspdlog-dev libfmt-dev nlohmann-json3-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev
   libzip-dev zipcmp zipmerge ziptool libpugixml-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev
-  aria2 unzip sqlite3 xvfb xauth openbox clang-format-14 fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-wqy-microhei
+  aria2 unzip sqlite3 xvfb xauth openbox libx11-dev clang-format-14 fonts-dejavu-core fonts-inter fonts-material-design-icons-iconfont fonts-wqy-microhei
   libgl1-mesa-dri
 )
 windows_pkgs=(g++-mingw-w64-x86-64-posix wine64 wine)

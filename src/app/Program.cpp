@@ -96,11 +96,12 @@ int main(int argc, char** argv) {
         app.Initialize();
         app.OnFrameworkInitializationCompleted();
         app.Run();
+        // A new start may run from here on, while this one winds down.
+        mutex->Release();
         // Nothing may be torn down under a worker that still uses it.
         if (!velquist::threading::StopBackgroundWork(BackgroundStopLimit)) {
             velquist::logging::GetLogger("Program")->Warn(
                 "Background work did not stop in time; ending without teardown");
-            mutex->Release();
             std::_Exit(0);
         }
     } catch (...) {

@@ -2,6 +2,7 @@
 // in the test, a local HTTP server, the real aria2c for the download.
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -270,10 +271,15 @@ TEST_F(AboutUpdateFlowTest, AVerifiedInstallerIsHandedOffAndTheProgramAskedToClo
     Server.Put("/Velquist/Velquist-1.5.0.exe", "older");
     Publish({Item("1.5.0", "/Velquist/Velquist-1.5.0.exe", "older"),
              Item("1.6.0", "/Velquist/Velquist-1.6.0.exe", installer)});
-    // A file of the same name from an earlier attempt is replaced.
+    // A file of the same name from an earlier attempt is replaced; installers
+    // of earlier updates and their partial downloads are removed first.
     const fs::path updates = Program / "Updates";
     fs::create_directories(updates);
     std::ofstream(updates / "1.6.0.exe") << "stale";
+    std::ofstream(updates / "1.5.0.exe") << "an earlier update";
+    std::ofstream(updates / "1.5.5.exe.downloading") << "an earlier partial";
+    std::ofstream(updates / "1.5.5.exe.downloading.aria2") << "its control file";
+    std::ofstream(updates / "notes.txt") << "not an installer";
 
     AboutWindow* about = OpenAbout();
     std::vector<bool> busy;
@@ -285,6 +291,9 @@ TEST_F(AboutUpdateFlowTest, AVerifiedInstallerIsHandedOffAndTheProgramAskedToClo
     ASSERT_EQ(Started.size(), 1u);
     EXPECT_EQ(Started[0].WorkingDirectory, updates);
     EXPECT_EQ(ReadText(updates / "1.6.0.exe"), installer);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(updates)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"1.6.0.exe", "notes.txt", "velquist-update.sh"}));
     EXPECT_NE(ReadText(updates / "velquist-update.sh").find("'" + (updates / "1.6.0.exe").string() + "'"),
               std::string::npos);
     EXPECT_DOUBLE_EQ(aboutViewModel->Progress(), 100.0);

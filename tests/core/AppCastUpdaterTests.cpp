@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <velquist/platform/DetachedProcess.h>
@@ -43,8 +45,10 @@ public:
         // One request per connection, so stopping never waits for an idle one.
         _server.set_keep_alive_max_count(1);
         _server.Get(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(_mutex);
+            std::unique_lock lock(_mutex);
             _requested.push_back(req.path);
+            // A held file answers only when the server stops.
+            _released.wait(lock, [&] { return _stopping || _held.count(req.path) == 0; });
             const auto found = _files.find(req.path);
             if (found == _files.end()) {
                 res.status = 404;
@@ -57,8 +61,17 @@ public:
         aria2test::WaitUntilRunning(_server);
     }
     ~FeedServer() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _released.notify_all();
         _server.stop();
         _thread.join();
+    }
+    void Hold(const std::string& path) {
+        std::lock_guard lock(_mutex);
+        _held.insert(path);
     }
     void Put(const std::string& path, std::string content) {
         std::lock_guard lock(_mutex);
@@ -76,6 +89,9 @@ private:
     std::mutex _mutex;
     std::map<std::string, std::string> _files;
     std::vector<std::string> _requested;
+    std::set<std::string> _held;
+    std::condition_variable _released;
+    bool _stopping = false;
     int _port = 0;
 };
 
@@ -326,6 +342,21 @@ TEST_F(AppCastUpdaterTest, AFeedThatCannotBeReadIsAFailureWithItsReason) {
         << unreachable.FailureReason;
 }
 
+// One limit covers the feed and its signature files together: a signature file
+// that never comes ends the check, and no ".dsa" request starts after it.
+TEST_F(AppCastUpdaterTest, OneTimeLimitCoversTheWholeCheck) {
+    EXPECT_EQ(AppCastUpdaterOptions{}.CheckTimeout, 30s);
+    Publish(Feed({Item("1.5.0")}));
+    Server.Hold("/Velquist/appcast.xml.signature");
+    Options.CheckTimeout = 1s;
+    const auto result = AppCastUpdater(Options).CheckForUpdates();
+    EXPECT_EQ(result.Status, UpdateCheckStatus::Failed);
+    EXPECT_EQ(result.FailureReason, "the update check did not end within 1 s");
+    EXPECT_TRUE(result.Updates.empty());
+    EXPECT_EQ(Server.Requested(),
+              (std::vector<std::string>{"/Velquist/appcast.xml", "/Velquist/appcast.xml.signature"}));
+}
+
 TEST_F(AppCastUpdaterTest, ABlankInstallerLinkIsOfferedAsItStands) {
     auto item = Item("1.5.0");
     item.Url = "";
@@ -366,6 +397,41 @@ TEST_F(AppCastUpdaterTest, AnUnusablePublicKeyFailsEveryCheckAndInstallsNothing)
     }
     EXPECT_TRUE(Started.empty());
     EXPECT_EQ(CloseRequests, 0);
+}
+
+TEST_F(AppCastUpdaterTest, EarlierInstallersLeaveTheUpdatesFolderBeforeANewDownload) {
+    const fs::path updates = AppCastUpdater::UpdatesFolder(Options.ProgramFolder);
+    // Nothing to clear before the first download.
+    AppCastUpdater::RemoveEarlierInstallers(updates, "1.6.0.exe");
+    EXPECT_FALSE(fs::exists(updates));
+
+    platform::CreatePrivateFolder(updates);
+    WriteFile(Dir.Path() / "elsewhere.exe", "not in the folder");
+    struct Entry {
+        std::string Name;
+        bool Stays;
+    };
+    const Entry entries[] = {
+        {"1.4.0.exe", false},
+        {"1.5.0.EXE", false},
+        {"1.6.0.exe", false}, // a complete file of an earlier attempt is downloaded again
+        {"1.5.0.exe.downloading", false},
+        {"1.5.0.exe.downloading.aria2", false},
+        {"1.6.0.exe.downloading", true}, // resumed by the engine
+        {"1.6.0.exe.downloading.aria2", true},
+        {AppCastUpdater::ScriptFileName, true},
+        {"notes.txt", true},
+    };
+    for (const auto& entry : entries) WriteFile(updates / entry.Name, entry.Name);
+    fs::create_directory(updates / "folder.exe");
+    fs::create_symlink(Dir.Path() / "elsewhere.exe", updates / "link.exe");
+
+    AppCastUpdater::RemoveEarlierInstallers(updates, "1.6.0.exe");
+    for (const auto& entry : entries) EXPECT_EQ(fs::exists(updates / entry.Name), entry.Stays) << entry.Name;
+    EXPECT_TRUE(fs::is_directory(updates / "folder.exe"));
+    // The link goes, not what it points to.
+    EXPECT_FALSE(fs::is_symlink(updates / "link.exe"));
+    EXPECT_EQ(ReadFile(Dir.Path() / "elsewhere.exe"), "not in the folder");
 }
 
 TEST_F(AppCastUpdaterTest, TheInstallerIsVerifiedWholeBeforeAnyHandOff) {

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -148,6 +149,37 @@ TEST(DetachedProcessTests, RunsInASessionOfItsOwnWithNullStreamsAndNoInheritedDe
     EXPECT_EQ(standard, 3);
     KillProcess(pid);
     EXPECT_TRUE(WaitUntilGone(pid, 20s));
+}
+
+// A program started with its standard streams closed gets the report pipe on
+// descriptors 0 to 2; the start must still report the program's id.
+TEST(DetachedProcessTests, ReportsTheStartWhenThisProgramsStandardStreamsAreClosed) {
+    TemporaryFolder folder;
+    DetachedStartInfo info;
+    info.FileName = ChildProgram();
+    info.Arguments = {"argsfile", "out.txt", "started"};
+    info.WorkingDirectory = folder.Path();
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(0);
+        ::close(1);
+        ::close(2);
+        int code = 0;
+        try {
+            code = StartDetached(info) > 0 ? 0 : 3;
+        } catch (...) {
+            code = 2;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the start failed; 3: no process id";
+    ASSERT_TRUE(WaitForFile(folder.Path() / "out.txt", 20s));
+    EXPECT_EQ(DecodeArguments(ReadAll(folder.Path() / "out.txt")), (std::vector<std::string>{"started"}));
 }
 
 TEST(PrivateFolderTests, OnlyTheUserMayEnter) {

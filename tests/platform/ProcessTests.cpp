@@ -215,6 +215,50 @@ TEST(ProcessTest, KillingOnlyTheChildLeavesTheGrandchildToItsJob) {
     EXPECT_TRUE(WaitUntilGone(started.GrandchildId, 10s));
 }
 
+// When the program ends, the children that end with it end with their
+// descendants, while a program started through the shell or without
+// EndsWithProgram goes on; such children are refused from then on. Runs in a
+// child process: the end is for the rest of the process's life.
+TEST(ProcessDeathTest, TheProgramsEndEndsTheChildrenThatEndWithIt) {
+    if (velquist::tests::RunningUnderWine()) GTEST_SKIP() << "tree kill is not run under Wine";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto hidden = StartWithGrandchild(nullptr);
+            ShellExecuteInfo shell;
+            shell.File = ChildProgram();
+            shell.Arguments = "sleep 60000";
+            shell.Hidden = true;
+            auto installer = ShellExecute(shell);
+            ProcessStartInfo own = Child({"sleep", "60000"});
+            own.EndsWithProgram = false;
+            auto kept = Process::Start(own);
+
+            velquist::platform::EndStartedProcesses();
+
+            int code = 0;
+            if (!hidden.Child->WaitForExit(20s))
+                code = 2; // the grandchild holds the pipes too
+            else if (!WaitUntilGone(hidden.GrandchildId, 10s))
+                code = 3;
+            else if (!installer || installer->HasExited() || kept->HasExited())
+                code = 4;
+            if (code == 0) {
+                try {
+                    Process::Start(Child({"exit", "0"}));
+                    code = 5;
+                } catch (const velquist::platform::OperationCanceledError&) {}
+            }
+            ProcessStartInfo later = Child({"exit", "7"});
+            later.EndsWithProgram = false;
+            if (code == 0 && Process::Start(later)->WaitForExit() != 7) code = 6;
+            if (installer) installer->Kill(true);
+            kept->Kill(true);
+            std::exit(code);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST(ProcessTest, DestroyingTheProcessObjectDoesNotEndTheChild) {
     KillOnCloseJob job;
     ProcessStartInfo info = Child({"sleep", "60000"});

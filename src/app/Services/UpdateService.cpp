@@ -7,7 +7,6 @@
 #include <velquist/platform/DetachedProcess.h>
 #include <velquist/platform/Errors.h>
 #include <velquist/platform/KnownFolders.h>
-#include <velquist/platform/PrivateFolder.h>
 
 #include "BuildInfo.h"
 #include "velquist/core/Services/DeploymentSettings.h"
@@ -126,12 +125,6 @@ QFuture<InstallOutcome> UpdateService::InstallAsync(const AppCastItem& appCastIt
     }
     return threading::RunAsync(
         [updater, appCastItem, downloadFilePath] { return updater->Install(appCastItem, downloadFilePath); });
-}
-
-std::filesystem::path UpdateService::PrepareUpdatesFolder() {
-    const auto folder = AppCastUpdater::UpdatesFolder(ProgramFolder());
-    platform::CreatePrivateFolder(folder);
-    return folder;
 }
 
 std::shared_ptr<AppCastUpdater> UpdateService::Slot(models::NetworkEnum network) {

@@ -62,10 +62,6 @@ public:
     static QFuture<InstallOutcome> InstallAsync(const AppCastItem& appCastItem,
                                                 const std::filesystem::path& downloadFilePath);
 
-    // Where installers are saved ("Updates" beside the executable); created
-    // and restricted to administrators (Windows) or this user (Linux).
-    static std::filesystem::path PrepareUpdatesFolder();
-
     static std::filesystem::path ProgramFolder();
     static const std::vector<std::string>& AllowedDownloadHosts();
 

@@ -5,6 +5,8 @@
 
 #include <QException>
 
+#include "velquist/platform/Process.h"
+
 namespace velquist::threading {
 
 QThreadPool& WorkerPool() {
@@ -42,6 +44,9 @@ void Pause(std::chrono::milliseconds interval, const std::stop_token& stop, cons
 
 bool StopBackgroundWork(std::chrono::milliseconds limit) {
     Shutdown().request_stop();
+    // A task waiting on a tool of ours (lshw, netsh, the download engine)
+    // would otherwise wait for the tool; the tasks see the stop afterwards.
+    platform::EndStartedProcesses();
     return WorkerPool().waitForDone(static_cast<int>(limit.count()));
 }
 

@@ -37,8 +37,9 @@ std::stop_token ShutdownToken() noexcept;
 // token ends the wait soon.
 void Pause(std::chrono::milliseconds interval, const std::stop_token& stop, const std::stop_token& shutdown);
 
-// Asks every task to stop and waits up to limit for the pool to run dry.
-// False when a task is still running after the limit.
+// Asks every task to stop, ends the child processes that end with the program
+// (platform::EndStartedProcesses; installers go on) and waits up to limit for
+// the pool to run dry. False when a task is still running after the limit.
 bool StopBackgroundWork(std::chrono::milliseconds limit);
 
 // The exception a task threw, unwrapped from Qt's QUnhandledException carrier.

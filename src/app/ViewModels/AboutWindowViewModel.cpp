@@ -130,8 +130,11 @@ QFuture<void> AboutWindowViewModel::SafeCheckAsync() {
                     (item.Version.empty() ? std::string("version_1.0.0") : item.Version) + ".exe";
                 const auto saveFolder =
                     services::AppCastUpdater::UpdatesFolder(services::UpdateService::ProgramFolder());
-                QFuture<bool> download = DownloadFileAsync(QString::fromStdString(item.DownloadLink), saveFolder,
-                                                           QString::fromStdString(fileName));
+                QFuture<bool> download =
+                    StartDownload(QString::fromStdString(item.DownloadLink), saveFolder,
+                                  QString::fromStdString(fileName), [saveFolder, fileName] {
+                                      services::AppCastUpdater::RemoveEarlierInstallers(saveFolder, fileName);
+                                  });
                 threading::ContinueOn(
                     download, this,
                     [this, finish, item, saveFolder, fileName](bool downloaded) {
@@ -185,6 +188,11 @@ QFuture<void> AboutWindowViewModel::SafeCheckAsync() {
 
 QFuture<bool> AboutWindowViewModel::DownloadFileAsync(const QString& url, const std::filesystem::path& saveFolder,
                                                       const QString& fileName) {
+    return StartDownload(url, saveFolder, fileName, {});
+}
+
+QFuture<bool> AboutWindowViewModel::StartDownload(const QString& url, const std::filesystem::path& saveFolder,
+                                                  const QString& fileName, std::function<void()> beforeDownload) {
     SetIsBusy(true);
     SetProgress(0);
     utils::DownloadRunOptions options;
@@ -206,8 +214,9 @@ QFuture<bool> AboutWindowViewModel::DownloadFileAsync(const QString& url, const 
             Qt::QueuedConnection);
     };
     auto logger = _logger;
-    QFuture<bool> work = threading::RunAsync([options, logger]() -> bool {
+    QFuture<bool> work = threading::RunAsync([options, logger, beforeDownload]() -> bool {
         platform::CreatePrivateFolder(options.DownloadDir);
+        if (beforeDownload) beforeDownload();
         try {
             utils::Aria2DownloadRunner::Run(options, threading::ShutdownToken());
             return true;

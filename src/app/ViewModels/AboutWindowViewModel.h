@@ -81,6 +81,10 @@ private:
     // Shows one box of the flow and calls done once it has closed (or could
     // not be shown).
     void ShowBox(const QString& message, std::function<void()> done);
+    // DownloadFileAsync with a step on the worker between making the folder
+    // and the download (the flow clears earlier installers there).
+    QFuture<bool> StartDownload(const QString& url, const std::filesystem::path& saveFolder, const QString& fileName,
+                                std::function<void()> beforeDownload);
 
     std::shared_ptr<logging::Logger> _logger;
     AboutUpdateOptions _options;

@@ -117,6 +117,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+std::string DurationText(std::chrono::milliseconds duration) {
+    if (duration.count() % 1000 == 0) return std::to_string(duration.count() / 1000) + " s";
+    return std::to_string(duration.count()) + " ms";
+}
+
 } // namespace
 
 const char* ToString(InstallOutcome outcome) noexcept {
@@ -263,6 +268,36 @@ AppCastUpdater::AppCastUpdater(AppCastUpdaterOptions options) : _options(std::mo
 
 fs::path AppCastUpdater::UpdatesFolder(const fs::path& programFolder) { return programFolder / UpdatesFolderName; }
 
+void AppCastUpdater::RemoveEarlierInstallers(const fs::path& folder, const std::string& fileName) {
+    const UpdaterLogger log;
+    auto endsWith = [](std::string_view name, std::string_view end) {
+        return name.size() >= end.size() &&
+               utils::text::EqualsIgnoreAsciiCase(name.substr(name.size() - end.size()), end);
+    };
+    const std::string ownPartial = fileName + ".downloading";
+    try {
+        std::error_code ec;
+        fs::directory_iterator entries(folder, ec);
+        if (ec) return; // no folder yet: nothing earlier
+        for (const fs::directory_entry& entry : entries) {
+            const std::string name = PathText(entry.path().filename());
+            const bool installer = endsWith(name, ".exe");
+            const bool partial = endsWith(name, ".downloading") || endsWith(name, ".downloading.aria2");
+            if (!installer && !partial) continue;
+            if (name == ownPartial || name == ownPartial + ".aria2") continue;
+            // A link is removed itself; a folder is not ours to clear.
+            const fs::file_status status = entry.symlink_status(ec);
+            if (ec || fs::is_directory(status)) continue;
+            if (!fs::remove(entry.path(), ec) && ec) {
+                log.Print("An earlier update download {0} could not be removed: {1}", PathText(entry.path()),
+                          ec.message());
+            }
+        }
+    } catch (const std::exception& error) {
+        log.Print("The Updates folder could not be cleared: {0}", std::string(error.what()));
+    }
+}
+
 void AppCastUpdater::RecordCheck() const {
     using utils::RegistryUtil;
     constexpr auto hive = platform::RegistryHive::CurrentUser;
@@ -289,18 +324,30 @@ UpdateCheckResult AppCastUpdater::CheckForUpdates(std::stop_token ct) {
 
         const std::string shownFeed = utils::Aria2DownloadRunner::UrlForLog(_options.FeedUrl);
         _log.Print("Checking the update feed {0}", shownFeed);
+        // Each request gets what is left of the check's one limit.
+        const auto deadline = std::chrono::steady_clock::now() + _options.CheckTimeout;
+        const std::string timedOut = "the update check did not end within " + DurationText(_options.CheckTimeout);
         auto get = [&](const std::string& url, std::optional<std::size_t> limit) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) throw FeedFailure(timedOut);
             HttpRequest request;
             request.Url = url;
-            request.Timeout = std::chrono::seconds(30);
+            request.Timeout = left;
             request.MaxResponseBytes = limit;
-            return _options.Http->Send(request, ct);
+            try {
+                return _options.Http->Send(request, ct);
+            } catch (const platform::TimeoutError&) {
+                throw FeedFailure(timedOut);
+            }
         };
 
         HttpResponse feed;
         try {
             feed = get(_options.FeedUrl, std::nullopt);
         } catch (const platform::OperationCanceledError&) {
+            throw;
+        } catch (const FeedFailure&) {
             throw;
         } catch (const std::exception& error) {
             throw FeedFailure(std::string("the update feed could not be fetched: ") + error.what());
@@ -320,6 +367,8 @@ UpdateCheckResult AppCastUpdater::CheckForUpdates(std::stop_token ct) {
                 _log.Print("No feed signature at {0}{1} (HTTP {2})", shownFeed, std::string(suffix),
                            std::to_string(answer.StatusCode));
             } catch (const platform::OperationCanceledError&) {
+                throw;
+            } catch (const FeedFailure&) {
                 throw;
             } catch (const std::exception& error) {
                 _log.Print("No feed signature at {0}{1}: {2}", shownFeed, std::string(suffix),

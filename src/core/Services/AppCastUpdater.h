@@ -2,6 +2,7 @@
 // The appcast self-updater: reads a region's signed update feed and hands a
 // verified installer to a script that installs it once this program has ended.
 // Qt-free and blocking; the app runs it on a worker thread.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -95,6 +96,8 @@ struct AppCastUpdaterOptions {
     int ProcessId = 0;
     // Passes of one second the script waits for the program to end.
     int WaitPasses = 90;
+    // One limit for the whole check: the feed and its signature files.
+    std::chrono::milliseconds CheckTimeout{std::chrono::seconds(30)};
     // The per-user state, under HKEY_CURRENT_USER.
     std::string StateKey = "Software\\Tervan\\Tervan App\\AppCastUpdater";
     // Ends this program after a hand-off; called from the installing thread.
@@ -119,6 +122,14 @@ public:
     // "Updates" beside the executable, where installers are saved and the
     // script is written.
     static std::filesystem::path UpdatesFolder(const std::filesystem::path& programFolder);
+
+    // Clears the Updates folder of earlier downloads before the installer
+    // fileName is downloaded into it: every "*.exe" file (any case) and the
+    // partial downloads of other names ("<name>.downloading" and its ".aria2"
+    // control file). The partial of fileName stays, so the engine can resume
+    // it. Other files and folders stay. Never throws; what cannot be removed
+    // is logged.
+    static void RemoveEarlierInstallers(const std::filesystem::path& folder, const std::string& fileName);
 
     // Fetches the feed and its signature, verifies and reads it. Never throws
     // for a failure of the feed: the result says Failed with the reason.

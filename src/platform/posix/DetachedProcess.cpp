@@ -36,6 +36,18 @@ void CloseFrom(int lowest) noexcept {
     for (long fd = lowest; fd < highest; ++fd) ::close(static_cast<int>(fd));
 }
 
+// Moves a descriptor to 3 or above (close-on-exec), so that putting the null
+// device on the standard streams cannot overwrite it. A program started with
+// its standard streams closed gets a pipe on 0, 1 or 2.
+int AboveStandardStreams(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    ::close(fd);
+    if (moved < 0) errno = error;
+    return moved;
+}
+
 [[noreturn]] void Fail(int reportFd, int error) noexcept {
     const int message[2] = {-1, error};
     [[maybe_unused]] const auto written = ::write(reportFd, message, sizeof message);
@@ -61,6 +73,15 @@ int StartDetached(const DetachedStartInfo& startInfo) {
     // The grandchild reports its pid, or the error of its start, through this pipe.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) throw NativeError("Could not create a pipe for the detached start.", errno);
+    report[0] = AboveStandardStreams(report[0]);
+    report[1] = AboveStandardStreams(report[1]);
+    if (report[0] < 0 || report[1] < 0) {
+        const int error = errno;
+        for (const int fd : report) {
+            if (fd >= 0) ::close(fd);
+        }
+        throw NativeError("Could not create a pipe for the detached start.", error);
+    }
 
     const pid_t child = ::fork();
     if (child < 0) {

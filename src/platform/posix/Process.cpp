@@ -5,6 +5,7 @@
 #include <velquist/platform/Process.h>
 
 #include "../shared/CapturedStream.h"
+#include "../shared/StartedChildren.h"
 
 #include <algorithm>
 #include <cctype>
@@ -180,6 +181,7 @@ int OpenProcessDescriptor(pid_t pid) {
 
 struct Process::Impl {
     pid_t Pid = -1;
+    bool EndsWithProgram = false;     // known to StartedChildren while true
     FileDescriptor ProcessDescriptor; // pidfd: readable once the child has exited
     std::mutex ReapMutex;
     bool Reaped = false;
@@ -250,6 +252,22 @@ struct Process::Impl {
         stream.Finish();
     }
 
+    // Ends the child (with entireProcessTree its descendants too) unless it
+    // has been reaped.
+    void Kill(bool entireProcessTree) {
+        // Hold the reap lock so the pid cannot be reaped, and reused, meanwhile.
+        std::lock_guard lock(ReapMutex);
+        if (Reaped) return;
+        if (entireProcessTree) {
+            // Stop the tree first so nobody forks while we walk it.
+            ::killpg(Pid, SIGSTOP);
+            for (pid_t descendant : Descendants(Pid)) ::kill(descendant, SIGKILL);
+            ::killpg(Pid, SIGKILL);
+        }
+        if (::kill(Pid, SIGKILL) != 0 && errno != ESRCH)
+            throw NativeError("Could not end process " + std::to_string(Pid) + ".", errno);
+    }
+
     void StopDrains() {
         if (WakeWrite.Get() >= 0) {
             const char signal = 1;
@@ -260,9 +278,13 @@ struct Process::Impl {
     }
 };
 
+using StartedProcesses = process_detail::StartedChildren<Process::Impl>;
+
 Process::Process(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 
 std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo) {
+    if (startInfo.EndsWithProgram && StartedProcesses::Instance().Ending())
+        throw OperationCanceledError("The program is ending; '" + startInfo.FileName + "' is not started.");
     const std::string program = ResolveProgram(startInfo.FileName);
     if (!startInfo.WorkingDirectory.empty() && !std::filesystem::is_directory(startInfo.WorkingDirectory))
         throw NativeError("The directory name is invalid: " + startInfo.WorkingDirectory.string(), ENOENT);
@@ -351,10 +373,31 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo) {
         impl->Output.MarkFinished();
         impl->Error.MarkFinished();
     }
-    return std::unique_ptr<Process>(new Process(std::move(impl)));
+    Impl* raw = impl.get();
+    std::unique_ptr<Process> process(new Process(std::move(impl)));
+    if (startInfo.EndsWithProgram) {
+        if (!StartedProcesses::Instance().Add(raw)) {
+            // The program began to end while this child started.
+            raw->Kill(true);
+            throw OperationCanceledError("The program is ending; '" + startInfo.FileName + "' was ended.");
+        }
+        raw->EndsWithProgram = true;
+    }
+    return process;
+}
+
+void EndStartedProcesses() noexcept {
+    StartedProcesses::Instance().EndAll([](Process::Impl& child) noexcept {
+        try {
+            child.Kill(true);
+        } catch (...) {
+            // Gone meanwhile, or not ours to end any more.
+        }
+    });
 }
 
 Process::~Process() {
+    if (_impl->EndsWithProgram) StartedProcesses::Instance().Remove(_impl.get());
     _impl->StopDrains();
     if (!_impl->TryReap()) {
         // Still running: reap it whenever it ends so that no zombie stays behind.
@@ -390,20 +433,7 @@ int Process::WaitForExit() {
     return *ExitCode();
 }
 
-void Process::Kill(bool entireProcessTree) {
-    // Hold the reap lock so the pid cannot be reaped, and reused, meanwhile.
-    std::lock_guard lock(_impl->ReapMutex);
-    if (_impl->Reaped) return;
-    const pid_t pid = _impl->Pid;
-    if (entireProcessTree) {
-        // Stop the tree first so nobody forks while we walk it.
-        ::killpg(pid, SIGSTOP);
-        for (pid_t descendant : Descendants(pid)) ::kill(descendant, SIGKILL);
-        ::killpg(pid, SIGKILL);
-    }
-    if (::kill(pid, SIGKILL) != 0 && errno != ESRCH)
-        throw NativeError("Could not end process " + std::to_string(pid) + ".", errno);
-}
+void Process::Kill(bool entireProcessTree) { _impl->Kill(entireProcessTree); }
 
 std::string Process::StandardOutput() const { return _impl->Output.Text(); }
 
@@ -421,6 +451,7 @@ std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info) {
     startInfo.WorkingDirectory = info.WorkingDirectory;
     startInfo.CreateNoWindow = info.Hidden;
     startInfo.RedirectOutput = false;
+    startInfo.EndsWithProgram = false;
     return Process::Start(startInfo);
 }
 

@@ -6,6 +6,7 @@
 #include <velquist/platform/Utf8.h>
 
 #include "../shared/CapturedStream.h"
+#include "../shared/StartedChildren.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -223,6 +224,7 @@ constexpr UINT KilledExitCode = static_cast<UINT>(-1);
 struct Process::Impl {
     OwnedHandle ProcessHandle;
     DWORD Pid = 0;
+    bool EndsWithProgram = false; // known to StartedChildren while true
 
     CapturedStream Output;
     CapturedStream Error;
@@ -268,6 +270,40 @@ struct Process::Impl {
         stream.Finish();
     }
 
+    bool HasExited() const { return WaitForSingleObject(ProcessHandle.Get(), 0) == WAIT_OBJECT_0; }
+
+    // Ends the child (with entireProcessTree its descendants too) unless it
+    // has exited.
+    void Kill(bool entireProcessTree) {
+        if (HasExited()) return;
+        HANDLE handle = ProcessHandle.Get();
+        std::vector<TreeMember> tree;
+        tree.push_back(TreeMember{Pid, CreationTime(handle), OwnedHandle()});
+        if (entireProcessTree) CollectDescendants(tree);
+
+        if (!TerminateProcess(handle, KilledExitCode)) {
+            const DWORD code = GetLastError();
+            if (!HasExited())
+                throw NativeError("Could not end process " + std::to_string(Pid) + ".", static_cast<long>(code));
+        }
+        for (std::size_t i = 1; i < tree.size(); ++i) TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
+        if (!entireProcessTree) return;
+
+        // A child that a process of the tree was starting as it ended shows up
+        // only now (under Wine, the console host of a hidden console program,
+        // which holds the output pipes it was given).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (std::size_t i = 0; i < tree.size(); ++i) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            WaitForSingleObject(i == 0 ? handle : tree[i].Handle.Get(),
+                                static_cast<DWORD>(std::max<long long>(left, 0)));
+        }
+        const std::size_t known = tree.size();
+        CollectDescendants(tree);
+        for (std::size_t i = known; i < tree.size(); ++i) TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
+    }
+
     void StopDrains() {
         if (StopEvent) SetEvent(StopEvent.Get());
         if (OutputDrain.joinable()) OutputDrain.join();
@@ -275,9 +311,13 @@ struct Process::Impl {
     }
 };
 
+using StartedProcesses = process_detail::StartedChildren<Process::Impl>;
+
 Process::Process(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 
 std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo) {
+    if (startInfo.EndsWithProgram && StartedProcesses::Instance().Ending())
+        throw OperationCanceledError("The program is ending; '" + startInfo.FileName + "' is not started.");
     const std::wstring program = ResolveProgram(startInfo.FileName);
     const std::wstring workingDirectory = startInfo.WorkingDirectory.wstring();
     if (!workingDirectory.empty()) {
@@ -370,10 +410,33 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo) {
         impl->Output.MarkFinished();
         impl->Error.MarkFinished();
     }
-    return std::unique_ptr<Process>(new Process(std::move(impl)));
+    Impl* raw = impl.get();
+    std::unique_ptr<Process> process(new Process(std::move(impl)));
+    if (startInfo.EndsWithProgram) {
+        if (!StartedProcesses::Instance().Add(raw)) {
+            // The program began to end while this child started.
+            raw->Kill(true);
+            throw OperationCanceledError("The program is ending; '" + startInfo.FileName + "' was ended.");
+        }
+        raw->EndsWithProgram = true;
+    }
+    return process;
 }
 
-Process::~Process() { _impl->StopDrains(); }
+void EndStartedProcesses() noexcept {
+    StartedProcesses::Instance().EndAll([](Process::Impl& child) noexcept {
+        try {
+            child.Kill(true);
+        } catch (...) {
+            // Gone meanwhile, or not ours to end any more.
+        }
+    });
+}
+
+Process::~Process() {
+    if (_impl->EndsWithProgram) StartedProcesses::Instance().Remove(_impl.get());
+    _impl->StopDrains();
+}
 
 int Process::Id() const noexcept { return static_cast<int>(_impl->Pid); }
 
@@ -381,7 +444,7 @@ NativeProcessHandle Process::Handle() const noexcept {
     return reinterpret_cast<NativeProcessHandle>(_impl->ProcessHandle.Get());
 }
 
-bool Process::HasExited() { return WaitForSingleObject(_impl->ProcessHandle.Get(), 0) == WAIT_OBJECT_0; }
+bool Process::HasExited() { return _impl->HasExited(); }
 
 std::optional<int> Process::ExitCode() {
     if (!HasExited()) return std::nullopt;
@@ -404,34 +467,7 @@ int Process::WaitForExit() {
     return *ExitCode();
 }
 
-void Process::Kill(bool entireProcessTree) {
-    if (HasExited()) return;
-    HANDLE handle = _impl->ProcessHandle.Get();
-    std::vector<TreeMember> tree;
-    tree.push_back(TreeMember{_impl->Pid, CreationTime(handle), OwnedHandle()});
-    if (entireProcessTree) CollectDescendants(tree);
-
-    if (!TerminateProcess(handle, KilledExitCode)) {
-        const DWORD code = GetLastError();
-        if (!HasExited())
-            throw NativeError("Could not end process " + std::to_string(_impl->Pid) + ".", static_cast<long>(code));
-    }
-    for (std::size_t i = 1; i < tree.size(); ++i) TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
-    if (!entireProcessTree) return;
-
-    // A child that a process of the tree was starting as it ended shows up
-    // only now (under Wine, the console host of a hidden console program,
-    // which holds the output pipes it was given).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        WaitForSingleObject(i == 0 ? handle : tree[i].Handle.Get(), static_cast<DWORD>(std::max<long long>(left, 0)));
-    }
-    const std::size_t known = tree.size();
-    CollectDescendants(tree);
-    for (std::size_t i = known; i < tree.size(); ++i) TerminateProcess(tree[i].Handle.Get(), KilledExitCode);
-}
+void Process::Kill(bool entireProcessTree) { _impl->Kill(entireProcessTree); }
 
 std::string Process::StandardOutput() const { return _impl->Output.Text(); }
 

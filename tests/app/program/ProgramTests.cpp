@@ -16,9 +16,16 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <cerrno>
+#include <set>
+
+#include <signal.h>
 #include <sys/stat.h>
 
+#include "XClient.h"
+
 namespace fs = std::filesystem;
+using velquist::testsupport::XClient;
 
 namespace {
 
@@ -36,6 +43,52 @@ int CountOf(const std::string& text, const std::string& part) {
     }
     return count;
 }
+
+// True once the process with that id has ended (a zombie counts as ended).
+bool WaitUntilGone(long pid, int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    for (;;) {
+        const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+        const auto close = stat.rfind(')');
+        if (stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z')) {
+            return true;
+        }
+        if (deadline.hasExpired()) return false;
+        QTest::qWait(20);
+    }
+}
+
+// An X server of the test's own, so the program's window can be closed as a
+// user closes it.
+class XServer {
+public:
+    XServer() {
+        _process.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!_process.waitForStarted(10000)) return;
+        QDeadlineTimer deadline(20000);
+        while (!_process.canReadLine() && !deadline.hasExpired() && _process.state() == QProcess::Running) {
+            _process.waitForReadyRead(100);
+        }
+        const QByteArray number = _process.readLine().trimmed();
+        if (!number.isEmpty()) _display = ":" + number.toStdString();
+    }
+    ~XServer() {
+        _process.terminate();
+        if (!_process.waitForFinished(5000)) {
+            _process.kill();
+            _process.waitForFinished(5000);
+        }
+    }
+    // Empty when the server did not start.
+    const std::string& Display() const { return _display; }
+
+private:
+    QProcess _process;
+    std::string _display;
+};
 
 class ProgramTest : public testing::Test {
 protected:
@@ -130,6 +183,79 @@ TEST_F(ProgramTest, SecondInstanceEndsAtOnceWithCodeZeroAndNoLogLine) {
         ++logFiles;
     }
     EXPECT_EQ(logFiles, 1);
+}
+
+// Closing the window while the inventory waits for a slow lshw: the lshw of
+// that instance is ended, and a new start a second later shows its window
+// instead of meeting the single-instance lock of the closing one.
+TEST_F(ProgramTest, ANewStartSoonAfterClosingDuringTheInventoryShowsItsWindow) {
+    XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    XClient x(server.Display());
+
+    // An lshw that notes its process id and, while "slow" exists, takes two minutes.
+    const fs::path tools = _folder / "tools";
+    fs::create_directories(tools);
+    const fs::path started = _folder / "lshw-started";
+    const fs::path slow = _folder / "slow";
+    std::ofstream(slow) << "";
+    {
+        std::ofstream script(tools / "lshw");
+        script << "#!/bin/sh\necho $$ >> '" << started.string() << "'\n"
+               << "if [ -e '" << slow.string() << "' ]; then exec sleep 120; fi\n";
+    }
+    fs::permissions(tools / "lshw", fs::perms::owner_all);
+    _environment.insert("PATH", QString::fromStdString(tools.string()) + ":" + _environment.value("PATH"));
+    _environment.insert("QT_QPA_PLATFORM", "xcb");
+    _environment.insert("DISPLAY", QString::fromStdString(server.Display()));
+
+    auto shownWindow = [&](QProcess& process) -> unsigned long {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && process.state() == QProcess::Running) {
+            const auto windows = x.ShownWindowsOf(static_cast<long>(process.processId()));
+            if (!windows.empty()) return windows.front();
+            QTest::qWait(50);
+        }
+        return 0;
+    };
+
+    Start(_first);
+    const fs::path log = WaitForStarts(_first, 1);
+    ASSERT_FALSE(log.empty());
+    const unsigned long window = shownWindow(_first);
+    ASSERT_NE(window, 0ul) << _first.readAllStandardError().toStdString();
+    QDeadlineTimer lshwDeadline(60000);
+    while (ReadAll(started).empty() && !lshwDeadline.hasExpired()) QTest::qWait(50);
+    ASSERT_FALSE(ReadAll(started).empty()) << "the inventory never ran lshw";
+    std::set<long> firstTools;
+    {
+        std::istringstream ids(ReadAll(started));
+        for (long id = 0; ids >> id;) firstTools.insert(id);
+    }
+
+    x.RequestClose(window);
+    QDeadlineTimer exitDeadline(30000);
+    while (CountOf(ReadAll(log), "Velquist exiting") < 1 && !exitDeadline.hasExpired()) QTest::qWait(20);
+    ASSERT_EQ(CountOf(ReadAll(log), "Velquist exiting"), 1) << "the window did not close";
+    fs::remove(slow);
+    QTest::qWait(1000);
+
+    Start(_third);
+    EXPECT_NE(shownWindow(_third), 0ul) << "exit code " << _third.exitCode() << ": "
+                                        << _third.readAllStandardError().toStdString();
+    EXPECT_EQ(_third.state(), QProcess::Running);
+    EXPECT_EQ(CountOf(ReadAll(log), "Velquist 1.4.17.0 starting"), 2);
+
+    // (waitForFinished is false for a process that has already ended.)
+    ASSERT_TRUE(_first.state() == QProcess::NotRunning || _first.waitForFinished(30000));
+    EXPECT_EQ(_first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(_first.exitCode(), 0);
+    for (const long id : firstTools) EXPECT_TRUE(WaitUntilGone(id, 10000)) << "lshw " << id << " outlived its program";
+
+    // The second instance closes the same way.
+    if (const unsigned long second = shownWindow(_third)) x.RequestClose(second);
+    EXPECT_TRUE(_third.state() == QProcess::NotRunning || _third.waitForFinished(30000));
+    EXPECT_EQ(_third.exitCode(), 0);
 }
 
 TEST_F(ProgramTest, AfterTheFirstInstanceDiedTheNextOneRunsAndLogs) {

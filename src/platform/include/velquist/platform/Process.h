@@ -42,6 +42,10 @@ struct ProcessStartInfo {
     std::function<void(std::string_view)> ErrorLine;
     // When set, the child is in this job before it runs its first instruction.
     KillOnCloseJob* Job = nullptr;
+    // Ended with its descendants by EndStartedProcesses when the program ends
+    // (the hidden tools and the download engine). Programs the user sees,
+    // such as installers, are started without it and go on.
+    bool EndsWithProgram = true;
 };
 
 struct ShellExecuteInfo {
@@ -62,7 +66,9 @@ struct ShellExecuteInfo {
 class Process {
 public:
     // Starts the child. Throws FileNotFoundError when the program does not
-    // exist, NativeError for any other failure of the start.
+    // exist, OperationCanceledError for a child that would end with the
+    // program once EndStartedProcesses has run, NativeError for any other
+    // failure of the start.
     static std::unique_ptr<Process> Start(const ProcessStartInfo& startInfo);
 
     // Does not kill a running child: it stops the drains (no callback runs
@@ -108,11 +114,17 @@ private:
     friend std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info);
 };
 
+// Ends, with their descendants, the children started with EndsWithProgram
+// that still run, and refuses such children from then on: called once, when
+// the program ends, so that no hidden tool of ours outlives it and no worker
+// waits on one. The Process objects stay usable (their children have exited).
+void EndStartedProcesses() noexcept;
+
 // Windows: ShellExecuteExW (SEE_MASK_NOCLOSEPROCESS). Gives nullptr when the
 // shell started no new process. A refused elevation prompt is NativeError with
 // code 1223 (ERROR_CANCELLED); a missing file is FileNotFoundError.
 // Linux: the command line is split by the Windows rules and the program started
-// without output capture.
+// without output capture. Either way the program does not end with ours.
 std::unique_ptr<Process> ShellExecute(const ShellExecuteInfo& info);
 
 #pragma pop_macro("ShellExecute")
