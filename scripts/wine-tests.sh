@@ -2,12 +2,13 @@
 # Runs the mingw preset's tests under Wine; scripts/test.sh calls it after the
 # mingw build, from the repository root.
 #
-# Wine 8's server has been seen to crash, both while the prefix is made and while
-# a test kills a process tree. Its clients then hang for ever, and a prefix made
-# under it can lack parts of its registry or drive. So each try makes a fresh
-# prefix and checks it is whole before ctest runs. A try whose set-up fails, or
-# whose set-up or run hangs or shows that the server crashed, earns a new prefix
-# and another try; a test that fails without such a sign fails the run at once.
+# Wine 8's server has been seen to crash, both while the prefix is made and
+# during the process tests, mostly on a loaded machine. Its clients then hang for
+# ever, and a prefix made under it can lack parts of its registry or drive. So
+# each try makes a fresh prefix and checks it is whole before ctest runs. A try
+# whose set-up fails, or whose set-up or run hangs or shows that the server
+# crashed, earns a new prefix and another try (three in all); a test that fails
+# without such a sign fails the run at once. Logs per try in build/mingw/wine-logs.
 set -euo pipefail
 
 build=build/mingw
@@ -34,15 +35,31 @@ looks_hung() {
 end_wine() {
   wineserver -k >/dev/null 2>&1 || true
   local environ pid exe
-  for environ in /proc/[0-9]*/environ; do
+  for environ in $(grep -l -s -z -x -F "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ); do
     pid=${environ#/proc/}
     pid=${pid%/environ}
     exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
-    case ${exe##*/} in wine*) ;; *) continue ;; esac
-    if tr '\0' '\n' <"$environ" 2>/dev/null | grep -q -x -F "WINEPREFIX=$WINEPREFIX"; then
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
+    case ${exe##*/} in wine*) kill -KILL "$pid" 2>/dev/null || true ;; esac
   done
+}
+
+# watched N COMMAND...: runs the command, but ends it and the prefix's Wine
+# processes once the try's server log shows a crash, rather than letting the
+# hung clients wait out their time limits.
+watched() {
+  local server=$logs/server-$1.log pid
+  shift
+  "$@" &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    if looks_crashed "$server"; then
+      kill -TERM "$pid" 2>/dev/null || true
+      end_wine
+      break
+    fi
+    sleep 1
+  done
+  wait "$pid"
 }
 
 # make_prefix N: a new prefix under a persistent server whose messages go to the
@@ -52,7 +69,7 @@ make_prefix() {
   rm -rf "$WINEPREFIX" &&
     mkdir -p "$WINEPREFIX" &&
     wineserver -p 2>>"$logs/server-$1.log" &&
-    timeout -k 10 300 wineboot --init </dev/null >"$logs/setup-$1.log" 2>&1
+    watched "$1" timeout -k 10 180 wineboot --init </dev/null >"$logs/setup-$1.log" 2>&1
 }
 
 # probe_prefix N: the prefix answers from its registry and its C: drive.
@@ -70,7 +87,7 @@ probe_prefix() {
 # run_tests N: ctest into a file, not a pipe: a Wine process left behind must not
 # hold the run open.
 run_tests() {
-  timeout -k 20 600 ctest --preset mingw --timeout 240 </dev/null >"$logs/ctest-$1.log" 2>&1
+  watched "$1" timeout -k 20 600 ctest --preset mingw --timeout 240 </dev/null >"$logs/ctest-$1.log" 2>&1
 }
 
 show_logs() {
@@ -89,15 +106,17 @@ main() {
   end_wine
   local attempt status=1
   for ((attempt = 1; attempt <= attempts; attempt++)); do
+    [ "$attempt" -eq 1 ] || echo "Starting again from a fresh Wine server and prefix"
     local server="$logs/server-$attempt.log" setup="$logs/setup-$attempt.log" probe="$logs/probe-$attempt.log"
-    local ctest_log="$logs/ctest-$attempt.log"
+    local ctest_log="$logs/ctest-$attempt.log" began=$SECONDS
     if ! make_prefix "$attempt" || ! probe_prefix "$attempt" || looks_crashed "$server" "$setup" "$probe"; then
       show_logs "$server" "$setup" "$probe"
       end_wine
       status=1
-      echo "Wine prefix not made whole (try $attempt of $attempts); starting a fresh Wine server and prefix"
+      echo "Wine prefix not made whole (try $attempt of $attempts)"
       continue
     fi
+    echo "Wine prefix made and checked in $((SECONDS - began)) s (try $attempt of $attempts)"
     status=0
     run_tests "$attempt" || status=$?
     end_wine
@@ -105,10 +124,10 @@ main() {
     [ "$status" -ne 0 ] || return 0
     if looks_hung "$status" "$ctest_log"; then
       show_logs "$server"
-      echo "Wine run hung (try $attempt of $attempts); starting a fresh Wine server and prefix"
+      echo "Wine run hung (try $attempt of $attempts)"
     elif looks_crashed "$server" "$ctest_log"; then
       show_logs "$server"
-      echo "Wine server crashed during the run (try $attempt of $attempts); starting a fresh Wine server and prefix"
+      echo "Wine server crashed during the run (try $attempt of $attempts)"
     else
       return "$status"
     fi
