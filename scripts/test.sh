@@ -28,6 +28,6 @@ ctest --preset linux-asan -j "$jobs" --timeout 600
 echo "== Windows side (mingw-w64, Wine)"
 cmake --preset mingw
 cmake --build --preset mingw -j "$jobs"
-# A fresh prefix per try, checked before the tests; retried only after a hang or
-# a Wine server crash (see the script).
+# A fresh prefix per try, checked before the tests; another try only after a
+# set-up that failed, a hang or a Wine server crash (see the script).
 bash scripts/wine-tests.sh
