@@ -28,33 +28,6 @@ ctest --preset linux-asan -j "$jobs" --timeout 600
 echo "== Windows side (mingw-w64, Wine)"
 cmake --preset mingw
 cmake --build --preset mingw -j "$jobs"
-export WINEPREFIX="$PWD/build/mingw/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-mkdir -p "$WINEPREFIX"
-# Wine 8's server has been seen to crash while a test kills a process tree; the
-# run then hangs instead of failing. Only such a hang (the time limit) earns a
-# fresh Wine server and prefix and another try; a failing test fails the run at once.
-status=1
-for attempt in 1 2 3; do
-  # Create the prefix first and keep Wine's services from holding ctest's pipes.
-  wineserver -p
-  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
-  status=0
-  log="build/mingw/ctest-attempt-$attempt.log"
-  # Into a file, not a pipe: a Wine process left behind must not hold the run open.
-  set +e
-  timeout -k 20 600 ctest --preset mingw --timeout 240 </dev/null >"$log" 2>&1
-  status=$?
-  set -e
-  cat "$log"
-  wineserver -k || true
-  hung=0
-  { [ "$status" -eq 124 ] || [ "$status" -eq 137 ] || grep -q '(Timeout)' "$log"; } && hung=1
-  [ "$hung" -eq 1 ] || break
-  # A crashed server can leave the prefix half written (drives, registry), so
-  # the next try starts from a new prefix as well.
-  echo "Wine run hung (attempt $attempt); starting a fresh Wine server and prefix"
-  sleep 2
-  rm -rf "$WINEPREFIX"
-  mkdir -p "$WINEPREFIX"
-done
-exit $status
+# A fresh prefix per try, checked before the tests; another try only after a
+# set-up that failed, a hang or a Wine server crash (see the script).
+bash scripts/wine-tests.sh
