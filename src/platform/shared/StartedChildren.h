@@ -4,7 +4,10 @@
 // implementations, each with its own kind of child.
 #include <mutex>
 #include <set>
+#include <string>
 #include <utility>
+
+#include "velquist/platform/Errors.h"
 
 namespace velquist::platform::process_detail {
 
@@ -53,5 +56,29 @@ private:
     std::set<Child*> _children;
     bool _ending = false;
 };
+
+// Keeps a child that ends with the program; once the program is ending, ends
+// the child at once and refuses it.
+template <class Child>
+void KeepUntilProgramEnds(Child& child, const std::string& fileName) {
+    if (!StartedChildren<Child>::Instance().Add(&child)) {
+        // The program began to end while this child started.
+        child.Kill(true);
+        throw OperationCanceledError("The program is ending; '" + fileName + "' was ended.");
+    }
+    child.EndsWithProgram = true;
+}
+
+// Ends every child still kept and refuses later ones.
+template <class Child>
+void EndKeptChildren() noexcept {
+    StartedChildren<Child>::Instance().EndAll([](Child& child) noexcept {
+        try {
+            child.Kill(true);
+        } catch (...) {
+            // Gone meanwhile, or not ours to end any more.
+        }
+    });
+}
 
 } // namespace velquist::platform::process_detail

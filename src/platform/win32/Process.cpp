@@ -412,26 +412,11 @@ std::unique_ptr<Process> Process::Start(const ProcessStartInfo& startInfo) {
     }
     Impl* raw = impl.get();
     std::unique_ptr<Process> process(new Process(std::move(impl)));
-    if (startInfo.EndsWithProgram) {
-        if (!StartedProcesses::Instance().Add(raw)) {
-            // The program began to end while this child started.
-            raw->Kill(true);
-            throw OperationCanceledError("The program is ending; '" + startInfo.FileName + "' was ended.");
-        }
-        raw->EndsWithProgram = true;
-    }
+    if (startInfo.EndsWithProgram) process_detail::KeepUntilProgramEnds(*raw, startInfo.FileName);
     return process;
 }
 
-void EndStartedProcesses() noexcept {
-    StartedProcesses::Instance().EndAll([](Process::Impl& child) noexcept {
-        try {
-            child.Kill(true);
-        } catch (...) {
-            // Gone meanwhile, or not ours to end any more.
-        }
-    });
-}
+void EndStartedProcesses() noexcept { process_detail::EndKeptChildren<Process::Impl>(); }
 
 Process::~Process() {
     if (_impl->EndsWithProgram) StartedProcesses::Instance().Remove(_impl.get());
