@@ -21,6 +21,7 @@
 
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -1074,6 +1075,35 @@ TEST_F(VideoDriverViewTest, TheAdapterLinesAndTheWarningCard) {
     view.reset();
     Show(Load(Snapshot({odd})));
     EXPECT_EQ(TextOf("VideoDriverDriverVersion"), std::string("Driver version:    (   )"));
+}
+
+TEST_F(VideoDriverViewTest, InANarrowPageTheDriverChoiceGoesUnderTheWarning) {
+    Api.Answer(500, "");
+    Show(Load(Snapshot({Controller("NVIDIA GeForce RTX 3060", Wddm("552.22"))})));
+    QQuickItem* warning = Find("VideoDriverWarning");
+    QQuickItem* chooser = Find("VideoDriverDriverChooser");
+    QQuickItem* fix = Find("VideoDriverFixButton");
+    ASSERT_TRUE(warning && chooser && fix);
+    // Layouts settle only in a window.
+    QQuickWindow window;
+    view->Item()->setParentItem(window.contentItem());
+    window.resize(1100, 800);
+    window.show();
+    auto rect = [](QQuickItem* item) { return item->mapRectToScene(item->boundingRect()); };
+    struct Case {
+        qreal PageWidth;
+        bool Stacked;
+    };
+    for (const Case c : {Case{1000, false}, Case{520, true}}) {
+        view->Item()->setWidth(c.PageWidth);
+        // Nothing overlaps the driver choice once the layout has settled.
+        EXPECT_TRUE(WaitUntil([&] {
+            return !rect(warning).intersects(rect(chooser)) && !rect(fix).intersects(rect(chooser));
+        })) << c.PageWidth;
+        EXPECT_EQ(rect(chooser).top() >= rect(warning).bottom(), c.Stacked) << c.PageWidth;
+        // The warning keeps a readable column either way.
+        EXPECT_GE(rect(warning).width(), 320) << c.PageWidth;
+    }
 }
 
 TEST_F(VideoDriverViewTest, TheCardsFollowTheFixAndTheBarsTheirFaces) {

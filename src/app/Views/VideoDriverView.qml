@@ -248,9 +248,14 @@ Item {
                 }
 
                 Item {
+                    id: updateRow
+                    // In a narrow card the driver choice goes under the warning
+                    // instead of squeezing it into a slim column.
+                    readonly property bool stacked: width - driverChoice.implicitWidth - 16 < 320
                     anchors.left: parent.left
                     anchors.right: parent.right
-                    implicitHeight: Math.max(warningBlock.implicitHeight, driverChoice.implicitHeight)
+                    implicitHeight: updateRow.stacked ? warningBlock.implicitHeight
+                                                      : Math.max(warningBlock.implicitHeight, driverChoice.implicitHeight)
 
                     ColumnLayout {
                         id: warningBlock
@@ -259,16 +264,22 @@ Item {
                         anchors.top: parent.top
                         spacing: 8
                         Text {
+                            id: warningText
                             objectName: "VideoDriverWarning"
                             Layout.fillWidth: true
                             // Wraps before the driver choice beside it.
-                            Layout.rightMargin: driverChoice.implicitWidth + 16
+                            Layout.rightMargin: updateRow.stacked ? 0 : driverChoice.implicitWidth + 16
                             verticalAlignment: Text.AlignVCenter
                             text: page.viewModel.DriverWarningText
                             wrapMode: Text.Wrap
                             font.pixelSize: 13
                             font.bold: true
                             color: "#FFFF3B30"
+                        }
+                        Item {
+                            // Room for the driver choice when it stands under the warning.
+                            visible: updateRow.stacked
+                            Layout.preferredHeight: driverChoice.implicitHeight
                         }
                         ThemedButton {
                             objectName: "VideoDriverFixButton"
@@ -281,8 +292,8 @@ Item {
 
                     RowLayout {
                         id: driverChoice
-                        anchors.right: parent.right
-                        anchors.top: parent.top
+                        x: updateRow.stacked ? 0 : updateRow.width - width
+                        y: updateRow.stacked ? warningText.height + warningBlock.spacing : 0
                         spacing: 0
                         Text {
                             Layout.alignment: Qt.AlignVCenter
