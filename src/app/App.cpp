@@ -15,6 +15,7 @@
 #include "Services/LoggerFactory.h"
 #include "velquist/core/Services/Logging.h"
 #include "Services/NavigationService.h"
+#include "Services/PageDownload.h"
 #include "velquist/core/Services/Preferences.h"
 #include "Services/ServiceProvider.h"
 #include "Services/UpdateService.h"
@@ -133,6 +134,12 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     // The deployment settings, read once.
     services.AddSingletonInstance<services::DeploymentSettings>(std::make_shared<services::DeploymentSettings>(
         services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName)));
+
+    // What every page's downloads share, from those settings.
+    services.AddSingleton<services::DownloadSettings>([programFolder](ServiceProvider& provider) {
+        return std::make_shared<services::DownloadSettings>(services::DownloadSettings::From(
+            *provider.GetRequiredService<services::DeploymentSettings>(), programFolder));
+    });
 
     // 4: ColorMenuRestoreService.
     services.AddSingleton<services::ColorMenuRestoreService>(

@@ -2,6 +2,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QFutureInterface>
 #include <QFutureWatcher>
 #include <QPointer>
+#include <QPromise>
 #include <QThread>
 #include <QTest>
 
@@ -113,6 +115,85 @@ TEST(BackgroundTest, WorkCancelledWithoutAnErrorDeliversNothing) {
     work.cancel();
     work.reportFinished();
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return watcher.isNull(); }));
+    EXPECT_FALSE(called);
+}
+
+TEST(BackgroundTest, ProgressPostsArriveInOrderAndStopOnceTheContextIsGone) {
+    auto context = std::make_unique<QObject>();
+    std::vector<int> applied;
+    std::vector<QThread*> appliedOn;
+    ProgressSink<int> progress = UiProgress<int>(context.get(), [&](int value) {
+        applied.push_back(value);
+        appliedOn.push_back(QThread::currentThread());
+    });
+    RunAsync([progress] {
+        for (int i = 1; i <= 5; ++i) progress(i);
+    }).waitForFinished(); // the worker never waited for the UI thread
+    EXPECT_TRUE(applied.empty());
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return applied.size() == 5; }));
+    EXPECT_EQ(applied, (std::vector<int>{1, 2, 3, 4, 5}));
+    for (QThread* thread : appliedOn) EXPECT_EQ(thread, QThread::currentThread());
+
+    RunAsync([progress] { progress(6); }).waitForFinished();
+    context.reset();
+    QTest::qWait(50);
+    EXPECT_EQ(applied.size(), 5u);
+}
+
+TEST(BackgroundTest, AFailingProgressStepStaysOutOfTheEventLoop) {
+    QObject context;
+    bool later = false;
+    PostToUi(&context, [] { throw std::runtime_error("setter failed"); });
+    PostToUi(&context, [&] { later = true; });
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return later; }));
+}
+
+TEST(BackgroundTest, ThenRunsStagesOnTheUiThreadAndFinishesAfterTheLastOne) {
+    QObject context;
+    std::vector<std::string> stages;
+    QPromise<int> question; // a stage on the UI side, like a message box
+    question.start();
+    QFuture<void> flow = Then(
+        RunAsync([] { return 2; }), &context,
+        [&](int value) {
+            stages.push_back("planned " + std::to_string(value));
+            return Then(
+                question.future(), &context,
+                [&](int answer) { stages.push_back("answered " + std::to_string(answer)); }, [](std::exception_ptr) {});
+        },
+        [&](std::exception_ptr) { stages.push_back("error"); });
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return stages.size() == 1; }));
+    EXPECT_FALSE(flow.isFinished());
+    question.addResult(7);
+    question.finish();
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return flow.isFinished(); }));
+    EXPECT_FALSE(flow.isCanceled());
+    EXPECT_EQ(stages, (std::vector<std::string>{"planned 2", "answered 7"}));
+}
+
+TEST(BackgroundTest, ThenHandsTheErrorOnAndFinishesAfterIt) {
+    QObject context;
+    std::string error;
+    QFuture<void> flow = Then(
+        RunAsync([]() -> int { throw velquist::platform::TimeoutError("late"); }), &context,
+        [](int) { FAIL() << "no result expected"; }, [&](std::exception_ptr e) { error = ExceptionText(e); });
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return flow.isFinished(); }));
+    EXPECT_EQ(error, "late");
+}
+
+TEST(BackgroundTest, AFlowWhoseContextIsGoneFinishesCancelled) {
+    auto context = std::make_unique<QObject>();
+    QPromise<int> work;
+    work.start();
+    bool called = false;
+    QFuture<void> flow = Then(
+        work.future(), context.get(), [&](int) { called = true; }, [&](std::exception_ptr) { called = true; });
+    context.reset();
+    ASSERT_TRUE(flow.isFinished());
+    EXPECT_TRUE(flow.isCanceled());
+    work.addResult(1);
+    work.finish();
+    QTest::qWait(20);
     EXPECT_FALSE(called);
 }
 

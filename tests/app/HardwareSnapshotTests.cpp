@@ -454,6 +454,40 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
     }));
 }
 
+// A page waits for a stage of whatever snapshot is current when the stage
+// comes in: a snapshot without it, and one replaced before it was loaded, do
+// not finish the wait; a snapshot that has it does, at once for later waiters.
+TEST_F(SnapshotPublicationTest, WhenLoadedFinishesWithTheCurrentSnapshotOnceItHasTheStage) {
+    using Stage = hwm::HardwareInfoSnapshot::Stage;
+    M::SetCurrentSnapshot(nullptr);
+    QFuture<M::SnapshotPtr> network = M::WhenLoaded(Stage::NetworkInfo);
+    QFuture<M::SnapshotPtr> gpus = M::WhenLoaded(Stage::GpuInfo);
+
+    auto replaced = hwm::HardwareInfoSnapshot::Create();
+    M::SetCurrentSnapshot(replaced);
+    auto current = hwm::HardwareInfoSnapshot::Create();
+    M::SetCurrentSnapshot(current);
+    replaced->SetIsNetworkInfoLoaded(true); // no longer current
+    current->SetIsGpuInfoLoaded(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(gpus.isFinished());
+    EXPECT_EQ(gpus.result(), current);
+    EXPECT_FALSE(network.isFinished());
+
+    current->SetIsNetworkInfoLoaded(true);
+    ASSERT_TRUE(network.isFinished());
+    EXPECT_EQ(network.result(), current);
+
+    QFuture<M::SnapshotPtr> later = M::WhenLoaded(Stage::GpuInfo);
+    ASSERT_TRUE(later.isFinished());
+    EXPECT_EQ(later.result(), current);
+    QFuture<M::SnapshotPtr> hardware = M::WhenLoaded(Stage::HardwareInfo);
+    EXPECT_FALSE(hardware.isFinished());
+    current->SetIsHardwareInfoLoaded(true);
+    EXPECT_TRUE(hardware.isFinished());
+    M::SetCurrentSnapshot(nullptr);
+}
+
 // The exit stops the inventory between two steps and waits for it, so the
 // reader is never in use while the program tears down. Runs in a child
 // process: the stop is for the rest of the process's life.

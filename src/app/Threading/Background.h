@@ -7,12 +7,16 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -86,6 +90,109 @@ void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError 
                          }
                      });
     watcher->setFuture(std::move(future));
+}
+
+// The one way from a worker to the UI thread while work runs: posts step to
+// run on the UI thread after what was posted before, and returns at once.
+// step runs only while context lives (it is dropped once the page is gone)
+// and never lets an exception into the event loop. The guard must have been
+// made on the UI thread (copies of it may travel); any thread may post.
+template <class F>
+void PostToUi(const QPointer<QObject>& context, F&& step) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) return;
+    QMetaObject::invokeMethod(
+        application,
+        [context, step = std::forward<F>(step)]() mutable {
+            if (context.isNull()) return;
+            try {
+                step();
+            } catch (...) {
+                // A step is a setter of the page; nothing of it may reach the event loop.
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// A progress report from a worker: a callable that any thread may call and
+// that never blocks it.
+template <class T>
+using ProgressSink = std::function<void(T)>;
+
+// A sink that hands each report to apply on the UI thread through PostToUi.
+// Make it on the UI thread, when the flow is planned.
+template <class T, class Apply>
+ProgressSink<T> UiProgress(QObject* context, Apply apply) {
+    const QPointer<QObject> guard(context);
+    return [guard, apply = std::move(apply)](T value) {
+        PostToUi(guard, [apply, value = std::move(value)] { apply(value); });
+    };
+}
+
+// Stage by stage on the UI thread: hands the outcome of future to context's
+// thread like ContinueOn, and gives a future that finishes after onResult or
+// onError has run. When onResult returns a QFuture<void> (the next stage: a
+// question to the user, another task), the returned future finishes with
+// that one instead. A flow whose context is gone finishes cancelled.
+template <class T, class OnResult, class OnError>
+QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult, OnError onError) {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> finished = done->future();
+    // The promise lives in the watcher's connection: when context (and with it
+    // the watcher) goes first, QPromise's destructor finishes it cancelled.
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
+                     [watcher, context, done, onResult = std::move(onResult), onError = std::move(onError)]() mutable {
+                         watcher->deleteLater();
+                         QFuture<T> outcome = watcher->future();
+                         auto fail = [&](std::exception_ptr error) {
+                             try {
+                                 onError(Unwrap(error));
+                             } catch (...) {
+                                 // An error handler that fails has nowhere left to report to.
+                             }
+                             done->finish();
+                         };
+                         try {
+                             outcome.waitForFinished(); // rethrows a stored exception
+                             if (outcome.isCanceled()) {
+                                 done->finish();
+                                 return;
+                             }
+                             auto call = [&]() -> decltype(auto) {
+                                 if constexpr (std::is_void_v<T>) {
+                                     return onResult();
+                                 } else {
+                                     return onResult(outcome.result());
+                                 }
+                             };
+                             if constexpr (std::is_same_v<decltype(call()), QFuture<void>>) {
+                                 // The next stage's own handlers have run when it finishes.
+                                 auto* follower = new QFutureWatcher<void>(context);
+                                 QObject::connect(follower, &QFutureWatcherBase::finished, follower, [follower, done] {
+                                     follower->deleteLater();
+                                     done->finish();
+                                 });
+                                 follower->setFuture(call());
+                             } else {
+                                 call();
+                                 done->finish();
+                             }
+                         } catch (...) {
+                             fail(std::current_exception());
+                         }
+                     });
+    watcher->setFuture(std::move(future));
+    return finished;
+}
+
+// A finished future, for a flow that has nothing to do.
+inline QFuture<void> Finished() {
+    QPromise<void> promise;
+    promise.start();
+    promise.finish();
+    return promise.future();
 }
 
 } // namespace velquist::threading

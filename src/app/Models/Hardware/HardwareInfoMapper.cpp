@@ -3,6 +3,7 @@
 #include <exception>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -44,6 +45,22 @@ Published& Current() {
 const std::shared_ptr<logging::Logger>& Log() {
     static const auto* logger = new std::shared_ptr<logging::Logger>(logging::GetLogger("HardwareInfoMapper"));
     return *logger;
+}
+
+// Those waiting for a stage of the current snapshot (WhenLoaded).
+struct Waiter {
+    HardwareInfoSnapshot::Stage Stage;
+    std::shared_ptr<QPromise<SnapshotPtr>> Promise;
+};
+
+struct Waiters {
+    std::mutex Mutex;
+    std::vector<Waiter> List;
+};
+
+Waiters& StageWaiters() {
+    static auto* waiters = new Waiters;
+    return *waiters;
 }
 
 QString Text(const std::string& value) { return QString::fromStdString(value); }
@@ -141,6 +158,41 @@ void HardwareInfoMapper::SetCurrentSnapshot(SnapshotPtr snapshot) {
         old = std::exchange(Current().Snapshot, std::move(snapshot));
     }
     // old is released here, outside the lock.
+    SettleWaiters();
+}
+
+QFuture<SnapshotPtr> HardwareInfoMapper::WhenLoaded(HardwareInfoSnapshot::Stage stage) {
+    auto promise = std::make_shared<QPromise<SnapshotPtr>>();
+    promise->start();
+    QFuture<SnapshotPtr> future = promise->future();
+    {
+        std::lock_guard lock(StageWaiters().Mutex);
+        StageWaiters().List.push_back({stage, std::move(promise)});
+    }
+    SettleWaiters();
+    return future;
+}
+
+void HardwareInfoMapper::SettleWaiters() {
+    const SnapshotPtr snapshot = CurrentSnapshot();
+    if (!snapshot) return;
+    std::vector<Waiter> ready;
+    {
+        std::lock_guard lock(StageWaiters().Mutex);
+        auto& list = StageWaiters().List;
+        for (auto it = list.begin(); it != list.end();) {
+            if (snapshot->IsLoaded(it->Stage)) {
+                ready.push_back(std::move(*it));
+                it = list.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const Waiter& waiter : ready) {
+        waiter.Promise->addResult(snapshot);
+        waiter.Promise->finish();
+    }
 }
 
 bool HardwareInfoMapper::VolumeNameLess(const std::string& a, const std::string& b) {

@@ -36,6 +36,14 @@ public:
     static SnapshotPtr CurrentSnapshot();
     static void SetCurrentSnapshot(SnapshotPtr snapshot);
 
+    // Finishes, on the UI thread, with the current snapshot as soon as it has
+    // stage loaded (at once when it has). Nothing waits meanwhile: the future
+    // stays open until an inventory gets there. Call it from the UI thread.
+    static QFuture<SnapshotPtr> WhenLoaded(HardwareInfoSnapshot::Stage stage);
+    // Hands the current snapshot to the waiters whose stage it has; called
+    // when the current snapshot or one of its flags changes.
+    static void SettleWaiters();
+
     // Reads the graphics adapters again and refills CurrentSnapshot's Gpus in
     // place (creating an empty snapshot when there is none). False when the
     // read failed; never ends with an exception.

@@ -1,5 +1,7 @@
 #include "Models/Hardware/HardwareInfoSnapshot.h"
 
+#include "Models/Hardware/HardwareInfoMapper.h"
+
 namespace velquist::models::hardware {
 
 HardwareInfoSnapshot::HardwareInfoSnapshot(QObject* parent)
@@ -15,14 +17,33 @@ std::shared_ptr<HardwareInfoSnapshot> HardwareInfoSnapshot::Create() {
 }
 
 void HardwareInfoSnapshot::SetIsGpuInfoLoaded(bool value) {
-    SetProperty(_isGpuInfoLoaded, value, "IsGpuInfoLoaded", &HardwareInfoSnapshot::IsGpuInfoLoadedChanged);
+    if (SetProperty(_isGpuInfoLoaded, value, "IsGpuInfoLoaded", &HardwareInfoSnapshot::IsGpuInfoLoadedChanged)) {
+        HardwareInfoMapper::SettleWaiters();
+    }
 }
 void HardwareInfoSnapshot::SetIsNetworkInfoLoaded(bool value) {
-    SetProperty(_isNetworkInfoLoaded, value, "IsNetworkInfoLoaded", &HardwareInfoSnapshot::IsNetworkInfoLoadedChanged);
+    if (SetProperty(_isNetworkInfoLoaded, value, "IsNetworkInfoLoaded",
+                    &HardwareInfoSnapshot::IsNetworkInfoLoadedChanged)) {
+        HardwareInfoMapper::SettleWaiters();
+    }
 }
 void HardwareInfoSnapshot::SetIsHardwareInfoLoaded(bool value) {
-    SetProperty(_isHardwareInfoLoaded, value, "IsHardwareInfoLoaded",
-                &HardwareInfoSnapshot::IsHardwareInfoLoadedChanged);
+    if (SetProperty(_isHardwareInfoLoaded, value, "IsHardwareInfoLoaded",
+                    &HardwareInfoSnapshot::IsHardwareInfoLoadedChanged)) {
+        HardwareInfoMapper::SettleWaiters();
+    }
+}
+
+bool HardwareInfoSnapshot::IsLoaded(Stage stage) const {
+    switch (stage) {
+    case Stage::GpuInfo:
+        return IsGpuInfoLoaded();
+    case Stage::NetworkInfo:
+        return IsNetworkInfoLoaded();
+    case Stage::HardwareInfo:
+        return IsHardwareInfoLoaded();
+    }
+    return false;
 }
 
 std::shared_ptr<const GpuStage> HardwareInfoSnapshot::GpuData() const {

@@ -93,6 +93,10 @@ public:
     void SetIsNetworkInfoLoaded(bool value);
     void SetIsHardwareInfoLoaded(bool value);
 
+    // The three stages of an inventory, each with its readiness flag.
+    enum class Stage { GpuInfo, NetworkInfo, HardwareInfo };
+    bool IsLoaded(Stage stage) const;
+
     // Plain-data copies of each stage as the reader gave it, for worker
     // threads; null until the stage is in. Safe to call from any thread.
     std::shared_ptr<const GpuStage> GpuData() const;

@@ -1,0 +1,107 @@
+// The pages' shared tools: the message box that never fails and the download
+// function.
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QFuture>
+#include <QPromise>
+
+#include "AppTestSupport.h"
+#include "MessageBox/ShowMessage.h"
+#include "RecordingMessageBox.h"
+#include "Services/PageDownload.h"
+#include "velquist/core/Services/Logging.h"
+#include "velquist/platform/Errors.h"
+
+namespace {
+
+using velquist::messagebox::IMessageBoxService;
+using velquist::messagebox::MessageBoxButtons;
+using velquist::messagebox::MessageBoxIcon;
+using velquist::messagebox::MessageBoxResult;
+using velquist::messagebox::ShowMessageAsync;
+using velquist::testsupport::Count;
+using velquist::testsupport::LogText;
+using velquist::testsupport::WaitUntil;
+
+// A service whose boxes fail: at the call, or through the future.
+class FailingMessageBox final : public IMessageBoxService {
+public:
+    bool ThrowAtOnce = false;
+    QFuture<MessageBoxResult> ShowAsync(const QString&, const QString&, MessageBoxButtons, MessageBoxIcon,
+                                        std::stop_token) override {
+        if (ThrowAtOnce) throw std::runtime_error("no owner window");
+        QPromise<MessageBoxResult> promise;
+        promise.start();
+        promise.setException(std::make_exception_ptr(velquist::platform::OperationCanceledError()));
+        promise.finish();
+        return promise.future();
+    }
+};
+
+TEST(ShowMessageTest, TheAnswerOfTheBoxComesThrough) {
+    velquist::testsupport::RecordingMessageBox box;
+    box.Answer = MessageBoxResult::Yes;
+    auto logger = velquist::logging::GetLogger("ShowMessageTest");
+    QFuture<MessageBoxResult> answer =
+        ShowMessageAsync(&box, logger, "Title", "Go on?", MessageBoxButtons::YesNo, MessageBoxIcon::Question);
+    ASSERT_TRUE(WaitUntil([&] { return answer.isFinished(); }));
+    EXPECT_EQ(answer.result(), MessageBoxResult::Yes);
+    ASSERT_EQ(box.boxes.size(), 1u);
+    EXPECT_EQ(box.boxes[0].Message, "Go on?");
+    EXPECT_EQ(box.boxes[0].Buttons, MessageBoxButtons::YesNo);
+}
+
+TEST(ShowMessageTest, AFailingOrMissingBoxIsLoggedAndAnswersNone) {
+    auto logger = velquist::logging::GetLogger("ShowMessageTest");
+    FailingMessageBox throwing;
+    throwing.ThrowAtOnce = true;
+    FailingMessageBox failing;
+    struct Case {
+        IMessageBoxService* Service;
+        std::string Message;
+    } cases[] = {{nullptr, "box without a window"}, {&throwing, "box that throws"}, {&failing, "box that fails"}};
+    for (const Case& c : cases) {
+        QFuture<MessageBoxResult> answer;
+        ASSERT_NO_THROW(answer = ShowMessageAsync(c.Service, logger, "Title", QString::fromStdString(c.Message)));
+        ASSERT_TRUE(WaitUntil([&] { return answer.isFinished(); })) << c.Message;
+        EXPECT_FALSE(answer.isCanceled()) << c.Message;
+        EXPECT_EQ(answer.result(), MessageBoxResult::None) << c.Message;
+        EXPECT_EQ(Count(LogText(), c.Message), 1u) << c.Message;
+    }
+}
+
+TEST(PageDownloadTest, ARefusedAddressIsAFailedTransferLoggedWithTheCallersText) {
+    velquist::services::DownloadSettings settings;
+    settings.AllowedHosts = {"downloads.example.com"};
+    settings.ProgramFolder = std::filesystem::temp_directory_path() / "velquist-no-engine-here";
+    velquist::services::PageDownload download;
+    download.Folder = std::filesystem::temp_directory_path();
+    download.Url = "https://elsewhere.example.org/driver.zip";
+    download.FileName = "driver.zip";
+    int reports = 0;
+    auto logger = velquist::logging::GetLogger("PageDownloadTest");
+    EXPECT_FALSE(velquist::services::RunPageDownload(
+        settings, download, {}, [&](double) { ++reports; }, *logger, "page download refused here"));
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(Count(LogText(), "page download refused here"), 1u);
+}
+
+TEST(PageDownloadTest, AMissingEngineIsNotAFailedTransfer) {
+    velquist::services::DownloadSettings settings;
+    settings.AllowedHosts = {"downloads.example.com"};
+    settings.ProgramFolder = std::filesystem::temp_directory_path() / "velquist-no-engine-here";
+    velquist::services::PageDownload download;
+    download.Folder = std::filesystem::temp_directory_path();
+    download.Url = "https://downloads.example.com/driver.zip";
+    download.FileName = "driver.zip";
+    auto logger = velquist::logging::GetLogger("PageDownloadTest");
+    EXPECT_ANY_THROW(velquist::services::RunPageDownload(settings, download, {}, {}, *logger, "no engine"));
+}
+
+} // namespace
