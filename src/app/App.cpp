@@ -131,15 +131,13 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
             provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("VirtualMemoryService"));
     });
 
-    // The deployment settings, read once.
-    services.AddSingletonInstance<services::DeploymentSettings>(std::make_shared<services::DeploymentSettings>(
-        services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName)));
-
-    // What every page's downloads share, from those settings.
-    services.AddSingleton<services::DownloadSettings>([programFolder](ServiceProvider& provider) {
-        return std::make_shared<services::DownloadSettings>(services::DownloadSettings::From(
-            *provider.GetRequiredService<services::DeploymentSettings>(), programFolder));
-    });
+    // The deployment settings, read once, and what every page's downloads
+    // share, taken from them once (the pages' factories below hold it).
+    auto deploymentSettings = std::make_shared<services::DeploymentSettings>(
+        services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName));
+    services.AddSingletonInstance<services::DeploymentSettings>(deploymentSettings);
+    [[maybe_unused]] const auto downloadSettings = std::make_shared<const services::DownloadSettings>(
+        services::DownloadSettings::From(*deploymentSettings, programFolder));
 
     // 4: ColorMenuRestoreService.
     services.AddSingleton<services::ColorMenuRestoreService>(

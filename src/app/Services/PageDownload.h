@@ -20,7 +20,7 @@ namespace velquist::services {
 class DeploymentSettings;
 
 // What every page's downloads share; one instance, filled at start-up from
-// the deployment settings and handed to the pages by the service container.
+// the deployment settings and handed to the pages by App::ConfigureServices.
 struct DownloadSettings {
     // The folder that holds the engine under "EXE"; empty: the program's folder.
     std::filesystem::path ProgramFolder;
