@@ -136,7 +136,7 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     auto deploymentSettings = std::make_shared<services::DeploymentSettings>(
         services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName));
     services.AddSingletonInstance<services::DeploymentSettings>(deploymentSettings);
-    [[maybe_unused]] const auto downloadSettings = std::make_shared<const services::DownloadSettings>(
+    const auto downloadSettings = std::make_shared<const services::DownloadSettings>(
         services::DownloadSettings::From(*deploymentSettings, programFolder));
 
     // 4: ColorMenuRestoreService.
@@ -233,12 +233,10 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     });
 
     // 16: NetworkAdapterViewModel.
-    services.AddSingleton<viewmodels::NetworkAdapterViewModel>([programFolder](ServiceProvider& provider) {
-        auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
+    services.AddSingleton<viewmodels::NetworkAdapterViewModel>([downloadSettings](ServiceProvider& provider) {
         viewmodels::NetworkAdapterOptions options;
-        options.ProgramFolder = programFolder;
-        options.Storage = utils::StorageSettings::From(*deployment);
-        options.AllowedHosts = deployment->AllowedDownloadHosts();
+        options.Storage = utils::StorageSettings::From(*provider.GetRequiredService<services::DeploymentSettings>());
+        options.Downloads = *downloadSettings;
         return std::make_shared<viewmodels::NetworkAdapterViewModel>(
             provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("NetworkAdapterViewModel"),
             provider.GetRequiredService<notifications::NotificationManager>(),

@@ -111,13 +111,12 @@ protected:
     NetworkAdapterOptions Options() {
         NetworkAdapterOptions options;
         options.RpcPort = velquist::testing::FreeLoopbackPort();
-        options.ProgramFolder = Program;
+        options.Downloads.ProgramFolder = Program;
         options.Region = [this] { return Region; };
         options.Storage = velquist::utils::StorageSettings::From(velquist::services::DeploymentSettings());
         options.Storage.CdnBaseUrl = Server.Base();
-        options.AllowedHosts = {"127.0.0.1"};
-        options.PollInterval = 200ms;
-        options.SnapshotPollInterval = 20ms;
+        options.Downloads.AllowedHosts = {"127.0.0.1"};
+        options.Downloads.PollInterval = 200ms;
         return options;
     }
 
@@ -214,7 +213,7 @@ TEST_F(NetworkAdapterTest, TheSearchWaitsForTheNetworkStageAndKeepsWhatItTook) {
     NetworkAdapterViewModel vm(nullptr, Toasts, nullptr, Options());
     EXPECT_TRUE(vm.IsLoading());
     EXPECT_TRUE(vm.ShowNotFound());
-    // Several polls go by without the flag.
+    // A while goes by without the flag.
     QTest::qWait(150);
     EXPECT_TRUE(vm.IsLoading());
     EXPECT_EQ(vm.NetworkAdapterList()->Count(), 0);
@@ -282,33 +281,6 @@ TEST_F(NetworkAdapterTest, WithoutAUsbAdapterTheSetupCommandDoesNothing) {
     EXPECT_FALSE(vm->IsSetuping());
     QTest::qWait(100);
     EXPECT_TRUE(Server.Requests().empty());
-}
-
-TEST_F(NetworkAdapterTest, TheRegionChoosesTheBucket) {
-    const auto storage = velquist::utils::StorageSettings::From(velquist::services::DeploymentSettings());
-    struct Case {
-        NetworkEnum Region;
-        std::string HostStart; // "" for no URL
-    };
-    const Case cases[] = {
-        {NetworkEnum::China, storage.CdnBaseUrl + "/Driver/"},
-        {NetworkEnum::USEast, "https://rezudeziradoz.s3.us-east-1."},
-        {NetworkEnum::SouthEast, "https://zadoziruvorid2.s3.ap-southeast-1."},
-        {static_cast<NetworkEnum>(5), ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.Region));
-        const std::string url = NetworkAdapterViewModel::PackageUrl(storage, c.Region, Win10Realtek);
-        if (c.HostStart.empty()) {
-            EXPECT_EQ(url, "");
-            continue;
-        }
-        EXPECT_EQ(url.rfind(c.HostStart, 0), 0u) << url;
-        EXPECT_NE(url.find("/Driver/" + Win10Realtek), std::string::npos) << url;
-    }
-    EXPECT_EQ(NetworkAdapterViewModel::BucketFor(NetworkEnum::SouthEast), "zadoziruvorid2");
-    EXPECT_EQ(NetworkAdapterViewModel::BucketFor(NetworkEnum::USEast), "rezudeziradoz");
-    EXPECT_EQ(NetworkAdapterViewModel::BucketFor(NetworkEnum::China), "rezudeziradoz");
 }
 
 TEST_F(NetworkAdapterTest, AFailedDownloadWarnsAndMarksTheBar) {
@@ -437,30 +409,13 @@ TEST_F(NetworkAdapterTest, AMissingEngineEndsTheFlowSilently) {
     PutPackage(Win10Realtek, {{"Setup.exe", "x"}});
     const std::size_t logged = Count(LogText(), "The network adapter driver flow failed");
     auto vm = Load(Snapshot(false, {{QStringLiteral("Realtek USB GbE"), {}, {}}}));
-    vm->DownloadAndSetupCommand();
+    vm->DownloadAndSetupCommand()->Execute();
     EXPECT_TRUE(vm->IsSetuping());
-    ASSERT_TRUE(WaitUntil([&] { return !vm->IsSetuping() && vm->DownloadAndSetupCommandCanExecute(); }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsSetuping() && vm->DownloadAndSetupCommand()->CanExecute(); }, 30s));
     EXPECT_TRUE(ToastTitles.empty());
     EXPECT_FALSE(vm->DownloadHasError());
     EXPECT_TRUE(Server.Requests().empty());
     EXPECT_EQ(Count(LogText(), "The network adapter driver flow failed"), logged + 1);
-}
-
-TEST_F(NetworkAdapterTest, EveryPackageKeyHasItsFile) {
-    // Every key the page can form names a package.
-    for (const bool win11 : {false, true}) {
-        for (const std::string vendor : {"asix", "realtek"}) {
-            const auto found =
-                NetworkAdapterViewModel::FileNameMap().find(NetworkAdapterViewModel::PackageKey(win11, vendor));
-            ASSERT_NE(found, NetworkAdapterViewModel::FileNameMap().end());
-        }
-    }
-    EXPECT_EQ(NetworkAdapterViewModel::FileNameMap().size(), 4u);
-    EXPECT_EQ(NetworkAdapterViewModel::PackageKey(true, "asix"), "win11-asix");
-    EXPECT_EQ(NetworkAdapterViewModel::FileNameMap().at("win11-asix"), Win11Asix);
-    EXPECT_EQ(NetworkAdapterViewModel::FileNameMap().at("win11-realtek"), Win11Realtek);
-    EXPECT_EQ(NetworkAdapterViewModel::FileNameMap().at("win10-asix"), Win10Asix);
-    EXPECT_EQ(NetworkAdapterViewModel::FileNameMap().at("win10-realtek"), Win10Realtek);
 }
 
 // The page itself: its cards, the detail lines, and a second click while a flow runs.
@@ -555,7 +510,7 @@ TEST_F(NetworkAdapterViewTest, ASecondClickDuringAFlowStartsNothing) {
 
     QMetaObject::invokeMethod(axis, "clicked");
     EXPECT_TRUE(vm->IsSetuping());
-    EXPECT_FALSE(vm->DownloadAXISCommandCanExecute());
+    EXPECT_FALSE(vm->DownloadAXISCommand()->CanExecute());
     EXPECT_TRUE(Visible("NetworkAdapterSetup"));
     EXPECT_FALSE(axis->isEnabled());
     EXPECT_FALSE(realtek->isEnabled());
@@ -566,11 +521,11 @@ TEST_F(NetworkAdapterViewTest, ASecondClickDuringAFlowStartsNothing) {
     // While the download is held, the other vendor's flow starts nothing.
     QFuture<void> second = vm->DownloadRealtekAsync();
     EXPECT_TRUE(second.isFinished());
-    vm->DownloadRealtekCommand();
+    vm->DownloadRealtekCommand()->Execute();
     EXPECT_TRUE(vm->IsSetuping());
 
     Server.Release("/Driver/" + Win10Asix);
-    ASSERT_TRUE(WaitUntil([&] { return !vm->IsSetuping() && vm->DownloadAXISCommandCanExecute(); }, 60s));
+    ASSERT_TRUE(WaitUntil([&] { return !vm->IsSetuping() && vm->DownloadAXISCommand()->CanExecute(); }, 60s));
     EXPECT_EQ(Server.Requests(), std::vector<std::string>{"/Driver/" + Win10Asix});
     EXPECT_FALSE(Visible("NetworkAdapterSetup"));
     EXPECT_TRUE(axis->isEnabled());

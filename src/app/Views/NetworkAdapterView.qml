@@ -166,8 +166,8 @@ Item {
                         objectName: "DownloadAXISButton"
                         alwaysLight: true
                         text: "AXIS"
-                        enabled: !page.viewModel.IsSetuping
-                        onClicked: page.viewModel.DownloadAXISCommand()
+                        enabled: page.viewModel.DownloadAXISCommand.CanExecute
+                        onClicked: page.viewModel.DownloadAXISCommand.Execute()
                     }
                     Item {
                         width: 20
@@ -177,8 +177,8 @@ Item {
                         objectName: "DownloadRealtekButton"
                         alwaysLight: true
                         text: "Realtek"
-                        enabled: !page.viewModel.IsSetuping
-                        onClicked: page.viewModel.DownloadRealtekCommand()
+                        enabled: page.viewModel.DownloadRealtekCommand.CanExecute
+                        onClicked: page.viewModel.DownloadRealtekCommand.Execute()
                     }
                 }
             }
@@ -205,8 +205,8 @@ Item {
                 ThemedButton {
                     objectName: "DownloadAndSetupButton"
                     text: qsTrId("RuntimeLibrary.Download")
-                    enabled: !page.viewModel.IsSetuping
-                    onClicked: page.viewModel.DownloadAndSetupCommand()
+                    enabled: page.viewModel.DownloadAndSetupCommand.CanExecute
+                    onClicked: page.viewModel.DownloadAndSetupCommand.Execute()
                 }
             }
         }
