@@ -8,7 +8,7 @@ namespace velquist::models {
 
 // One runtime component on the runtime-library page: its detection result and
 // the state of its installer's download and run.
-class RuntimeCheckItemModel : public ObservableObject {
+class RuntimeCheckItemModel : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Rows are created by their view model.")
