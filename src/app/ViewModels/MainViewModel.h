@@ -196,8 +196,9 @@ signals:
     void SignOutInnerToolsCommandCanExecuteChanged();
 
 private:
+    // The page's entry, titled with its title key.
     template <class TView>
-    void AddPage(const QString& header, bool requiresInnerLogin = false);
+    void AddPage(bool requiresInnerLogin = false);
     void AddHeader(const QString& header, bool requiresInnerLogin = false);
     void SetInnerLoginStatus(const QString& value);
     void SetInnerLoginCodeRequested(bool value);
