@@ -7,7 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaObject>
+#include <QMetaProperty>
+
 #include "AppTestSupport.h"
+#include "MessageBox/MessageBoxModels.h"
+#include "Models/DriverItemEntry.h"
+#include "Models/Hardware/HardwareInfoSnapshot.h"
+#include "Models/Hardware/HardwareModels.h"
+#include "Models/ObjectListModel.h"
+#include "Models/RuntimeCheckItemModel.h"
+#include "Models/RuntimeItemGridModel.h"
+#include "Models/ScannerClientInfo.h"
+#include "Models/ScannerClientListModel.h"
+#include "Notifications/NotificationManager.h"
+#include "Themes/Theme.h"
+#include "ViewModels/AsyncRelayCommand.h"
+#include "ViewModels/MenuItemViewModel.h"
+#include "ViewModels/RelayCommand.h"
+#include "ViewModels/TabItemViewModel.h"
+#include "i18n/Localization.h"
 
 namespace {
 
@@ -67,17 +86,61 @@ TEST(ModuleTypeInfoTest, EveryObjectTypeOfTheModuleNamesABaseTheToolsKnow) {
         }
     }
     // The types QML binds to all come through: the view models and the records they hand out.
-    for (const char* name :
-         {"velquist::viewmodels::ViewModelBase", "velquist::viewmodels::MainViewModel",
-          "velquist::viewmodels::MainWindowViewModel", "velquist::viewmodels::DashboardViewModel",
-          "velquist::viewmodels::PowerViewModel", "velquist::models::RuntimeCheckItemModel",
-          "velquist::models::hardware::GpuInfo"}) {
+    for (const char* name : {"velquist::viewmodels::ViewModelBase", "velquist::viewmodels::MainViewModel",
+                             "velquist::viewmodels::MainWindowViewModel", "velquist::viewmodels::DashboardViewModel",
+                             "velquist::viewmodels::PowerViewModel", "velquist::models::RuntimeCheckItemModel",
+                             "velquist::models::hardware::GpuInfo"}) {
         EXPECT_TRUE(components.count(name)) << name;
     }
     EXPECT_EQ(components.at("velquist::viewmodels::PowerViewModel").Prototype, "velquist::viewmodels::ViewModelBase");
     EXPECT_EQ(components.at("velquist::viewmodels::ViewModelBase").Prototype, "velquist::models::ObservableObject");
-    EXPECT_EQ(components.at("velquist::models::RuntimeCheckItemModel").Prototype,
-              "velquist::models::ObservableObject");
+    EXPECT_EQ(components.at("velquist::models::RuntimeCheckItemModel").Prototype, "velquist::models::ObservableObject");
+}
+
+// None of these properties is overridden, so each is FINAL: the binding
+// compiler compiles a binding over a member only when it cannot be shadowed.
+TEST(ModuleTypeInfoTest, ThePropertiesOfTheSharedModelsCommandsAndThemeAreFinal) {
+    namespace hw = velquist::models::hardware;
+    using namespace velquist;
+    const QMetaObject* types[] = {
+        &hw::OperatingSystemInfo::staticMetaObject,
+        &hw::MemoryInfo::staticMetaObject,
+        &hw::CpuCoreInfo::staticMetaObject,
+        &hw::CpuInfo::staticMetaObject,
+        &hw::GpuInfo::staticMetaObject,
+        &hw::VolumeInfo::staticMetaObject,
+        &hw::PartitionInfo::staticMetaObject,
+        &hw::DiskInfo::staticMetaObject,
+        &hw::BatteryInfo::staticMetaObject,
+        &hw::ComputerSystemInfo::staticMetaObject,
+        &hw::AntivirusProductInfo::staticMetaObject,
+        &hw::NetworkAdapterInfo::staticMetaObject,
+        &hw::HardwareInfoSnapshot::staticMetaObject,
+        &models::ObjectListModel::staticMetaObject,
+        &models::ScannerClientListModel::staticMetaObject,
+        &models::ScannerClientInfo::staticMetaObject,
+        &models::RuntimeCheckItemModel::staticMetaObject,
+        &models::RuntimeItemGridModel::staticMetaObject,
+        &models::DriverItemEntry::staticMetaObject,
+        &viewmodels::TabItemViewModel::staticMetaObject,
+        &viewmodels::MenuItemViewModel::staticMetaObject,
+        &viewmodels::RelayCommand::staticMetaObject,
+        &viewmodels::AsyncRelayCommand::staticMetaObject,
+        &themes::Theme::staticMetaObject,
+        &i18n::Localization::staticMetaObject,
+        &notifications::NotificationListModel::staticMetaObject,
+        &notifications::NotificationManager::staticMetaObject,
+        &messagebox::MessageBoxButtonModel::staticMetaObject,
+        &messagebox::MessageBoxViewModel::staticMetaObject,
+    };
+    for (const QMetaObject* type : types) {
+        // Only the type's own properties: those of its Qt base are Qt's.
+        EXPECT_LT(type->propertyOffset(), type->propertyCount()) << type->className() << " declares no property";
+        for (int i = type->propertyOffset(); i < type->propertyCount(); ++i) {
+            const QMetaProperty property = type->property(i);
+            EXPECT_TRUE(property.isFinal()) << type->className() << "::" << property.name();
+        }
+    }
 }
 
 } // namespace
