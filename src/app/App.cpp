@@ -23,19 +23,18 @@
 #include "Themes/Theme.h"
 #include "ViewModels/AboutWindowViewModel.h"
 #include "ViewModels/ColorMenuRestoreViewModel.h"
+#include "ViewModels/DashboardViewModel.h"
+#include "ViewModels/FireWallViewModel.h"
 #include "ViewModels/MainViewModel.h"
 #include "ViewModels/MainWindowViewModel.h"
+#include "ViewModels/NetworkAdapterViewModel.h"
+#include "ViewModels/PowerViewModel.h"
 #include "ViewModels/RuntimeLibraryViewModel.h"
-#include "Views/ColorMenuRestoreView.h"
-#include "Views/DashboardView.h"
-#include "Views/FireWallView.h"
+#include "ViewModels/SmartAppControlViewModel.h"
+#include "ViewModels/VideoDriverViewModel.h"
+#include "ViewModels/YellowPointViewModel.h"
 #include "Views/MainView.h"
-#include "Views/NetworkAdapterView.h"
-#include "Views/PowerView.h"
-#include "Views/RuntimeLibraryView.h"
-#include "Views/SmartAppControlView.h"
-#include "Views/VideoDriverView.h"
-#include "Views/YellowPointView.h"
+#include "Views/Pages.h"
 #include "Views/MainWindow.h"
 #include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
@@ -53,6 +52,14 @@ namespace {
 services::ServiceProvider* s_services = nullptr;
 
 constexpr const char* FallbackCulture = "en-US";
+
+// A page over its view model from the container.
+template <class TPageView>
+void AddPageView(services::ServiceCollection& services, QQmlEngine& engine) {
+    services.AddSingleton<TPageView>([&engine](services::ServiceProvider& provider) {
+        return std::make_shared<TPageView>(engine, provider.GetRequiredService<typename TPageView::ViewModelType>());
+    });
+}
 
 void QtMessageToStandardError(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg) {
@@ -273,41 +280,15 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     services.AddSingletonInstance<notifications::NotificationManager>(notificationManager);
 
     // 23-31: the page views, built the first time their entry is shown.
-    services.AddSingleton<views::DashboardView>([&engine](ServiceProvider& provider) {
-        return std::make_shared<views::DashboardView>(engine,
-                                                      provider.GetRequiredService<viewmodels::DashboardViewModel>());
-    });
-    services.AddSingleton<views::VideoDriverView>([&engine](ServiceProvider& provider) {
-        return std::make_shared<views::VideoDriverView>(
-            engine, provider.GetRequiredService<viewmodels::VideoDriverViewModel>());
-    });
-    services.AddSingleton<views::PowerView>([&engine](ServiceProvider& provider) {
-        return std::make_shared<views::PowerView>(engine, provider.GetRequiredService<viewmodels::PowerViewModel>());
-    });
-    services.AddSingleton<views::RuntimeLibraryView>([&engine](ServiceProvider& provider) {
-        return std::make_shared<views::RuntimeLibraryView>(
-            engine, provider.GetRequiredService<viewmodels::RuntimeLibraryViewModel>());
-    });
-    services.AddSingleton<views::SmartAppControlView>([&engine](ServiceProvider& provider) {
-        return std::make_shared<views::SmartAppControlView>(
-            engine, provider.GetRequiredService<viewmodels::SmartAppControlViewModel>());
-    });
-    services.AddSingleton<views::FireWallView>([&engine](ServiceProvider& provider) {
-        return std::make_shared<views::FireWallView>(engine,
-                                                     provider.GetRequiredService<viewmodels::FireWallViewModel>());
-    });
-    services.AddSingleton<views::NetworkAdapterView>([&engine](ServiceProvider& provider) {
-        return std::make_shared<views::NetworkAdapterView>(
-            engine, provider.GetRequiredService<viewmodels::NetworkAdapterViewModel>());
-    });
-    services.AddSingleton<views::YellowPointView>([&engine](ServiceProvider& provider) {
-        return std::make_shared<views::YellowPointView>(
-            engine, provider.GetRequiredService<viewmodels::YellowPointViewModel>());
-    });
-    services.AddSingleton<views::ColorMenuRestoreView>([&engine](ServiceProvider& provider) {
-        return std::make_shared<views::ColorMenuRestoreView>(
-            engine, provider.GetRequiredService<viewmodels::ColorMenuRestoreViewModel>());
-    });
+    AddPageView<views::DashboardView>(services, engine);
+    AddPageView<views::VideoDriverView>(services, engine);
+    AddPageView<views::PowerView>(services, engine);
+    AddPageView<views::RuntimeLibraryView>(services, engine);
+    AddPageView<views::SmartAppControlView>(services, engine);
+    AddPageView<views::FireWallView>(services, engine);
+    AddPageView<views::NetworkAdapterView>(services, engine);
+    AddPageView<views::YellowPointView>(services, engine);
+    AddPageView<views::ColorMenuRestoreView>(services, engine);
 }
 
 void App::OnFrameworkInitializationCompleted() {

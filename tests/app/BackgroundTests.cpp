@@ -148,6 +148,25 @@ TEST(BackgroundTest, AFailingProgressStepStaysOutOfTheEventLoop) {
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return later; }));
 }
 
+TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStaysOutOfTheEventLoop) {
+    std::vector<int> applied;
+    std::vector<QThread*> appliedOn;
+    RunAsync([&] {
+        PostToUi([&] { applied.push_back(1); });
+        PostToUi([]() -> void { throw std::runtime_error("apply failed"); });
+        for (int i = 2; i <= 4; ++i) {
+            PostToUi([&, i] {
+                applied.push_back(i);
+                appliedOn.push_back(QThread::currentThread());
+            });
+        }
+    }).waitForFinished(); // the worker never waited for the UI thread
+    EXPECT_TRUE(applied.empty());
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return applied.size() == 4; }));
+    EXPECT_EQ(applied, (std::vector<int>{1, 2, 3, 4}));
+    for (QThread* thread : appliedOn) EXPECT_EQ(thread, QThread::currentThread());
+}
+
 TEST(BackgroundTest, ThenRunsStagesOnTheUiThreadAndFinishesAfterTheLastOne) {
     QObject context;
     std::vector<std::string> stages;

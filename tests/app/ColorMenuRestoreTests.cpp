@@ -21,7 +21,7 @@
 #include "RecordingMessageBox.h"
 #include "Services/FilePicker.h"
 #include "ViewModels/ColorMenuRestoreViewModel.h"
-#include "Views/ColorMenuRestoreView.h"
+#include "Views/Pages.h"
 #include "velquist/core/Services/ColorMenuRestoreService.h"
 #include "velquist/core/Services/Logging.h"
 

@@ -349,7 +349,7 @@ TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
 #include <QQmlEngine>
 #include <QQuickWindow>
 
-#include "Views/DashboardView.h"
+#include "Views/Pages.h"
 #include "i18n/Localizer.h"
 
 namespace {

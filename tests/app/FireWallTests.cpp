@@ -11,7 +11,7 @@
 #include "AppTestSupport.h"
 #include "FakeFirewallPrograms.h"
 #include "ViewModels/FireWallViewModel.h"
-#include "Views/FireWallView.h"
+#include "Views/Pages.h"
 #include "velquist/core/Services/Logging.h"
 
 using velquist::testsupport::FakeFirewallPrograms;

@@ -34,7 +34,7 @@
 #include "Services/ServiceProvider.h"
 #include "Themes/Theme.h"
 #include "ViewModels/NetworkAdapterViewModel.h"
-#include "Views/NetworkAdapterView.h"
+#include "Views/Pages.h"
 #include "velquist/core/Services/DeploymentSettings.h"
 #include "velquist/core/Utils/NetworkUtils.h"
 

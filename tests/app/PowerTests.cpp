@@ -29,7 +29,7 @@
 #include "PowerStandIn.h"
 #include "ViewModels/PowerViewModel.h"
 #include "i18n/Localizer.h"
-#include "Views/PowerView.h"
+#include "Views/Pages.h"
 #include "velquist/core/Models/Inventory.h"
 #include "velquist/core/Services/Logging.h"
 #include "velquist/platform/Registry.h"

@@ -37,7 +37,7 @@
 #include "TestZip.h"
 #include "RuntimeStandIn.h"
 #include "ViewModels/RuntimeLibraryViewModel.h"
-#include "Views/RuntimeLibraryView.h"
+#include "Views/Pages.h"
 #include "velquist/core/Services/DeploymentSettings.h"
 #include "velquist/core/Utils/NetworkUtils.h"
 #include "velquist/platform/Registry.h"

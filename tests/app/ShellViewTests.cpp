@@ -39,17 +39,11 @@
 #include "ViewModels/MenuItemViewModel.h"
 #include "ViewModels/RuntimeLibraryViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
-#include "Views/DashboardView.h"
-#include "Views/FireWallView.h"
+#include "Views/Pages.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
-#include "Views/NetworkAdapterView.h"
-#include "Views/PowerView.h"
 #include "Themes/Theme.h"
 #include "Views/QmlLoading.h"
-#include "Views/RuntimeLibraryView.h"
-#include "Views/SmartAppControlView.h"
-#include "Views/VideoDriverView.h"
 #include "i18n/Localizer.h"
 #include "velquist/core/i18n/TextLookup.h"
 #include "velquist/platform/Registry.h"
@@ -496,6 +490,26 @@ TEST_F(ShellViewTest, EachPageIsCreatedOnceOnFirstDisplay) {
     }
     EXPECT_TRUE(provider->IsCreated<velquist::views::FireWallView>());
     EXPECT_EQ(pageHost->childItems().size(), 6);
+}
+
+TEST_F(ShellViewTest, APageHandsItsViewItsModelsAndItsItemGoesFirst) {
+    Start();
+    auto page = std::make_unique<velquist::views::RuntimeLibraryView>(
+        engine, provider->GetRequiredService<velquist::viewmodels::RuntimeLibraryViewModel>());
+    QQuickItem* item = page->Item();
+    QPointer<velquist::models::RuntimeItemGridModel> grid = page->Grid();
+    ASSERT_FALSE(grid.isNull());
+    EXPECT_EQ(item->objectName(), QStringLiteral("RuntimeLibraryView"));
+    EXPECT_EQ(item->property("titleKey").toString(), QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary"));
+    EXPECT_EQ(item->property("viewModel").value<QObject*>(), page->ViewModel());
+    EXPECT_EQ(item->property("gridModel").value<QObject*>(), grid.data());
+
+    // The page goes before the grid its bindings read.
+    bool gridLivedWhenThePageWent = false;
+    QObject::connect(item, &QObject::destroyed, [&] { gridLivedWhenThePageWent = !grid.isNull(); });
+    page.reset();
+    EXPECT_TRUE(gridLivedWhenThePageWent);
+    EXPECT_TRUE(grid.isNull());
 }
 
 TEST_F(ShellViewTest, ClickingAGroupHeaderSelectsNothing) {

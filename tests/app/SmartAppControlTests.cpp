@@ -21,7 +21,7 @@
 #include "RecordingMessageBox.h"
 #include "MessageBox/IMessageBoxService.h"
 #include "ViewModels/SmartAppControlViewModel.h"
-#include "Views/SmartAppControlView.h"
+#include "Views/Pages.h"
 #include "velquist/core/Services/Logging.h"
 #include "velquist/core/Utils/RegistryUtil.h"
 

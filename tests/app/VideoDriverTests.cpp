@@ -33,7 +33,7 @@
 #include "Themes/Theme.h"
 #include "Threading/Background.h"
 #include "ViewModels/VideoDriverViewModel.h"
-#include "Views/VideoDriverView.h"
+#include "Views/Pages.h"
 #include "velquist/core/Services/DeploymentSettings.h"
 #include "velquist/core/Services/HttpClient.h"
 #include "velquist/platform/Errors.h"

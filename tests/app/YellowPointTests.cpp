@@ -21,7 +21,7 @@
 #include "AppTestSupport.h"
 #include "Notifications/NotificationManager.h"
 #include "ViewModels/YellowPointViewModel.h"
-#include "Views/YellowPointView.h"
+#include "Views/Pages.h"
 #include "velquist/core/Utils/IniHelper.h"
 #include "velquist/core/Utils/Production.h"
 #include "velquist/platform/Registry.h"

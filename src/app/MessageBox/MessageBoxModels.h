@@ -15,10 +15,10 @@ class MessageBoxButtonModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the message box service.")
-    Q_PROPERTY(QString Text READ Text CONSTANT)
-    Q_PROPERTY(int Result READ ResultValue CONSTANT)
-    Q_PROPERTY(bool IsDefault READ IsDefault CONSTANT)
-    Q_PROPERTY(bool IsCancel READ IsCancel CONSTANT)
+    Q_PROPERTY(QString Text READ Text CONSTANT FINAL)
+    Q_PROPERTY(int Result READ ResultValue CONSTANT FINAL)
+    Q_PROPERTY(bool IsDefault READ IsDefault CONSTANT FINAL)
+    Q_PROPERTY(bool IsCancel READ IsCancel CONSTANT FINAL)
 public:
     MessageBoxButtonModel(QString text, MessageBoxResult result, bool isDefault = false, bool isCancel = false,
                           QObject* parent = nullptr)
@@ -42,10 +42,10 @@ class MessageBoxViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the message box service.")
-    Q_PROPERTY(QString Title READ Title CONSTANT)
-    Q_PROPERTY(QString Message READ Message CONSTANT)
-    Q_PROPERTY(int Icon READ IconValue CONSTANT)
-    Q_PROPERTY(QQmlListProperty<velquist::messagebox::MessageBoxButtonModel> Buttons READ ButtonList CONSTANT)
+    Q_PROPERTY(QString Title READ Title CONSTANT FINAL)
+    Q_PROPERTY(QString Message READ Message CONSTANT FINAL)
+    Q_PROPERTY(int Icon READ IconValue CONSTANT FINAL)
+    Q_PROPERTY(QQmlListProperty<velquist::messagebox::MessageBoxButtonModel> Buttons READ ButtonList CONSTANT FINAL)
 public:
     MessageBoxViewModel(QString title, QString message, MessageBoxIcon icon, QList<MessageBoxButtonModel*> buttons,
                         QObject* parent = nullptr);

@@ -12,7 +12,7 @@ class ObjectListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Lists are created by their view models.")
-    Q_PROPERTY(int count READ Count NOTIFY countChanged)
+    Q_PROPERTY(int count READ Count NOTIFY countChanged FINAL)
 public:
     enum Roles { ItemRole = Qt::UserRole + 1 };
 

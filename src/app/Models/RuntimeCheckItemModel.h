@@ -8,20 +8,21 @@ namespace velquist::models {
 
 // One runtime component on the runtime-library page: its detection result and
 // the state of its installer's download and run.
-class RuntimeCheckItemModel : public ObservableObject {
+class RuntimeCheckItemModel : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Rows are created by their view model.")
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(bool IsInstalled READ IsInstalled WRITE SetIsInstalled NOTIFY IsInstalledChanged)
-    Q_PROPERTY(bool RequiredDownload READ RequiredDownload WRITE SetRequiredDownload NOTIFY RequiredDownloadChanged)
-    Q_PROPERTY(QString ObjectKey READ ObjectKey WRITE SetObjectKey NOTIFY ObjectKeyChanged)
-    Q_PROPERTY(QString LocalFileName READ LocalFileName WRITE SetLocalFileName NOTIFY LocalFileNameChanged)
-    Q_PROPERTY(bool IsBusy READ IsBusy WRITE SetIsBusy NOTIFY IsBusyChanged)
-    Q_PROPERTY(bool IsDownloading READ IsDownloading WRITE SetIsDownloading NOTIFY IsDownloadingChanged)
-    Q_PROPERTY(double Progress READ Progress WRITE SetProgress NOTIFY ProgressChanged)
-    Q_PROPERTY(QString InstallArgs READ InstallArgs WRITE SetInstallArgs NOTIFY InstallArgsChanged)
-    Q_PROPERTY(bool CanInstall READ CanInstall NOTIFY CanInstallChanged)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
+    Q_PROPERTY(bool IsInstalled READ IsInstalled WRITE SetIsInstalled NOTIFY IsInstalledChanged FINAL)
+    Q_PROPERTY(
+        bool RequiredDownload READ RequiredDownload WRITE SetRequiredDownload NOTIFY RequiredDownloadChanged FINAL)
+    Q_PROPERTY(QString ObjectKey READ ObjectKey WRITE SetObjectKey NOTIFY ObjectKeyChanged FINAL)
+    Q_PROPERTY(QString LocalFileName READ LocalFileName WRITE SetLocalFileName NOTIFY LocalFileNameChanged FINAL)
+    Q_PROPERTY(bool IsBusy READ IsBusy WRITE SetIsBusy NOTIFY IsBusyChanged FINAL)
+    Q_PROPERTY(bool IsDownloading READ IsDownloading WRITE SetIsDownloading NOTIFY IsDownloadingChanged FINAL)
+    Q_PROPERTY(double Progress READ Progress WRITE SetProgress NOTIFY ProgressChanged FINAL)
+    Q_PROPERTY(QString InstallArgs READ InstallArgs WRITE SetInstallArgs NOTIFY InstallArgsChanged FINAL)
+    Q_PROPERTY(bool CanInstall READ CanInstall NOTIFY CanInstallChanged FINAL)
 public:
     explicit RuntimeCheckItemModel(QObject* parent = nullptr) : ObservableObject(parent) {}
 

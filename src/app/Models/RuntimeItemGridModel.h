@@ -50,10 +50,10 @@ class RuntimeItemGridModel : public QSortFilterProxyModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The grid model is created by its view.")
-    Q_PROPERTY(QStringList headerKeys READ HeaderKeys NOTIFY columnsChanged)
-    Q_PROPERTY(QList<int> columnKinds READ ColumnKinds NOTIFY columnsChanged)
-    Q_PROPERTY(int sortedKind READ SortedKind NOTIFY sortChanged)
-    Q_PROPERTY(bool descending READ Descending NOTIFY sortChanged)
+    Q_PROPERTY(QStringList headerKeys READ HeaderKeys NOTIFY columnsChanged FINAL)
+    Q_PROPERTY(QList<int> columnKinds READ ColumnKinds NOTIFY columnsChanged FINAL)
+    Q_PROPERTY(int sortedKind READ SortedKind NOTIFY sortChanged FINAL)
+    Q_PROPERTY(bool descending READ Descending NOTIFY sortChanged FINAL)
 public:
     explicit RuntimeItemGridModel(ObjectListModel* rows, QObject* parent = nullptr);
 

@@ -8,8 +8,8 @@ namespace velquist::models {
 // install location that holds the scanner's executable.
 class ScannerClientInfo {
     Q_GADGET
-    Q_PROPERTY(QString Version MEMBER Version)
-    Q_PROPERTY(QString Folder MEMBER Folder)
+    Q_PROPERTY(QString Version MEMBER Version FINAL)
+    Q_PROPERTY(QString Folder MEMBER Folder FINAL)
 public:
     QString Version; // the folder's name, which is the version
     QString Folder;  // the folder's full path

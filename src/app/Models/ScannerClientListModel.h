@@ -13,7 +13,7 @@ class ScannerClientListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Lists are created by their view models.")
-    Q_PROPERTY(int count READ Count NOTIFY countChanged)
+    Q_PROPERTY(int count READ Count NOTIFY countChanged FINAL)
 public:
     enum Roles { VersionRole = Qt::UserRole + 1, FolderRole };
 

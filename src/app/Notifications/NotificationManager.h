@@ -39,7 +39,7 @@ class NotificationListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the notification manager.")
-    Q_PROPERTY(int count READ Count NOTIFY countChanged)
+    Q_PROPERTY(int count READ Count NOTIFY countChanged FINAL)
 public:
     enum Roles { IdRole = Qt::UserRole + 1, TitleRole, MessageRole, TypeRole };
 
@@ -72,7 +72,7 @@ class NotificationManager : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created at start-up.")
-    Q_PROPERTY(velquist::notifications::NotificationListModel* Items READ Items CONSTANT)
+    Q_PROPERTY(velquist::notifications::NotificationListModel* Items READ Items CONSTANT FINAL)
 public:
     static constexpr int DefaultMaxItems = 3;
     static constexpr std::chrono::milliseconds DefaultExpiration{5000};

@@ -114,6 +114,13 @@ void PostToUi(const QPointer<QObject>& context, F&& step) {
         Qt::QueuedConnection);
 }
 
+// PostToUi for the program's own state rather than a page's (the hardware
+// snapshot): step runs on the UI thread while the application lives.
+template <class F>
+void PostToUi(F&& step) {
+    PostToUi(QPointer<QObject>(QCoreApplication::instance()), std::forward<F>(step));
+}
+
 // A progress report from a worker: a callable that any thread may call and
 // that never blocks it.
 template <class T>

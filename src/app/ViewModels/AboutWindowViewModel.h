@@ -33,7 +33,7 @@ struct AboutUpdateOptions {
 // The About window's view model: one instance, shared by every About window
 // that the main window opens. The update flow lives here, so it goes on when
 // its window closes, and one flow runs at a time across all windows.
-class AboutWindowViewModel : public ViewModelBase {
+class AboutWindowViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

@@ -22,8 +22,8 @@ class AsyncRelayCommand : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Commands are created by their view models.")
-    Q_PROPERTY(bool CanExecute READ CanExecute NOTIFY CanExecuteChanged)
-    Q_PROPERTY(bool IsRunning READ IsRunning NOTIFY IsRunningChanged)
+    Q_PROPERTY(bool CanExecute READ CanExecute NOTIFY CanExecuteChanged FINAL)
+    Q_PROPERTY(bool IsRunning READ IsRunning NOTIFY IsRunningChanged FINAL)
 public:
     using Action = std::function<QFuture<void>(const QVariant&)>;
     using Predicate = std::function<bool()>;

@@ -29,7 +29,7 @@ namespace velquist::viewmodels {
 // database, inspect it, and restore its colour menu after a confirmation.
 // The database work runs on the worker pool; every property changes on the
 // UI thread.
-class ColorMenuRestoreViewModel : public ViewModelBase {
+class ColorMenuRestoreViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

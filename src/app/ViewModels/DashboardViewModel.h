@@ -21,7 +21,7 @@ namespace velquist::viewmodels {
 
 // The dashboard: one inventory taken at start-up, rated against the scanner
 // software's requirements. Every property changes on the UI thread.
-class DashboardViewModel : public ViewModelBase {
+class DashboardViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

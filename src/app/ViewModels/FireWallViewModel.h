@@ -16,7 +16,7 @@ namespace velquist::viewmodels {
 // one toggle that switches all of them. The probes and the set commands are
 // child processes run on the worker pool; every property changes on the UI
 // thread.
-class FireWallViewModel : public ViewModelBase {
+class FireWallViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

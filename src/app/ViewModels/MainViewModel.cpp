@@ -11,15 +11,7 @@
 #include "velquist/core/Utils/RegistryUtil.h"
 #include "ViewModels/MenuItemViewModel.h"
 #include "ViewModels/TabItemViewModel.h"
-#include "Views/ColorMenuRestoreView.h"
-#include "Views/DashboardView.h"
-#include "Views/FireWallView.h"
-#include "Views/NetworkAdapterView.h"
-#include "Views/PowerView.h"
-#include "Views/RuntimeLibraryView.h"
-#include "Views/SmartAppControlView.h"
-#include "Views/VideoDriverView.h"
-#include "Views/YellowPointView.h"
+#include "Views/Pages.h"
 #include "i18n/Localizer.h"
 #include "velquist/core/i18n/TextLookup.h"
 
@@ -121,10 +113,10 @@ void MainViewModel::InitMenu() {
 }
 
 template <class TView>
-void MainViewModel::AddPage(const QString& header, bool requiresInnerLogin) {
+void MainViewModel::AddPage(bool requiresInnerLogin) {
     std::weak_ptr<services::NavigationService> navigation = _navigation;
     _tabItems->Append(new TabItemViewModel(
-        header, false, requiresInnerLogin,
+        TView::Traits::TitleKey.toString(), false, requiresInnerLogin,
         [navigation]() -> QQuickItem* {
             auto service = navigation.lock();
             return service ? service->Create<TView>()->Item() : nullptr;
@@ -137,20 +129,20 @@ void MainViewModel::AddHeader(const QString& header, bool requiresInnerLogin) {
 }
 
 void MainViewModel::InitTabs() {
-    AddPage<views::DashboardView>(QStringLiteral("MainView.Dashboard"));
+    AddPage<views::DashboardView>();
     AddHeader(QStringLiteral("MainView.RuntimeEnvironmentAssistant"));
-    AddPage<views::RuntimeLibraryView>(QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary"));
-    AddPage<views::VideoDriverView>(QStringLiteral("RuntimeEnvironmentAssistant.GraphicsDriver"));
+    AddPage<views::RuntimeLibraryView>();
+    AddPage<views::VideoDriverView>();
     AddHeader(QStringLiteral("MainView.WindowsSettings"));
-    AddPage<views::PowerView>(QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan"));
+    AddPage<views::PowerView>();
     bool smartAppControl = false;
     threading::Guarded(_logger, "Reading the Smart App Control policy",
                        [&] { smartAppControl = SmartAppControlPolicyExists(); });
     if (smartAppControl) {
-        AddPage<views::SmartAppControlView>(QStringLiteral("MainView.SmartAppControl"));
+        AddPage<views::SmartAppControlView>();
     }
-    AddPage<views::FireWallView>(QStringLiteral("FireWall.Title"));
-    AddPage<views::NetworkAdapterView>(QStringLiteral("Dashboard.Category.NetworkAdapter"));
+    AddPage<views::FireWallView>();
+    AddPage<views::NetworkAdapterView>();
 }
 
 void MainViewModel::AddInnerToolTabs() {
@@ -158,9 +150,8 @@ void MainViewModel::AddInnerToolTabs() {
         return;
     }
     AddHeader(QStringLiteral("MainView.InnerTools"), true);
-    // The yellow-point page's title is a fixed text, not a key.
-    AddPage<views::YellowPointView>(QStringLiteral("黄点检测"), true);
-    AddPage<views::ColorMenuRestoreView>(QStringLiteral("ColorMenuRestore.Title"), true);
+    AddPage<views::YellowPointView>(true);
+    AddPage<views::ColorMenuRestoreView>(true);
     _innerToolTabsAdded = true;
 }
 

@@ -46,7 +46,7 @@ struct InnerLoginOptions {
 // The view model of the main view: the sidebar's page list, the header-bar
 // menus (theme, language, server region), the theme switch, the About command
 // and the staff sign-in (account, e-mail code, sign-in and sign-out).
-class MainViewModel : public ViewModelBase {
+class MainViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
@@ -196,8 +196,9 @@ signals:
     void SignOutInnerToolsCommandCanExecuteChanged();
 
 private:
+    // The page's entry, titled with its title key.
     template <class TView>
-    void AddPage(const QString& header, bool requiresInnerLogin = false);
+    void AddPage(bool requiresInnerLogin = false);
     void AddHeader(const QString& header, bool requiresInnerLogin = false);
     void SetInnerLoginStatus(const QString& value);
     void SetInnerLoginCodeRequested(bool value);

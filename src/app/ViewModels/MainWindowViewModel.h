@@ -4,7 +4,7 @@
 namespace velquist::viewmodels {
 
 // The main window's data context; it has nothing of its own.
-class MainWindowViewModel : public ViewModelBase {
+class MainWindowViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

@@ -17,11 +17,11 @@ class MenuItemViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Menu entries are created by their view models.")
-    Q_PROPERTY(QString Header READ Header CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::RelayCommand* Command READ Command CONSTANT)
-    Q_PROPERTY(QVariant CommandParameter READ CommandParameter CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* Items READ Items CONSTANT)
-    Q_PROPERTY(bool IsChecked READ IsChecked WRITE SetIsChecked NOTIFY IsCheckedChanged)
+    Q_PROPERTY(QString Header READ Header CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* Command READ Command CONSTANT FINAL)
+    Q_PROPERTY(QVariant CommandParameter READ CommandParameter CONSTANT FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* Items READ Items CONSTANT FINAL)
+    Q_PROPERTY(bool IsChecked READ IsChecked WRITE SetIsChecked NOTIFY IsCheckedChanged FINAL)
 public:
     MenuItemViewModel(QString header, RelayCommand* command, QVariant commandParameter, bool isChecked = false,
                       QObject* parent = nullptr)

@@ -44,7 +44,7 @@ struct NetworkAdapterOptions {
 
 // The USB network adapter page: finds the USB Ethernet adapter in the hardware
 // snapshot and downloads, extracts and starts the setup of its driver package.
-class NetworkAdapterViewModel : public ViewModelBase {
+class NetworkAdapterViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

@@ -41,7 +41,7 @@ struct PowerOptionsState {
 // registry calls run on the worker pool, one after the other; every property
 // changes on the UI thread. After each apply the toggles show what the system
 // holds, so a write that failed leaves its toggle in the real state.
-class PowerViewModel : public ViewModelBase {
+class PowerViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

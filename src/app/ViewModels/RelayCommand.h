@@ -19,7 +19,7 @@ class RelayCommand : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Commands are created by their view models.")
-    Q_PROPERTY(bool CanExecute READ CanExecute NOTIFY CanExecuteChanged)
+    Q_PROPERTY(bool CanExecute READ CanExecute NOTIFY CanExecuteChanged FINAL)
 public:
     using Action = std::function<void(const QVariant&)>;
     using Predicate = std::function<bool()>;

@@ -52,7 +52,7 @@ struct RuntimeLibraryOptions {
 // The runtime-library page: the five runtime components with their detection
 // result, the download and run of each installer, the one-click fix, the
 // forced reinstallation and the DirectX repair.
-class RuntimeLibraryViewModel : public ViewModelBase {
+class RuntimeLibraryViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

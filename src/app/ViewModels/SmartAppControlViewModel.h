@@ -16,7 +16,7 @@ namespace velquist::viewmodels {
 // The Smart App Control page: the policy state (off 0, on 1, evaluation 2)
 // as three exclusive flags over the registry value. The value is read once, at
 // construction; a choice is written at once and a restart message shown.
-class SmartAppControlViewModel : public ViewModelBase {
+class SmartAppControlViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

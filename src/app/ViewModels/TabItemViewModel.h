@@ -15,10 +15,10 @@ class TabItemViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Sidebar entries are created by their view models.")
-    Q_PROPERTY(QString Header READ Header CONSTANT)
-    Q_PROPERTY(bool IsStatic READ IsStatic CONSTANT)
-    Q_PROPERTY(bool RequiresInnerLogin READ RequiresInnerLogin CONSTANT)
-    Q_PROPERTY(QQuickItem* Content READ Content CONSTANT)
+    Q_PROPERTY(QString Header READ Header CONSTANT FINAL)
+    Q_PROPERTY(bool IsStatic READ IsStatic CONSTANT FINAL)
+    Q_PROPERTY(bool RequiresInnerLogin READ RequiresInnerLogin CONSTANT FINAL)
+    Q_PROPERTY(QQuickItem* Content READ Content CONSTANT FINAL)
 public:
     using ViewFactory = std::function<QQuickItem*()>;
 

@@ -63,7 +63,7 @@ struct VideoDriverOptions {
 // choice), and the one-click fix that downloads the driver (the vendor's site,
 // then the maker's storage) and, on a DCH system, installs it silently and
 // checks that the new version is in place.
-class VideoDriverViewModel : public ViewModelBase {
+class VideoDriverViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

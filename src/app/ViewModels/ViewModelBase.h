@@ -6,7 +6,7 @@
 namespace velquist::viewmodels {
 
 // The observable base of the page and window view models.
-class ViewModelBase : public models::ObservableObject {
+class ViewModelBase : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

@@ -28,7 +28,7 @@ namespace velquist::viewmodels {
 // client list is read once, on a worker, when the view model is built; each
 // switch does its file work on a worker and reports with a toast on the UI
 // thread. Its texts are fixed Chinese texts, not keys.
-class YellowPointViewModel : public ViewModelBase {
+class YellowPointViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")

@@ -4,13 +4,12 @@
 
 namespace velquist::views {
 
-PageView::PageView(QQmlEngine& engine, const QString& titleKey, const QString& objectName, const QString& fileName,
-                   QVariantMap initialProperties) {
-    initialProperties.insert(QStringLiteral("titleKey"), titleKey);
-    _item = CreateViewAs<QQuickItem>(engine, fileName, initialProperties);
-    _item->setObjectName(objectName);
+QQuickItem* CreatePageItem(QQmlEngine& engine, QStringView titleKey, QStringView objectName, QStringView fileName,
+                           QVariantMap initialProperties) {
+    initialProperties.insert(QStringLiteral("titleKey"), titleKey.toString());
+    QQuickItem* item = CreateViewAs<QQuickItem>(engine, fileName.toString(), initialProperties);
+    item->setObjectName(objectName.toString());
+    return item;
 }
-
-PageView::~PageView() { delete _item.data(); }
 
 } // namespace velquist::views

@@ -30,7 +30,7 @@ class Localization : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(int revision READ Revision NOTIFY revisionChanged)
+    Q_PROPERTY(int revision READ Revision NOTIFY revisionChanged FINAL)
 public:
     static Localization* Instance();
     static Localization* create(QQmlEngine*, QJSEngine*);

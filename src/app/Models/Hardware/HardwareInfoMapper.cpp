@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <QCollator>
-#include <QCoreApplication>
 #include <QPromise>
 
 #include "velquist/core/Services/Logging.h"
@@ -67,15 +66,6 @@ QString Text(const std::string& value) { return QString::fromStdString(value); }
 
 QList<hw::IPAddress> Addresses(const std::vector<hw::IPAddress>& addresses) {
     return QList<hw::IPAddress>(addresses.begin(), addresses.end());
-}
-
-// Posts work to the UI thread, in the order of the calls.
-// Nothing is posted once the application is gone (a run still reading at exit).
-template <class F>
-void OnUiThread(F&& work) {
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(application, std::forward<F>(work), Qt::QueuedConnection);
-    }
 }
 
 // Runs on the UI thread.
@@ -398,7 +388,7 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
             if (!stage.Succeeded) {
                 Log()->Error("Reading the operating system and graphics adapters failed: {}", stage.Error);
             }
-            OnUiThread([snapshot, stage = std::make_shared<const GpuStage>(std::move(stage))] {
+            threading::PostToUi([snapshot, stage = std::make_shared<const GpuStage>(std::move(stage))] {
                 *snapshot = PublishNew();
                 ApplyGpuStage(**snapshot, stage);
             });
@@ -407,7 +397,7 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
             if (!stage.Succeeded) {
                 Log()->Error("Reading the network adapters failed: {}", stage.Error);
             }
-            OnUiThread([snapshot, stage = std::make_shared<const NetworkStage>(std::move(stage))] {
+            threading::PostToUi([snapshot, stage = std::make_shared<const NetworkStage>(std::move(stage))] {
                 if (*snapshot) {
                     ApplyNetworkStage(**snapshot, stage);
                 }
@@ -417,7 +407,7 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
             for (const auto& error : stage.Errors) {
                 Log()->Error("Reading the hardware failed: {}", error);
             }
-            OnUiThread([snapshot, stage = std::make_shared<const HardwareStage>(std::move(stage))] {
+            threading::PostToUi([snapshot, stage = std::make_shared<const HardwareStage>(std::move(stage))] {
                 if (*snapshot) {
                     ApplyHardwareStage(**snapshot, stage);
                 }
@@ -430,7 +420,7 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
             } catch (const std::exception& e) {
                 // Only creating the reader can get here; the run catches its own steps.
                 Log()->Error(e, "The hardware reader could not be created");
-                OnUiThread([snapshot] {
+                threading::PostToUi([snapshot] {
                     if (!*snapshot) {
                         *snapshot = PublishNew();
                     }
@@ -448,7 +438,7 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
         } catch (const std::exception& e) {
             Log()->Error(e, "Locating the scanner installation failed");
         }
-        OnUiThread([promise, snapshot] {
+        threading::PostToUi([promise, snapshot] {
             promise->addResult(*snapshot);
             promise->finish();
         });
@@ -474,7 +464,7 @@ QFuture<bool> HardwareInfoMapper::RefreshVideoControllerListAsync() {
             promise->finish();
             return;
         }
-        OnUiThread([promise, stage] {
+        threading::PostToUi([promise, stage] {
             bool refilled = false;
             try {
                 SnapshotPtr snapshot = CurrentSnapshot();

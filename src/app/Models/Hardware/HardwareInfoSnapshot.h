@@ -22,25 +22,25 @@ class HardwareInfoSnapshot : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Snapshots come from the inventory.")
-    Q_PROPERTY(velquist::models::hardware::OperatingSystemInfo* OS READ OS WRITE SetOS NOTIFY OSChanged)
-    Q_PROPERTY(velquist::models::hardware::MemoryInfo* Memory READ Memory WRITE SetMemory NOTIFY MemoryChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* Cpus READ Cpus WRITE SetCpus NOTIFY CpusChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* Gpus READ Gpus WRITE SetGpus NOTIFY GpusChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* Disks READ Disks WRITE SetDisks NOTIFY DisksChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* Batterys READ Batterys WRITE SetBatterys NOTIFY BatterysChanged)
+    Q_PROPERTY(velquist::models::hardware::OperatingSystemInfo* OS READ OS WRITE SetOS NOTIFY OSChanged FINAL)
+    Q_PROPERTY(velquist::models::hardware::MemoryInfo* Memory READ Memory WRITE SetMemory NOTIFY MemoryChanged FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* Cpus READ Cpus WRITE SetCpus NOTIFY CpusChanged FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* Gpus READ Gpus WRITE SetGpus NOTIFY GpusChanged FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* Disks READ Disks WRITE SetDisks NOTIFY DisksChanged FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* Batterys READ Batterys WRITE SetBatterys NOTIFY BatterysChanged FINAL)
     Q_PROPERTY(velquist::models::ObjectListModel* ComputerSystems READ ComputerSystems WRITE SetComputerSystems NOTIFY
-                   ComputerSystemsChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* Volumes READ Volumes WRITE SetVolumes NOTIFY VolumesChanged)
+                   ComputerSystemsChanged FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* Volumes READ Volumes WRITE SetVolumes NOTIFY VolumesChanged FINAL)
     Q_PROPERTY(velquist::models::ObjectListModel* AntivirusProducts READ AntivirusProducts WRITE SetAntivirusProducts
-                   NOTIFY AntivirusProductsChanged)
+                   NOTIFY AntivirusProductsChanged FINAL)
     Q_PROPERTY(velquist::models::ObjectListModel* NetworkAdapterInfos READ NetworkAdapterInfos WRITE
-                   SetNetworkAdapterInfos NOTIFY NetworkAdapterInfosChanged)
-    Q_PROPERTY(bool IsLaptop READ IsLaptop WRITE SetIsLaptop NOTIFY IsLaptopChanged)
-    Q_PROPERTY(bool IsGpuInfoLoaded READ IsGpuInfoLoaded WRITE SetIsGpuInfoLoaded NOTIFY IsGpuInfoLoadedChanged)
+                   SetNetworkAdapterInfos NOTIFY NetworkAdapterInfosChanged FINAL)
+    Q_PROPERTY(bool IsLaptop READ IsLaptop WRITE SetIsLaptop NOTIFY IsLaptopChanged FINAL)
+    Q_PROPERTY(bool IsGpuInfoLoaded READ IsGpuInfoLoaded WRITE SetIsGpuInfoLoaded NOTIFY IsGpuInfoLoadedChanged FINAL)
     Q_PROPERTY(bool IsNetworkInfoLoaded READ IsNetworkInfoLoaded WRITE SetIsNetworkInfoLoaded NOTIFY
-                   IsNetworkInfoLoadedChanged)
+                   IsNetworkInfoLoadedChanged FINAL)
     Q_PROPERTY(bool IsHardwareInfoLoaded READ IsHardwareInfoLoaded WRITE SetIsHardwareInfoLoaded NOTIFY
-                   IsHardwareInfoLoadedChanged)
+                   IsHardwareInfoLoadedChanged FINAL)
 public:
     // An empty snapshot: no OS, no Memory, eight empty collections, every flag clear.
     explicit HardwareInfoSnapshot(QObject* parent = nullptr);

@@ -22,9 +22,9 @@ class OperatingSystemInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(QString Version READ Version WRITE SetVersion NOTIFY VersionChanged)
-    Q_PROPERTY(bool IsWin11 READ IsWin11 WRITE SetIsWin11 NOTIFY IsWin11Changed)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
+    Q_PROPERTY(QString Version READ Version WRITE SetVersion NOTIFY VersionChanged FINAL)
+    Q_PROPERTY(bool IsWin11 READ IsWin11 WRITE SetIsWin11 NOTIFY IsWin11Changed FINAL)
 public:
     using ObservableObject::ObservableObject;
 
@@ -53,16 +53,17 @@ class MemoryInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(double TotalPhysical READ TotalPhysical WRITE SetTotalPhysical NOTIFY TotalPhysicalChanged)
+    Q_PROPERTY(double TotalPhysical READ TotalPhysical WRITE SetTotalPhysical NOTIFY TotalPhysicalChanged FINAL)
+    Q_PROPERTY(double AvailablePhysical READ AvailablePhysical WRITE SetAvailablePhysical NOTIFY
+                   AvailablePhysicalChanged FINAL)
+    Q_PROPERTY(double TotalPageFile READ TotalPageFile WRITE SetTotalPageFile NOTIFY TotalPageFileChanged FINAL)
+    Q_PROPERTY(double AvailablePageFile READ AvailablePageFile WRITE SetAvailablePageFile NOTIFY
+                   AvailablePageFileChanged FINAL)
+    Q_PROPERTY(double TotalVirtual READ TotalVirtual WRITE SetTotalVirtual NOTIFY TotalVirtualChanged FINAL)
     Q_PROPERTY(
-        double AvailablePhysical READ AvailablePhysical WRITE SetAvailablePhysical NOTIFY AvailablePhysicalChanged)
-    Q_PROPERTY(double TotalPageFile READ TotalPageFile WRITE SetTotalPageFile NOTIFY TotalPageFileChanged)
-    Q_PROPERTY(
-        double AvailablePageFile READ AvailablePageFile WRITE SetAvailablePageFile NOTIFY AvailablePageFileChanged)
-    Q_PROPERTY(double TotalVirtual READ TotalVirtual WRITE SetTotalVirtual NOTIFY TotalVirtualChanged)
-    Q_PROPERTY(double AvailableVirtual READ AvailableVirtual WRITE SetAvailableVirtual NOTIFY AvailableVirtualChanged)
+        double AvailableVirtual READ AvailableVirtual WRITE SetAvailableVirtual NOTIFY AvailableVirtualChanged FINAL)
     Q_PROPERTY(double AvailableExtendedVirtual READ AvailableExtendedVirtual WRITE SetAvailableExtendedVirtual NOTIFY
-                   AvailableExtendedVirtualChanged)
+                   AvailableExtendedVirtualChanged FINAL)
 public:
     using ObservableObject::ObservableObject;
 
@@ -120,9 +121,9 @@ class CpuCoreInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
     Q_PROPERTY(double PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY
-                   PercentProcessorTimeChanged)
+                   PercentProcessorTimeChanged FINAL)
 public:
     using ObservableObject::ObservableObject;
 
@@ -147,35 +148,37 @@ class CpuInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(
-        double CurrentClockSpeed READ CurrentClockSpeed WRITE SetCurrentClockSpeed NOTIFY CurrentClockSpeedChanged)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged FINAL)
+    Q_PROPERTY(double CurrentClockSpeed READ CurrentClockSpeed WRITE SetCurrentClockSpeed NOTIFY
+                   CurrentClockSpeedChanged FINAL)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged FINAL)
     Q_PROPERTY(double L1InstructionCacheSize READ L1InstructionCacheSize WRITE SetL1InstructionCacheSize NOTIFY
-                   L1InstructionCacheSizeChanged)
-    Q_PROPERTY(double L1DataCacheSize READ L1DataCacheSize WRITE SetL1DataCacheSize NOTIFY L1DataCacheSizeChanged)
-    Q_PROPERTY(double L2CacheSize READ L2CacheSize WRITE SetL2CacheSize NOTIFY L2CacheSizeChanged)
-    Q_PROPERTY(double L3CacheSize READ L3CacheSize WRITE SetL3CacheSize NOTIFY L3CacheSizeChanged)
-    Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged)
-    Q_PROPERTY(double MaxClockSpeed READ MaxClockSpeed WRITE SetMaxClockSpeed NOTIFY MaxClockSpeedChanged)
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(double NumberOfCores READ NumberOfCores WRITE SetNumberOfCores NOTIFY NumberOfCoresChanged)
+                   L1InstructionCacheSizeChanged FINAL)
+    Q_PROPERTY(double L1DataCacheSize READ L1DataCacheSize WRITE SetL1DataCacheSize NOTIFY L1DataCacheSizeChanged FINAL)
+    Q_PROPERTY(double L2CacheSize READ L2CacheSize WRITE SetL2CacheSize NOTIFY L2CacheSizeChanged FINAL)
+    Q_PROPERTY(double L3CacheSize READ L3CacheSize WRITE SetL3CacheSize NOTIFY L3CacheSizeChanged FINAL)
+    Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged FINAL)
+    Q_PROPERTY(double MaxClockSpeed READ MaxClockSpeed WRITE SetMaxClockSpeed NOTIFY MaxClockSpeedChanged FINAL)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
+    Q_PROPERTY(double NumberOfCores READ NumberOfCores WRITE SetNumberOfCores NOTIFY NumberOfCoresChanged FINAL)
     Q_PROPERTY(double NumberOfLogicalProcessors READ NumberOfLogicalProcessors WRITE SetNumberOfLogicalProcessors NOTIFY
-                   NumberOfLogicalProcessorsChanged)
-    Q_PROPERTY(QString ProcessorId READ ProcessorId WRITE SetProcessorId NOTIFY ProcessorIdChanged)
-    Q_PROPERTY(bool SecondLevelAddressTranslationExtensions READ SecondLevelAddressTranslationExtensions WRITE
-                   SetSecondLevelAddressTranslationExtensions NOTIFY SecondLevelAddressTranslationExtensionsChanged)
+                   NumberOfLogicalProcessorsChanged FINAL)
+    Q_PROPERTY(QString ProcessorId READ ProcessorId WRITE SetProcessorId NOTIFY ProcessorIdChanged FINAL)
     Q_PROPERTY(
-        QString SocketDesignation READ SocketDesignation WRITE SetSocketDesignation NOTIFY SocketDesignationChanged)
+        bool SecondLevelAddressTranslationExtensions READ SecondLevelAddressTranslationExtensions WRITE
+            SetSecondLevelAddressTranslationExtensions NOTIFY SecondLevelAddressTranslationExtensionsChanged FINAL)
+    Q_PROPERTY(QString SocketDesignation READ SocketDesignation WRITE SetSocketDesignation NOTIFY
+                   SocketDesignationChanged FINAL)
     Q_PROPERTY(bool VirtualizationFirmwareEnabled READ VirtualizationFirmwareEnabled WRITE
-                   SetVirtualizationFirmwareEnabled NOTIFY VirtualizationFirmwareEnabledChanged)
+                   SetVirtualizationFirmwareEnabled NOTIFY VirtualizationFirmwareEnabledChanged FINAL)
     Q_PROPERTY(bool VMMonitorModeExtensions READ VMMonitorModeExtensions WRITE SetVMMonitorModeExtensions NOTIFY
-                   VMMonitorModeExtensionsChanged)
+                   VMMonitorModeExtensionsChanged FINAL)
     Q_PROPERTY(double PercentProcessorTime READ PercentProcessorTime WRITE SetPercentProcessorTime NOTIFY
-                   PercentProcessorTimeChanged)
+                   PercentProcessorTimeChanged FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* CpuCoreList READ CpuCoreList WRITE SetCpuCoreList NOTIFY
+                   CpuCoreListChanged FINAL)
     Q_PROPERTY(
-        velquist::models::ObjectListModel* CpuCoreList READ CpuCoreList WRITE SetCpuCoreList NOTIFY CpuCoreListChanged)
-    Q_PROPERTY(int MultithreadRating READ MultithreadRating WRITE SetMultithreadRating NOTIFY MultithreadRatingChanged)
+        int MultithreadRating READ MultithreadRating WRITE SetMultithreadRating NOTIFY MultithreadRatingChanged FINAL)
 public:
     explicit CpuInfo(QObject* parent = nullptr);
 
@@ -311,31 +314,31 @@ class GpuInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(double AdapterRAM READ AdapterRAM WRITE SetAdapterRAM NOTIFY AdapterRAMChanged)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
+    Q_PROPERTY(double AdapterRAM READ AdapterRAM WRITE SetAdapterRAM NOTIFY AdapterRAMChanged FINAL)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged FINAL)
     Q_PROPERTY(double CurrentBitsPerPixel READ CurrentBitsPerPixel WRITE SetCurrentBitsPerPixel NOTIFY
-                   CurrentBitsPerPixelChanged)
+                   CurrentBitsPerPixelChanged FINAL)
     Q_PROPERTY(double CurrentHorizontalResolution READ CurrentHorizontalResolution WRITE SetCurrentHorizontalResolution
-                   NOTIFY CurrentHorizontalResolutionChanged)
+                   NOTIFY CurrentHorizontalResolutionChanged FINAL)
     Q_PROPERTY(double CurrentNumberOfColors READ CurrentNumberOfColors WRITE SetCurrentNumberOfColors NOTIFY
-                   CurrentNumberOfColorsChanged)
-    Q_PROPERTY(
-        double CurrentRefreshRate READ CurrentRefreshRate WRITE SetCurrentRefreshRate NOTIFY CurrentRefreshRateChanged)
+                   CurrentNumberOfColorsChanged FINAL)
+    Q_PROPERTY(double CurrentRefreshRate READ CurrentRefreshRate WRITE SetCurrentRefreshRate NOTIFY
+                   CurrentRefreshRateChanged FINAL)
     Q_PROPERTY(double CurrentVerticalResolution READ CurrentVerticalResolution WRITE SetCurrentVerticalResolution NOTIFY
-                   CurrentVerticalResolutionChanged)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(QString DriverDate READ DriverDate WRITE SetDriverDate NOTIFY DriverDateChanged)
-    Q_PROPERTY(QString DriverVersion READ DriverVersion WRITE SetDriverVersion NOTIFY DriverVersionChanged)
-    Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged)
-    Q_PROPERTY(double MaxRefreshRate READ MaxRefreshRate WRITE SetMaxRefreshRate NOTIFY MaxRefreshRateChanged)
-    Q_PROPERTY(double MinRefreshRate READ MinRefreshRate WRITE SetMinRefreshRate NOTIFY MinRefreshRateChanged)
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
+                   CurrentVerticalResolutionChanged FINAL)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged FINAL)
+    Q_PROPERTY(QString DriverDate READ DriverDate WRITE SetDriverDate NOTIFY DriverDateChanged FINAL)
+    Q_PROPERTY(QString DriverVersion READ DriverVersion WRITE SetDriverVersion NOTIFY DriverVersionChanged FINAL)
+    Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged FINAL)
+    Q_PROPERTY(double MaxRefreshRate READ MaxRefreshRate WRITE SetMaxRefreshRate NOTIFY MaxRefreshRateChanged FINAL)
+    Q_PROPERTY(double MinRefreshRate READ MinRefreshRate WRITE SetMinRefreshRate NOTIFY MinRefreshRateChanged FINAL)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
     Q_PROPERTY(QString VideoModeDescription READ VideoModeDescription WRITE SetVideoModeDescription NOTIFY
-                   VideoModeDescriptionChanged)
-    Q_PROPERTY(QString VideoProcessor READ VideoProcessor WRITE SetVideoProcessor NOTIFY VideoProcessorChanged)
-    Q_PROPERTY(QString PNPDeviceID READ PNPDeviceID WRITE SetPNPDeviceID NOTIFY PNPDeviceIDChanged)
+                   VideoModeDescriptionChanged FINAL)
+    Q_PROPERTY(QString VideoProcessor READ VideoProcessor WRITE SetVideoProcessor NOTIFY VideoProcessorChanged FINAL)
+    Q_PROPERTY(QString PNPDeviceID READ PNPDeviceID WRITE SetPNPDeviceID NOTIFY PNPDeviceIDChanged FINAL)
     // Worked out from DriverVersion on every read; a change of DriverVersion notifies DriverVersion only.
-    Q_PROPERTY(QString DriverShortVersion READ DriverShortVersion)
+    Q_PROPERTY(QString DriverShortVersion READ DriverShortVersion FINAL)
 public:
     using ObservableObject::ObservableObject;
 
@@ -452,16 +455,16 @@ class VolumeInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(bool Compressed READ Compressed WRITE SetCompressed NOTIFY CompressedChanged)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(QString FileSystem READ FileSystem WRITE SetFileSystem NOTIFY FileSystemChanged)
-    Q_PROPERTY(double FreeSpace READ FreeSpace WRITE SetFreeSpace NOTIFY FreeSpaceChanged)
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged)
-    Q_PROPERTY(QString VolumeName READ VolumeName WRITE SetVolumeName NOTIFY VolumeNameChanged)
-    Q_PROPERTY(
-        QString VolumeSerialNumber READ VolumeSerialNumber WRITE SetVolumeSerialNumber NOTIFY VolumeSerialNumberChanged)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged FINAL)
+    Q_PROPERTY(bool Compressed READ Compressed WRITE SetCompressed NOTIFY CompressedChanged FINAL)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged FINAL)
+    Q_PROPERTY(QString FileSystem READ FileSystem WRITE SetFileSystem NOTIFY FileSystemChanged FINAL)
+    Q_PROPERTY(double FreeSpace READ FreeSpace WRITE SetFreeSpace NOTIFY FreeSpaceChanged FINAL)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
+    Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged FINAL)
+    Q_PROPERTY(QString VolumeName READ VolumeName WRITE SetVolumeName NOTIFY VolumeNameChanged FINAL)
+    Q_PROPERTY(QString VolumeSerialNumber READ VolumeSerialNumber WRITE SetVolumeSerialNumber NOTIFY
+                   VolumeSerialNumberChanged FINAL)
 public:
     using ObservableObject::ObservableObject;
 
@@ -520,18 +523,19 @@ class PartitionInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
+    Q_PROPERTY(velquist::models::ObjectListModel* VolumeList READ VolumeList WRITE SetVolumeList NOTIFY
+                   VolumeListChanged FINAL)
+    Q_PROPERTY(bool Bootable READ Bootable WRITE SetBootable NOTIFY BootableChanged FINAL)
+    Q_PROPERTY(bool BootPartition READ BootPartition WRITE SetBootPartition NOTIFY BootPartitionChanged FINAL)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged FINAL)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged FINAL)
+    Q_PROPERTY(double DiskIndex READ DiskIndex WRITE SetDiskIndex NOTIFY DiskIndexChanged FINAL)
+    Q_PROPERTY(double Index READ Index WRITE SetIndex NOTIFY IndexChanged FINAL)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
     Q_PROPERTY(
-        velquist::models::ObjectListModel* VolumeList READ VolumeList WRITE SetVolumeList NOTIFY VolumeListChanged)
-    Q_PROPERTY(bool Bootable READ Bootable WRITE SetBootable NOTIFY BootableChanged)
-    Q_PROPERTY(bool BootPartition READ BootPartition WRITE SetBootPartition NOTIFY BootPartitionChanged)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(double DiskIndex READ DiskIndex WRITE SetDiskIndex NOTIFY DiskIndexChanged)
-    Q_PROPERTY(double Index READ Index WRITE SetIndex NOTIFY IndexChanged)
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(bool PrimaryPartition READ PrimaryPartition WRITE SetPrimaryPartition NOTIFY PrimaryPartitionChanged)
-    Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged)
-    Q_PROPERTY(double StartingOffset READ StartingOffset WRITE SetStartingOffset NOTIFY StartingOffsetChanged)
+        bool PrimaryPartition READ PrimaryPartition WRITE SetPrimaryPartition NOTIFY PrimaryPartitionChanged FINAL)
+    Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged FINAL)
+    Q_PROPERTY(double StartingOffset READ StartingOffset WRITE SetStartingOffset NOTIFY StartingOffsetChanged FINAL)
 public:
     explicit PartitionInfo(QObject* parent = nullptr);
 
@@ -602,18 +606,19 @@ class DiskInfo : public velquist::models::ObservableObject {
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
     Q_PROPERTY(velquist::models::ObjectListModel* PartitionList READ PartitionList WRITE SetPartitionList NOTIFY
-                   PartitionListChanged)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(QString FirmwareRevision READ FirmwareRevision WRITE SetFirmwareRevision NOTIFY FirmwareRevisionChanged)
-    Q_PROPERTY(double Index READ Index WRITE SetIndex NOTIFY IndexChanged)
-    Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged)
-    Q_PROPERTY(QString MediaType READ MediaType WRITE SetMediaType NOTIFY MediaTypeChanged)
-    Q_PROPERTY(QString Model READ Model WRITE SetModel NOTIFY ModelChanged)
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(double Partitions READ Partitions WRITE SetPartitions NOTIFY PartitionsChanged)
-    Q_PROPERTY(QString SerialNumber READ SerialNumber WRITE SetSerialNumber NOTIFY SerialNumberChanged)
-    Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged)
+                   PartitionListChanged FINAL)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged FINAL)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged FINAL)
+    Q_PROPERTY(
+        QString FirmwareRevision READ FirmwareRevision WRITE SetFirmwareRevision NOTIFY FirmwareRevisionChanged FINAL)
+    Q_PROPERTY(double Index READ Index WRITE SetIndex NOTIFY IndexChanged FINAL)
+    Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged FINAL)
+    Q_PROPERTY(QString MediaType READ MediaType WRITE SetMediaType NOTIFY MediaTypeChanged FINAL)
+    Q_PROPERTY(QString Model READ Model WRITE SetModel NOTIFY ModelChanged FINAL)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
+    Q_PROPERTY(double Partitions READ Partitions WRITE SetPartitions NOTIFY PartitionsChanged FINAL)
+    Q_PROPERTY(QString SerialNumber READ SerialNumber WRITE SetSerialNumber NOTIFY SerialNumberChanged FINAL)
+    Q_PROPERTY(double Size READ Size WRITE SetSize NOTIFY SizeChanged FINAL)
 public:
     explicit DiskInfo(QObject* parent = nullptr);
 
@@ -689,19 +694,21 @@ class BatteryInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(
-        double FullChargeCapacity READ FullChargeCapacity WRITE SetFullChargeCapacity NOTIFY FullChargeCapacityChanged)
-    Q_PROPERTY(double DesignCapacity READ DesignCapacity WRITE SetDesignCapacity NOTIFY DesignCapacityChanged)
-    Q_PROPERTY(double BatteryStatus READ BatteryStatus WRITE SetBatteryStatus NOTIFY BatteryStatusChanged)
+    Q_PROPERTY(double FullChargeCapacity READ FullChargeCapacity WRITE SetFullChargeCapacity NOTIFY
+                   FullChargeCapacityChanged FINAL)
+    Q_PROPERTY(double DesignCapacity READ DesignCapacity WRITE SetDesignCapacity NOTIFY DesignCapacityChanged FINAL)
+    Q_PROPERTY(double BatteryStatus READ BatteryStatus WRITE SetBatteryStatus NOTIFY BatteryStatusChanged FINAL)
     Q_PROPERTY(double EstimatedChargeRemaining READ EstimatedChargeRemaining WRITE SetEstimatedChargeRemaining NOTIFY
-                   EstimatedChargeRemainingChanged)
-    Q_PROPERTY(double EstimatedRunTime READ EstimatedRunTime WRITE SetEstimatedRunTime NOTIFY EstimatedRunTimeChanged)
-    Q_PROPERTY(double ExpectedLife READ ExpectedLife WRITE SetExpectedLife NOTIFY ExpectedLifeChanged)
-    Q_PROPERTY(double MaxRechargeTime READ MaxRechargeTime WRITE SetMaxRechargeTime NOTIFY MaxRechargeTimeChanged)
-    Q_PROPERTY(double TimeOnBattery READ TimeOnBattery WRITE SetTimeOnBattery NOTIFY TimeOnBatteryChanged)
-    Q_PROPERTY(double TimeToFullCharge READ TimeToFullCharge WRITE SetTimeToFullCharge NOTIFY TimeToFullChargeChanged)
+                   EstimatedChargeRemainingChanged FINAL)
+    Q_PROPERTY(
+        double EstimatedRunTime READ EstimatedRunTime WRITE SetEstimatedRunTime NOTIFY EstimatedRunTimeChanged FINAL)
+    Q_PROPERTY(double ExpectedLife READ ExpectedLife WRITE SetExpectedLife NOTIFY ExpectedLifeChanged FINAL)
+    Q_PROPERTY(double MaxRechargeTime READ MaxRechargeTime WRITE SetMaxRechargeTime NOTIFY MaxRechargeTimeChanged FINAL)
+    Q_PROPERTY(double TimeOnBattery READ TimeOnBattery WRITE SetTimeOnBattery NOTIFY TimeOnBatteryChanged FINAL)
+    Q_PROPERTY(
+        double TimeToFullCharge READ TimeToFullCharge WRITE SetTimeToFullCharge NOTIFY TimeToFullChargeChanged FINAL)
     Q_PROPERTY(QString BatteryStatusDescription READ BatteryStatusDescription WRITE SetBatteryStatusDescription NOTIFY
-                   BatteryStatusDescriptionChanged)
+                   BatteryStatusDescriptionChanged FINAL)
 public:
     using ObservableObject::ObservableObject;
 
@@ -778,15 +785,15 @@ class ComputerSystemInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(
-        QString IdentifyingNumber READ IdentifyingNumber WRITE SetIdentifyingNumber NOTIFY IdentifyingNumberChanged)
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(QString SKUNumber READ SKUNumber WRITE SetSKUNumber NOTIFY SKUNumberChanged)
-    Q_PROPERTY(QString UUID READ UUID WRITE SetUUID NOTIFY UUIDChanged)
-    Q_PROPERTY(QString Vendor READ Vendor WRITE SetVendor NOTIFY VendorChanged)
-    Q_PROPERTY(QString Version READ Version WRITE SetVersion NOTIFY VersionChanged)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged FINAL)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged FINAL)
+    Q_PROPERTY(QString IdentifyingNumber READ IdentifyingNumber WRITE SetIdentifyingNumber NOTIFY
+                   IdentifyingNumberChanged FINAL)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
+    Q_PROPERTY(QString SKUNumber READ SKUNumber WRITE SetSKUNumber NOTIFY SKUNumberChanged FINAL)
+    Q_PROPERTY(QString UUID READ UUID WRITE SetUUID NOTIFY UUIDChanged FINAL)
+    Q_PROPERTY(QString Vendor READ Vendor WRITE SetVendor NOTIFY VendorChanged FINAL)
+    Q_PROPERTY(QString Version READ Version WRITE SetVersion NOTIFY VersionChanged FINAL)
 public:
     using ObservableObject::ObservableObject;
 
@@ -843,10 +850,10 @@ class AntivirusProductInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(QString DisplayName READ DisplayName WRITE SetDisplayName NOTIFY DisplayNameChanged)
+    Q_PROPERTY(QString DisplayName READ DisplayName WRITE SetDisplayName NOTIFY DisplayNameChanged FINAL)
     Q_PROPERTY(QString PathToSignedProductExe READ PathToSignedProductExe WRITE SetPathToSignedProductExe NOTIFY
-                   PathToSignedProductExeChanged)
-    Q_PROPERTY(double ProductState READ ProductState WRITE SetProductState NOTIFY ProductStateChanged)
+                   PathToSignedProductExeChanged FINAL)
+    Q_PROPERTY(double ProductState READ ProductState WRITE SetProductState NOTIFY ProductStateChanged FINAL)
 public:
     using ObservableObject::ObservableObject;
 
@@ -880,31 +887,33 @@ class NetworkAdapterInfo : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Records come from the inventory.")
-    Q_PROPERTY(QString AdapterType READ AdapterType WRITE SetAdapterType NOTIFY AdapterTypeChanged)
-    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged)
-    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged)
-    Q_PROPERTY(QString MACAddress READ MACAddress WRITE SetMACAddress NOTIFY MACAddressChanged)
-    Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged)
-    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged)
-    Q_PROPERTY(QString NetConnectionID READ NetConnectionID WRITE SetNetConnectionID NOTIFY NetConnectionIDChanged)
-    Q_PROPERTY(QString ProductName READ ProductName WRITE SetProductName NOTIFY ProductNameChanged)
-    Q_PROPERTY(double Speed READ Speed WRITE SetSpeed NOTIFY SpeedChanged)
-    Q_PROPERTY(double BytesSentPersec READ BytesSentPersec WRITE SetBytesSentPersec NOTIFY BytesSentPersecChanged)
+    Q_PROPERTY(QString AdapterType READ AdapterType WRITE SetAdapterType NOTIFY AdapterTypeChanged FINAL)
+    Q_PROPERTY(QString Caption READ Caption WRITE SetCaption NOTIFY CaptionChanged FINAL)
+    Q_PROPERTY(QString Description READ Description WRITE SetDescription NOTIFY DescriptionChanged FINAL)
+    Q_PROPERTY(QString MACAddress READ MACAddress WRITE SetMACAddress NOTIFY MACAddressChanged FINAL)
+    Q_PROPERTY(QString Manufacturer READ Manufacturer WRITE SetManufacturer NOTIFY ManufacturerChanged FINAL)
+    Q_PROPERTY(QString Name READ Name WRITE SetName NOTIFY NameChanged FINAL)
+    Q_PROPERTY(
+        QString NetConnectionID READ NetConnectionID WRITE SetNetConnectionID NOTIFY NetConnectionIDChanged FINAL)
+    Q_PROPERTY(QString ProductName READ ProductName WRITE SetProductName NOTIFY ProductNameChanged FINAL)
+    Q_PROPERTY(double Speed READ Speed WRITE SetSpeed NOTIFY SpeedChanged FINAL)
+    Q_PROPERTY(double BytesSentPersec READ BytesSentPersec WRITE SetBytesSentPersec NOTIFY BytesSentPersecChanged FINAL)
     Q_PROPERTY(double BytesReceivedPersec READ BytesReceivedPersec WRITE SetBytesReceivedPersec NOTIFY
-                   BytesReceivedPersecChanged)
+                   BytesReceivedPersecChanged FINAL)
     Q_PROPERTY(QList<velquist::hardware::IPAddress> DefaultIPGatewayList READ DefaultIPGatewayList WRITE
-                   SetDefaultIPGatewayList NOTIFY DefaultIPGatewayListChanged)
-    Q_PROPERTY(velquist::hardware::IPAddress DHCPServer READ DHCPServer WRITE SetDHCPServer NOTIFY DHCPServerChanged)
+                   SetDefaultIPGatewayList NOTIFY DefaultIPGatewayListChanged FINAL)
+    Q_PROPERTY(
+        velquist::hardware::IPAddress DHCPServer READ DHCPServer WRITE SetDHCPServer NOTIFY DHCPServerChanged FINAL)
     Q_PROPERTY(QList<velquist::hardware::IPAddress> DNSServerSearchOrderList READ DNSServerSearchOrderList WRITE
-                   SetDNSServerSearchOrderList NOTIFY DNSServerSearchOrderListChanged)
+                   SetDNSServerSearchOrderList NOTIFY DNSServerSearchOrderListChanged FINAL)
     Q_PROPERTY(QList<velquist::hardware::IPAddress> IPAddressList READ IPAddressList WRITE SetIPAddressList NOTIFY
-                   IPAddressListChanged)
+                   IPAddressListChanged FINAL)
     Q_PROPERTY(QList<velquist::hardware::IPAddress> IPSubnetList READ IPSubnetList WRITE SetIPSubnetList NOTIFY
-                   IPSubnetListChanged)
-    Q_PROPERTY(QString DriverName READ DriverName WRITE SetDriverName NOTIFY DriverNameChanged)
-    Q_PROPERTY(QString DriverVersion READ DriverVersion WRITE SetDriverVersion NOTIFY DriverVersionChanged)
-    Q_PROPERTY(QString DriverProvider READ DriverProvider WRITE SetDriverProvider NOTIFY DriverProviderChanged)
-    Q_PROPERTY(QString DriverDate READ DriverDate WRITE SetDriverDate NOTIFY DriverDateChanged)
+                   IPSubnetListChanged FINAL)
+    Q_PROPERTY(QString DriverName READ DriverName WRITE SetDriverName NOTIFY DriverNameChanged FINAL)
+    Q_PROPERTY(QString DriverVersion READ DriverVersion WRITE SetDriverVersion NOTIFY DriverVersionChanged FINAL)
+    Q_PROPERTY(QString DriverProvider READ DriverProvider WRITE SetDriverProvider NOTIFY DriverProviderChanged FINAL)
+    Q_PROPERTY(QString DriverDate READ DriverDate WRITE SetDriverDate NOTIFY DriverDateChanged FINAL)
 public:
     using ObservableObject::ObservableObject;
 
