@@ -136,7 +136,7 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     auto deploymentSettings = std::make_shared<services::DeploymentSettings>(
         services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName));
     services.AddSingletonInstance<services::DeploymentSettings>(deploymentSettings);
-    [[maybe_unused]] const auto downloadSettings = std::make_shared<const services::DownloadSettings>(
+    const auto downloadSettings = std::make_shared<const services::DownloadSettings>(
         services::DownloadSettings::From(*deploymentSettings, programFolder));
 
     // 4: ColorMenuRestoreService.
@@ -211,9 +211,12 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     });
 
     // 13: AboutWindowViewModel.
-    services.AddSingleton<viewmodels::AboutWindowViewModel>([](ServiceProvider& provider) {
+    services.AddSingleton<viewmodels::AboutWindowViewModel>([downloadSettings](ServiceProvider& provider) {
+        viewmodels::AboutUpdateOptions options;
+        options.Downloads = *downloadSettings;
         auto viewModel = std::make_shared<viewmodels::AboutWindowViewModel>(
-            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("AboutWindowViewModel"));
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("AboutWindowViewModel"),
+            std::move(options));
         // Boxes due after every About window has closed sit over the main window.
         viewModel->SetFallbackMessageBox(provider.GetRequiredService<messagebox::IMessageBoxService>());
         return viewModel;
