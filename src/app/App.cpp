@@ -218,9 +218,12 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     });
 
     // 13: AboutWindowViewModel.
-    services.AddSingleton<viewmodels::AboutWindowViewModel>([](ServiceProvider& provider) {
+    services.AddSingleton<viewmodels::AboutWindowViewModel>([downloadSettings](ServiceProvider& provider) {
+        viewmodels::AboutUpdateOptions options;
+        options.Downloads = *downloadSettings;
         auto viewModel = std::make_shared<viewmodels::AboutWindowViewModel>(
-            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("AboutWindowViewModel"));
+            provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("AboutWindowViewModel"),
+            std::move(options));
         // Boxes due after every About window has closed sit over the main window.
         viewModel->SetFallbackMessageBox(provider.GetRequiredService<messagebox::IMessageBoxService>());
         return viewModel;

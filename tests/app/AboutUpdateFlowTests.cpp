@@ -94,9 +94,10 @@ protected:
 
         velquist::viewmodels::AboutUpdateOptions flow;
         flow.RpcPort = velquist::testing::FreeLoopbackPort();
-        flow.EngineFolder = Program;
+        flow.Downloads.ProgramFolder = Program;
+        flow.Downloads.AllowedHosts = {"127.0.0.1"};
+        flow.Downloads.PollInterval = 200ms;
         flow.Region = [this] { return Region; };
-        flow.PollInterval = 200ms;
         aboutViewModel = std::make_shared<AboutWindowViewModel>(nullptr, flow);
 
         mainViewModel =
@@ -309,7 +310,7 @@ TEST_F(AboutUpdateFlowTest, OneFlowAtATimeAcrossWindowsAndItsBoxOutlivesTheWindo
     QMetaObject::invokeMethod(firstButton, "clicked");
     ASSERT_TRUE(aboutViewModel->IsUpdating());
     // A second press starts nothing.
-    const QFuture<void> second = aboutViewModel->SafeCheckAsync();
+    const QFuture<void> second = aboutViewModel->CheckUpdateCommand()->ExecuteAsync();
     EXPECT_TRUE(second.isFinished());
     EXPECT_TRUE(aboutViewModel->IsUpdating());
     // The window closes before the answer: the box comes over the main window.

@@ -200,6 +200,32 @@ TEST(BackgroundTest, ThenHandsTheErrorOnAndFinishesAfterIt) {
     EXPECT_EQ(error, "late");
 }
 
+TEST(BackgroundTest, ThenFollowsTheStageItsErrorHandlerStarts) {
+    QObject context;
+    std::string error;
+    QPromise<int> box; // the box that reports the failure
+    box.start();
+    QFuture<void> flow = Then(
+        RunAsync([]() -> int { throw velquist::platform::TimeoutError("late"); }), &context,
+        [](int) -> QFuture<void> {
+            ADD_FAILURE() << "no result expected";
+            return Finished();
+        },
+        [&](std::exception_ptr e) {
+            error = ExceptionText(e);
+            return Then(
+                box.future(), &context, [](int) {}, [](std::exception_ptr) {});
+        });
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return !error.empty(); }));
+    EXPECT_EQ(error, "late");
+    QTest::qWait(20);
+    EXPECT_FALSE(flow.isFinished()) << "the flow ends with the box it opened";
+    box.addResult(1);
+    box.finish();
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return flow.isFinished(); }));
+    EXPECT_FALSE(flow.isCanceled());
+}
+
 TEST(BackgroundTest, AFlowWhoseContextIsGoneFinishesCancelled) {
     auto context = std::make_unique<QObject>();
     QPromise<int> work;

@@ -154,22 +154,28 @@ protected:
         return *viewModel;
     }
 
+    // Until no request runs and both commands may run again.
     bool WaitIdle() {
-        return WaitUntil([&] { return !viewModel->IsInnerLoginBusy(); }, 15s);
+        return WaitUntil(
+            [&] {
+                return !viewModel->IsInnerLoginBusy() && !viewModel->RequestInnerLoginCodeCommand()->IsRunning() &&
+                       !viewModel->SignInInnerToolsCommand()->IsRunning();
+            },
+            15s);
     }
 
     // Requests a code for the account and waits for the answer.
     void RequestCode(const QString& account) {
         viewModel->SetInnerLoginEmail(account);
-        ASSERT_TRUE(viewModel->RequestInnerLoginCodeCommandCanExecute());
-        viewModel->RequestInnerLoginCodeCommand();
+        ASSERT_TRUE(viewModel->RequestInnerLoginCodeCommand()->CanExecute());
+        viewModel->RequestInnerLoginCodeCommand()->Execute();
         ASSERT_TRUE(WaitIdle());
     }
 
     void SignIn(const QString& code) {
         viewModel->SetInnerLoginCode(code);
-        ASSERT_TRUE(viewModel->SignInInnerToolsCommandCanExecute());
-        viewModel->SignInInnerToolsCommand();
+        ASSERT_TRUE(viewModel->SignInInnerToolsCommand()->CanExecute());
+        viewModel->SignInInnerToolsCommand()->Execute();
         ASSERT_TRUE(WaitIdle());
     }
 
@@ -248,9 +254,9 @@ TEST_F(InnerLoginTest, StartsSignedOutWithTheAccountPrompt) {
     EXPECT_EQ(vm.InnerLoginStatus(), QStringLiteral("Enter your internal account to get a verification code."));
     EXPECT_EQ(vm.RequestInnerLoginCodeButtonText(), QStringLiteral("Get code"));
     EXPECT_EQ(StaffEntries(), 0);
-    EXPECT_FALSE(vm.RequestInnerLoginCodeCommandCanExecute());
-    EXPECT_FALSE(vm.SignInInnerToolsCommandCanExecute());
-    EXPECT_FALSE(vm.SignOutInnerToolsCommandCanExecute());
+    EXPECT_FALSE(vm.RequestInnerLoginCodeCommand()->CanExecute());
+    EXPECT_FALSE(vm.SignInInnerToolsCommand()->CanExecute());
+    EXPECT_FALSE(vm.SignOutInnerToolsCommand()->CanExecute());
 }
 
 TEST_F(InnerLoginTest, HostFollowsTheRegion) {
@@ -264,14 +270,14 @@ TEST_F(InnerLoginTest, HostFollowsTheRegion) {
 TEST_F(InnerLoginTest, CodeRequestPostsTheAddressAndStartsTheCountdown) {
     auto& vm = Make();
     vm.SetInnerLoginEmail(QStringLiteral("  bob+lab "));
-    ASSERT_TRUE(vm.RequestInnerLoginCodeCommandCanExecute());
+    ASSERT_TRUE(vm.RequestInnerLoginCodeCommand()->CanExecute());
     china.HoldCode(true);
-    vm.RequestInnerLoginCodeCommand();
+    vm.RequestInnerLoginCodeCommand()->Execute();
     // While the request runs: busy, its status, and neither command can start.
     EXPECT_TRUE(vm.IsInnerLoginBusy());
     EXPECT_EQ(vm.InnerLoginStatus(), QStringLiteral("Requesting verification code..."));
-    EXPECT_FALSE(vm.RequestInnerLoginCodeCommandCanExecute());
-    EXPECT_FALSE(vm.SignInInnerToolsCommandCanExecute());
+    EXPECT_FALSE(vm.RequestInnerLoginCodeCommand()->CanExecute());
+    EXPECT_FALSE(vm.SignInInnerToolsCommand()->CanExecute());
     china.HoldCode(false);
     ASSERT_TRUE(WaitIdle());
 
@@ -286,7 +292,7 @@ TEST_F(InnerLoginTest, CodeRequestPostsTheAddressAndStartsTheCountdown) {
     EXPECT_EQ(vm.InnerLoginStatus(), QStringLiteral("The verification code has been sent. Please check your email."));
     EXPECT_EQ(vm.InnerLoginCodeCooldownSeconds(), 30);
     EXPECT_EQ(vm.RequestInnerLoginCodeButtonText(), QStringLiteral("30s"));
-    EXPECT_FALSE(vm.RequestInnerLoginCodeCommandCanExecute());
+    EXPECT_FALSE(vm.RequestInnerLoginCodeCommand()->CanExecute());
     EXPECT_FALSE(vm.IsInnerToolsSignedIn());
 
     // One success toast with an empty title.
@@ -315,9 +321,9 @@ TEST_F(InnerLoginTest, SignInAddsTheStaffGroupOnceAndSignOutRemovesIt) {
     EXPECT_TRUE(vm.IsInnerToolsSignedIn());
     EXPECT_EQ(vm.InnerLoginStatus(), QStringLiteral("Signed in: carol@example.invalid"));
     EXPECT_EQ(ToastMessage(notifications->Items()->Count() - 1), QStringLiteral("Internal tools have been unlocked."));
-    EXPECT_TRUE(vm.SignOutInnerToolsCommandCanExecute());
-    EXPECT_FALSE(vm.SignInInnerToolsCommandCanExecute());
-    EXPECT_FALSE(vm.RequestInnerLoginCodeCommandCanExecute());
+    EXPECT_TRUE(vm.SignOutInnerToolsCommand()->CanExecute());
+    EXPECT_FALSE(vm.SignInInnerToolsCommand()->CanExecute());
+    EXPECT_FALSE(vm.RequestInnerLoginCodeCommand()->CanExecute());
 
     QStringList expected = before;
     expected << QStringLiteral("MainView.InnerTools") << QStringLiteral("黄点检测")
@@ -328,7 +334,7 @@ TEST_F(InnerLoginTest, SignInAddsTheStaffGroupOnceAndSignOutRemovesIt) {
     vm.AddInnerToolTabs();
     EXPECT_EQ(Headers(), expected);
 
-    vm.SignOutInnerToolsCommand();
+    vm.SignOutInnerToolsCommand()->Execute();
     EXPECT_FALSE(vm.IsInnerToolsSignedIn());
     EXPECT_FALSE(vm.InnerLoginCodeRequested());
     EXPECT_TRUE(vm.InnerLoginCode().isEmpty());
@@ -371,7 +377,7 @@ TEST_F(InnerLoginTest, OnlyTwoHundredsCountAsSuccess) {
         if (!c.Success) {
             // No countdown after a failure: the user may try again at once.
             EXPECT_EQ(vm.InnerLoginCodeCooldownSeconds(), 0);
-            EXPECT_TRUE(vm.RequestInnerLoginCodeCommandCanExecute());
+            EXPECT_TRUE(vm.RequestInnerLoginCodeCommand()->CanExecute());
         }
     }
 
@@ -399,13 +405,13 @@ TEST_F(InnerLoginTest, SilentServerFailsWithinTheLimitAndIsLoggedWithoutSecrets)
     const std::string before = LogText();
     china.HoldCode(true);
     vm.SetInnerLoginEmail(QStringLiteral("erin.secret"));
-    vm.RequestInnerLoginCodeCommand();
+    vm.RequestInnerLoginCodeCommand()->Execute();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(vm.InnerLoginStatus(), QStringLiteral("Failed to request the verification code."));
     EXPECT_FALSE(vm.InnerLoginCodeRequested());
     EXPECT_EQ(vm.InnerLoginCodeCooldownSeconds(), 0);
     EXPECT_EQ(notifications->Items()->Count(), 0);
-    EXPECT_TRUE(vm.RequestInnerLoginCodeCommandCanExecute());
+    EXPECT_TRUE(vm.RequestInnerLoginCodeCommand()->CanExecute());
     china.HoldCode(false);
 
     // Sign in against a silent server as well.
@@ -450,7 +456,7 @@ TEST_F(InnerLoginTest, CountdownShowsTheSecondsOnTheButton) {
     for (const QString& text : expected) {
         EXPECT_TRUE(labels.contains(text)) << text.toStdString();
     }
-    EXPECT_TRUE(vm.RequestInnerLoginCodeCommandCanExecute());
+    EXPECT_TRUE(vm.RequestInnerLoginCodeCommand()->CanExecute());
 }
 
 TEST_F(InnerLoginTest, DuringTheCountdownACodeCanBeUsedButNoNewOneRequested) {
@@ -458,9 +464,9 @@ TEST_F(InnerLoginTest, DuringTheCountdownACodeCanBeUsedButNoNewOneRequested) {
     RequestCode(QStringLiteral("gina"));
     ASSERT_EQ(vm.InnerLoginCodeCooldownSeconds(), 30);
     vm.SetInnerLoginCode(QStringLiteral("1111"));
-    EXPECT_TRUE(vm.SignInInnerToolsCommandCanExecute());
-    EXPECT_FALSE(vm.RequestInnerLoginCodeCommandCanExecute());
-    vm.RequestInnerLoginCodeCommand();
+    EXPECT_TRUE(vm.SignInInnerToolsCommand()->CanExecute());
+    EXPECT_FALSE(vm.RequestInnerLoginCodeCommand()->CanExecute());
+    vm.RequestInnerLoginCodeCommand()->Execute();
     EXPECT_FALSE(vm.IsInnerLoginBusy());
 
     // Another account withdraws the code; the countdown goes on.
@@ -469,8 +475,8 @@ TEST_F(InnerLoginTest, DuringTheCountdownACodeCanBeUsedButNoNewOneRequested) {
     EXPECT_TRUE(vm.InnerLoginCode().isEmpty());
     EXPECT_EQ(vm.InnerLoginStatus(), QStringLiteral("Enter your internal account to get a verification code."));
     EXPECT_EQ(vm.InnerLoginCodeCooldownSeconds(), 30);
-    EXPECT_FALSE(vm.RequestInnerLoginCodeCommandCanExecute());
-    EXPECT_FALSE(vm.SignInInnerToolsCommandCanExecute());
+    EXPECT_FALSE(vm.RequestInnerLoginCodeCommand()->CanExecute());
+    EXPECT_FALSE(vm.SignInInnerToolsCommand()->CanExecute());
     EXPECT_EQ(china.Count(), 1u);
 }
 
@@ -494,8 +500,8 @@ TEST_F(InnerLoginTest, BadInputSendsNothing) {
     auto& vm = Make();
     for (const QString& account : {QString(), QStringLiteral("   "), QStringLiteral("a b"), QStringLiteral("zoë")}) {
         vm.SetInnerLoginEmail(account);
-        EXPECT_FALSE(vm.RequestInnerLoginCodeCommandCanExecute()) << account.toStdString();
-        vm.RequestInnerLoginCodeCommand();
+        EXPECT_FALSE(vm.RequestInnerLoginCodeCommand()->CanExecute()) << account.toStdString();
+        vm.RequestInnerLoginCodeCommand()->Execute();
         EXPECT_FALSE(vm.IsInnerLoginBusy());
     }
     EXPECT_EQ(vm.InnerLoginStatus(), QStringLiteral("Enter your internal account to get a verification code."));
@@ -503,8 +509,8 @@ TEST_F(InnerLoginTest, BadInputSendsNothing) {
     RequestCode(QStringLiteral("jack"));
     for (const QString& code : {QString(), QStringLiteral("   "), QStringLiteral("\t")}) {
         vm.SetInnerLoginCode(code);
-        EXPECT_FALSE(vm.SignInInnerToolsCommandCanExecute()) << code.toStdString();
-        vm.SignInInnerToolsCommand();
+        EXPECT_FALSE(vm.SignInInnerToolsCommand()->CanExecute()) << code.toStdString();
+        vm.SignInInnerToolsCommand()->Execute();
         EXPECT_FALSE(vm.IsInnerLoginBusy());
     }
     EXPECT_EQ(china.Count(), 1u);
@@ -515,8 +521,8 @@ TEST_F(InnerLoginTest, DoubleClicksStartOneRequest) {
     auto& vm = Make();
     vm.SetInnerLoginEmail(QStringLiteral("kim"));
     china.HoldCode(true);
-    vm.RequestInnerLoginCodeCommand();
-    vm.RequestInnerLoginCodeCommand();
+    vm.RequestInnerLoginCodeCommand()->Execute();
+    vm.RequestInnerLoginCodeCommand()->Execute();
     china.HoldCode(false);
     ASSERT_TRUE(WaitIdle());
     // Give a stray second request the time to arrive.
@@ -525,9 +531,9 @@ TEST_F(InnerLoginTest, DoubleClicksStartOneRequest) {
 
     vm.SetInnerLoginCode(QStringLiteral("77"));
     china.HoldLogin(true);
-    vm.SignInInnerToolsCommand();
-    EXPECT_FALSE(vm.SignInInnerToolsCommandCanExecute());
-    vm.SignInInnerToolsCommand();
+    vm.SignInInnerToolsCommand()->Execute();
+    EXPECT_FALSE(vm.SignInInnerToolsCommand()->CanExecute());
+    vm.SignInInnerToolsCommand()->Execute();
     china.HoldLogin(false);
     ASSERT_TRUE(WaitIdle());
     QTest::qWait(50);

@@ -1,7 +1,7 @@
 #include "Services/UpdateService.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
+#include <QPointer>
 #include <QPromise>
 
 #include <velquist/platform/DetachedProcess.h>
@@ -23,11 +23,10 @@ std::shared_ptr<AppCastUpdater> _updaterUS;
 std::shared_ptr<AppCastUpdater> _updaterSouthEast;
 std::shared_ptr<AppCastUpdater> _current;
 
-void CloseApplicationOnUiThread() {
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            application, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    }
+// Made on the UI thread; the updater calls it from the installing thread.
+std::function<void()> CloseApplicationOnUiThread() {
+    const QPointer<QObject> application(QCoreApplication::instance());
+    return [application] { threading::PostToUi(application, [] { QCoreApplication::exit(0); }); };
 }
 
 template <class T>
@@ -68,8 +67,6 @@ std::filesystem::path UpdateService::ProgramFolder() {
     return s_options.ProgramFolder.empty() ? platform::ProgramFolder() : s_options.ProgramFolder;
 }
 
-const std::vector<std::string>& UpdateService::AllowedDownloadHosts() { return s_options.AllowedDownloadHosts; }
-
 void UpdateService::Initialize(std::shared_ptr<AppCastUpdater>& updater, const std::string& appCastUrl) {
     if (updater) return;
     AppCastUpdaterOptions options;
@@ -83,7 +80,7 @@ void UpdateService::Initialize(std::shared_ptr<AppCastUpdater>& updater, const s
     options.Executable = s_options.Executable.empty() ? platform::CurrentExecutablePath() : s_options.Executable;
     options.ProcessId = s_options.ProcessId > 0 ? s_options.ProcessId : platform::CurrentProcessId();
     options.WaitPasses = s_options.WaitPasses;
-    options.CloseApplication = s_options.CloseApplication ? s_options.CloseApplication : &CloseApplicationOnUiThread;
+    options.CloseApplication = s_options.CloseApplication ? s_options.CloseApplication : CloseApplicationOnUiThread();
     options.StartScript = s_options.StartScript;
     updater = std::make_shared<AppCastUpdater>(std::move(options));
 }

@@ -63,7 +63,6 @@ public:
                                                 const std::filesystem::path& downloadFilePath);
 
     static std::filesystem::path ProgramFolder();
-    static const std::vector<std::string>& AllowedDownloadHosts();
 
     // For tests: the slots and the current updater.
     static std::shared_ptr<AppCastUpdater> Slot(models::NetworkEnum network);

@@ -136,11 +136,31 @@ ProgressSink<T> UiProgress(QObject* context, Apply apply) {
     };
 }
 
+namespace detail {
+
+// A handler that returns the next stage of a flow.
+template <class R>
+inline constexpr bool IsStage = std::is_same_v<R, QFuture<void>>;
+
+// Finishes done once next has finished, that is, after the next stage's own
+// handlers have run.
+inline void FinishAfter(QFuture<void> next, QObject* context, const std::shared_ptr<QPromise<void>>& done) {
+    auto* follower = new QFutureWatcher<void>(context);
+    QObject::connect(follower, &QFutureWatcherBase::finished, follower, [follower, done] {
+        follower->deleteLater();
+        done->finish();
+    });
+    follower->setFuture(std::move(next));
+}
+
+} // namespace detail
+
 // Stage by stage on the UI thread: hands the outcome of future to context's
 // thread like ContinueOn, and gives a future that finishes after onResult or
-// onError has run. When onResult returns a QFuture<void> (the next stage: a
-// question to the user, another task), the returned future finishes with
-// that one instead. A flow whose context is gone finishes cancelled.
+// onError has run. When onResult or onError returns a QFuture<void> (the next
+// stage: a question to the user, a box that reports the failure, another
+// task), the returned future finishes with that one instead. A flow whose
+// context is gone finishes cancelled.
 template <class T, class OnResult, class OnError>
 QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult, OnError onError) {
     auto done = std::make_shared<QPromise<void>>();
@@ -155,7 +175,12 @@ QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult, OnErr
                          QFuture<T> outcome = watcher->future();
                          auto fail = [&](std::exception_ptr error) {
                              try {
-                                 onError(Unwrap(error));
+                                 if constexpr (detail::IsStage<decltype(onError(error))>) {
+                                     detail::FinishAfter(onError(Unwrap(error)), context, done);
+                                     return;
+                                 } else {
+                                     onError(Unwrap(error));
+                                 }
                              } catch (...) {
                                  // An error handler that fails has nowhere left to report to.
                              }
@@ -174,14 +199,8 @@ QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult, OnErr
                                      return onResult(outcome.result());
                                  }
                              };
-                             if constexpr (std::is_same_v<decltype(call()), QFuture<void>>) {
-                                 // The next stage's own handlers have run when it finishes.
-                                 auto* follower = new QFutureWatcher<void>(context);
-                                 QObject::connect(follower, &QFutureWatcherBase::finished, follower, [follower, done] {
-                                     follower->deleteLater();
-                                     done->finish();
-                                 });
-                                 follower->setFuture(call());
+                             if constexpr (detail::IsStage<decltype(call())>) {
+                                 detail::FinishAfter(call(), context, done);
                              } else {
                                  call();
                                  done->finish();

@@ -1,16 +1,12 @@
 #include "ViewModels/AboutWindowViewModel.h"
 
-#include <QPointer>
-#include <QPromise>
-
 #include <velquist/platform/PrivateFolder.h>
 
 #include "MessageBox/MessageBoxService.h"
+#include "MessageBox/ShowMessage.h"
 #include "velquist/core/Services/Preferences.h"
 #include "Services/UpdateService.h"
 #include "Threading/Background.h"
-#include "Threading/CommandGuard.h"
-#include "velquist/core/Utils/Aria2DownloadRunner.h"
 #include "velquist/core/Utils/TextEncoding.h"
 
 namespace velquist::viewmodels {
@@ -26,6 +22,12 @@ QString Text(const char* key, const char* english) {
 AboutWindowViewModel::AboutWindowViewModel(std::shared_ptr<logging::Logger> logger, AboutUpdateOptions options)
     : _logger(std::move(logger)), _options(std::move(options)) {
     if (!_logger) _logger = logging::GetLogger("AboutWindowViewModel");
+    _checkUpdateCommand = new AsyncRelayCommand(
+        _logger, QStringLiteral("CheckUpdate"), [this](const QVariant&) { return SafeCheckAsync(); }, {}, this);
+    connect(_checkUpdateCommand, &AsyncRelayCommand::IsRunningChanged, this, [this] {
+        emit propertyChanged(QStringLiteral("IsUpdating"));
+        emit IsUpdatingChanged();
+    });
 }
 
 AboutWindowViewModel::~AboutWindowViewModel() = default;
@@ -38,10 +40,6 @@ void AboutWindowViewModel::SetProgress(double value) {
     SetProperty(_progress, value, "Progress", &AboutWindowViewModel::ProgressChanged);
 }
 
-void AboutWindowViewModel::SetIsUpdating(bool value) {
-    SetProperty(_isUpdating, value, "IsUpdating", &AboutWindowViewModel::IsUpdatingChanged);
-}
-
 void AboutWindowViewModel::AttachMessageBox(const std::shared_ptr<messagebox::MessageBoxService>& service) {
     std::erase_if(_boxes, [](const auto& box) { return box.expired(); });
     _boxes.push_back(service);
@@ -51,184 +49,115 @@ void AboutWindowViewModel::SetFallbackMessageBox(std::shared_ptr<messagebox::IMe
     _fallbackBox = std::move(service);
 }
 
-void AboutWindowViewModel::CheckUpdate() {
-    threading::Guarded(_logger, "Checking for updates", [this] { SafeCheckAsync(); });
+std::shared_ptr<messagebox::IMessageBoxService> AboutWindowViewModel::BoxService() const {
+    for (auto it = _boxes.rbegin(); it != _boxes.rend(); ++it) {
+        if (auto box = it->lock(); box && box->Owner() != nullptr && box->Owner()->isVisible()) return box;
+    }
+    if (_fallbackBox) return _fallbackBox;
+    // A window closed meanwhile: its service falls back to the main window.
+    for (auto it = _boxes.rbegin(); it != _boxes.rend(); ++it) {
+        if (auto box = it->lock()) return box;
+    }
+    return nullptr;
 }
 
-void AboutWindowViewModel::ShowBox(const QString& message, std::function<void()> done) {
-    std::shared_ptr<messagebox::IMessageBoxService> service;
-    for (auto it = _boxes.rbegin(); it != _boxes.rend() && !service; ++it) {
-        if (auto box = it->lock(); box && box->Owner() != nullptr && box->Owner()->isVisible()) service = box;
-    }
-    if (!service) service = _fallbackBox;
-    // A window closed meanwhile: its service falls back to the main window.
-    if (!service) {
-        for (auto it = _boxes.rbegin(); it != _boxes.rend() && !service; ++it) service = it->lock();
-    }
-    const QString title = Text("Update.CheckUpdate", "Check for updates");
-    if (!service) {
-        _logger->Error("No window to show the update box over: {Message}", message.toStdString());
-        done();
-        return;
-    }
-    QFuture<messagebox::MessageBoxResult> shown;
-    try {
-        shown = service->ShowAsync(title, message);
-    } catch (const std::exception& error) {
-        _logger->Error(error, "Showing the update box failed");
-        done();
-        return;
-    }
-    threading::ContinueOn(
-        shown, this, [done](messagebox::MessageBoxResult) { done(); },
-        [this, done](std::exception_ptr error) {
-            _logger->Error("Showing the update box failed: {Error}", threading::ExceptionText(error));
-            done();
-        });
+QFuture<void> AboutWindowViewModel::ShowMessage(const QString& message) {
+    const std::shared_ptr<messagebox::IMessageBoxService> service = BoxService();
+    return threading::Then(
+        messagebox::ShowMessageAsync(service.get(), _logger, Text("Update.CheckUpdate", "Check for updates"), message),
+        this, [](messagebox::MessageBoxResult) {}, [](std::exception_ptr) {});
+}
+
+QFuture<void> AboutWindowViewModel::ShowFailure(const std::string& reason) {
+    return ShowMessage(Text("Update.CheckFailed", "Update check failed.") + QStringLiteral("：\n") +
+                       QString::fromStdString(reason));
 }
 
 QFuture<void> AboutWindowViewModel::SafeCheckAsync() {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    if (_isUpdating) {
-        promise->finish();
-        return future;
-    }
-    SetIsUpdating(true);
-    const QPointer<AboutWindowViewModel> self(this);
-    auto finish = [self, promise] {
-        if (self) self->SetIsUpdating(false);
-        promise->finish();
-    };
-    const QString checkFailed = Text("Update.CheckFailed", "Update check failed.");
-    auto failBox = [this, checkFailed, finish](const std::string& reason) {
-        ShowBox(checkFailed + QStringLiteral("：\n") + QString::fromStdString(reason), finish);
-    };
-
+    QFuture<services::UpdateCheckResult> check;
     try {
         const models::NetworkEnum region = _options.Region ? _options.Region() : services::Preferences::GetNetwork();
-        QFuture<services::UpdateCheckResult> check = services::UpdateService::CheckForUpdatesAsync(region);
-        threading::ContinueOn(
-            check, this,
-            [this, finish, failBox](const services::UpdateCheckResult& result) {
-                if (result.Status == services::UpdateCheckStatus::Failed) {
-                    failBox(result.FailureReason);
-                    return;
-                }
-                if (result.Updates.empty()) {
-                    ShowBox(Text("Update.AlreadyLatestVersion", "This is already the latest version."), finish);
-                    return;
-                }
-                const services::AppCastItem item = result.Updates.front();
-                if (utils::text::IsBlank(item.DownloadLink)) {
-                    _logger->Warn("Update {Version} has no download link; nothing is downloaded", item.Version);
-                    finish();
-                    return;
-                }
-                const std::string fileName =
-                    (item.Version.empty() ? std::string("version_1.0.0") : item.Version) + ".exe";
-                const auto saveFolder =
-                    services::AppCastUpdater::UpdatesFolder(services::UpdateService::ProgramFolder());
-                QFuture<bool> download =
-                    StartDownload(QString::fromStdString(item.DownloadLink), saveFolder,
-                                  QString::fromStdString(fileName), [saveFolder, fileName] {
-                                      services::AppCastUpdater::RemoveEarlierInstallers(saveFolder, fileName);
-                                  });
-                threading::ContinueOn(
-                    download, this,
-                    [this, finish, item, saveFolder, fileName](bool downloaded) {
-                        if (!downloaded) {
-                            ShowBox(Text("About.DownloadError", "Download file failed."), finish);
-                            return;
-                        }
-                        SetIsBusy(true);
-                        QFuture<services::InstallOutcome> install =
-                            services::UpdateService::InstallAsync(item, saveFolder / fileName);
-                        auto updateError = [this, finish] {
-                            SetIsBusy(false);
-                            ShowBox(Text("About.UpdateError", "Update file failed."), finish);
-                        };
-                        threading::ContinueOn(
-                            install, this,
-                            [this, finish, updateError](services::InstallOutcome outcome) {
-                                if (outcome != services::InstallOutcome::HandedOff) {
-                                    _logger->Warn("The update was not installed: {Outcome}",
-                                                  std::string(services::ToString(outcome)));
-                                    updateError();
-                                    return;
-                                }
-                                // The program is closing; the script installs and restarts it.
-                                SetIsBusy(false);
-                                finish();
-                            },
-                            [this, updateError](std::exception_ptr error) {
-                                _logger->Error("Installing the update failed: {Error}",
-                                               threading::ExceptionText(error));
-                                updateError();
-                            });
-                    },
-                    [this, failBox](std::exception_ptr error) {
-                        const std::string text = threading::ExceptionText(error);
-                        _logger->Error("The update download could not start: {Error}", text);
-                        failBox(text);
-                    });
-            },
-            [this, failBox](std::exception_ptr error) {
-                const std::string text = threading::ExceptionText(error);
-                _logger->Error("Update check failed: {Error}", text);
-                failBox(text);
-            });
+        check = services::UpdateService::CheckForUpdatesAsync(region);
     } catch (const std::exception& error) {
         _logger->Error(error, "Update check failed");
-        failBox(error.what());
+        return ShowFailure(error.what());
     }
-    return future;
+    return threading::Then(
+        check, this, [this](const services::UpdateCheckResult& result) { return OnChecked(result); },
+        [this](std::exception_ptr error) {
+            const std::string text = threading::ExceptionText(error);
+            _logger->Error("Update check failed: {Error}", text);
+            return ShowFailure(text);
+        });
 }
 
-QFuture<bool> AboutWindowViewModel::DownloadFileAsync(const QString& url, const std::filesystem::path& saveFolder,
-                                                      const QString& fileName) {
-    return StartDownload(url, saveFolder, fileName, {});
+QFuture<void> AboutWindowViewModel::OnChecked(const services::UpdateCheckResult& result) {
+    if (result.Status == services::UpdateCheckStatus::Failed) return ShowFailure(result.FailureReason);
+    if (result.Updates.empty()) {
+        return ShowMessage(Text("Update.AlreadyLatestVersion", "This is already the latest version."));
+    }
+    const services::AppCastItem& item = result.Updates.front();
+    if (utils::text::IsBlank(item.DownloadLink)) {
+        _logger->Warn("Update {Version} has no download link; nothing is downloaded", item.Version);
+        return threading::Finished();
+    }
+    return DownloadFileAsync(item);
 }
 
-QFuture<bool> AboutWindowViewModel::StartDownload(const QString& url, const std::filesystem::path& saveFolder,
-                                                  const QString& fileName, std::function<void()> beforeDownload) {
+QFuture<void> AboutWindowViewModel::DownloadFileAsync(const services::AppCastItem& item) {
+    services::PageDownload download;
+    download.RpcPort = _options.RpcPort;
+    download.Folder = services::AppCastUpdater::UpdatesFolder(services::UpdateService::ProgramFolder());
+    download.Url = item.DownloadLink;
+    download.FileName = (item.Version.empty() ? std::string("version_1.0.0") : item.Version) + ".exe";
+    const std::filesystem::path installer = download.Folder / download.FileName;
     SetIsBusy(true);
     SetProgress(0);
-    utils::DownloadRunOptions options;
-    options.RpcPort = _options.RpcPort;
-    options.DownloadDir = saveFolder;
-    options.Request.Url = url.toStdString();
-    options.Request.OutFileName = fileName.toStdString();
-    options.AllowedHosts = services::UpdateService::AllowedDownloadHosts();
-    options.ProgramFolder = _options.EngineFolder;
-    options.PollInterval = _options.PollInterval;
-    const QPointer<AboutWindowViewModel> self(this);
-    options.OnProgress = [self](const utils::Aria2Progress& progress) {
-        const double percent = progress.Percent;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self, percent] {
-                if (self) self->SetProgress(percent);
-            },
-            Qt::QueuedConnection);
-    };
-    auto logger = _logger;
-    QFuture<bool> work = threading::RunAsync([options, logger, beforeDownload]() -> bool {
-        platform::CreatePrivateFolder(options.DownloadDir);
-        if (beforeDownload) beforeDownload();
-        try {
-            utils::Aria2DownloadRunner::Run(options, threading::ShutdownToken());
-            return true;
-        } catch (const utils::DownloadTransferError& error) {
-            logger->Error(error, "下载更新包异常");
-            return false;
-        }
-    });
-    return work.then(this, [self](QFuture<bool> done) {
-        if (self) self->SetIsBusy(false);
-        return done.result();
-    });
+    auto progress = threading::UiProgress<double>(this, [this](double percent) { SetProgress(percent); });
+    QFuture<bool> downloaded =
+        threading::RunAsync([settings = _options.Downloads, download, progress, logger = _logger] {
+            platform::CreatePrivateFolder(download.Folder);
+            services::AppCastUpdater::RemoveEarlierInstallers(download.Folder, download.FileName);
+            return services::RunPageDownload(settings, download, {}, progress, *logger, "下载更新包异常");
+        });
+    return threading::Then(
+        downloaded, this, [this, item, installer](bool complete) { return OnDownloaded(item, installer, complete); },
+        [this](std::exception_ptr error) {
+            SetIsBusy(false);
+            const std::string text = threading::ExceptionText(error);
+            _logger->Error("The update download could not start: {Error}", text);
+            return ShowFailure(text);
+        });
+}
+
+QFuture<void> AboutWindowViewModel::OnDownloaded(const services::AppCastItem& item,
+                                                 const std::filesystem::path& installer, bool complete) {
+    SetIsBusy(false);
+    if (!complete) return ShowMessage(Text("About.DownloadError", "Download file failed."));
+    return InstallAsync(item, installer);
+}
+
+QFuture<void> AboutWindowViewModel::InstallAsync(const services::AppCastItem& item,
+                                                 const std::filesystem::path& installer) {
+    SetIsBusy(true);
+    return threading::Then(
+        services::UpdateService::InstallAsync(item, installer), this,
+        [this](services::InstallOutcome outcome) { return OnInstalled(outcome); },
+        [this](std::exception_ptr error) {
+            _logger->Error("Installing the update failed: {Error}", threading::ExceptionText(error));
+            SetIsBusy(false);
+            return ShowMessage(Text("About.UpdateError", "Update file failed."));
+        });
+}
+
+QFuture<void> AboutWindowViewModel::OnInstalled(services::InstallOutcome outcome) {
+    SetIsBusy(false);
+    if (outcome != services::InstallOutcome::HandedOff) {
+        _logger->Warn("The update was not installed: {Outcome}", std::string(services::ToString(outcome)));
+        return ShowMessage(Text("About.UpdateError", "Update file failed."));
+    }
+    // The program is closing; the script installs and restarts it.
+    return threading::Finished();
 }
 
 } // namespace velquist::viewmodels

@@ -60,11 +60,8 @@ MainViewModel::MainViewModel(std::shared_ptr<logging::Logger> logger,
     InitTabs();
 }
 
-RelayCommand* MainViewModel::LazyCommand(RelayCommand*& command, const char* name, RelayCommand::Action action) {
-    if (command == nullptr) {
-        command = new RelayCommand(_logger, QString::fromLatin1(name), std::move(action), {}, this);
-    }
-    return command;
+RelayCommand* MainViewModel::ToggleThemeCommand() {
+    return LazyCommand(_toggleThemeCommand, "ToggleTheme", [this](const QVariant&) { ToggleTheme(); });
 }
 
 RelayCommand* MainViewModel::SelectLocaleCommand() {
@@ -82,6 +79,10 @@ RelayCommand* MainViewModel::SelectThemeCommand() {
 RelayCommand* MainViewModel::FollowSystemThemeCommand() {
     return LazyCommand(_followSystemThemeCommand, "FollowSystemTheme",
                        [this](const QVariant&) { FollowSystemTheme(); });
+}
+
+RelayCommand* MainViewModel::OpenAboutWindowCommand() {
+    return LazyCommand(_openAboutWindowCommand, "OpenAboutWindow", [this](const QVariant&) { OpenAboutWindow(); });
 }
 
 void MainViewModel::InitMenu() {
@@ -215,14 +216,6 @@ void MainViewModel::ToggleTheme() {
     theme->requestVariant(theme->ActualVariant() == QLatin1String("Dark") ? QStringLiteral("Light")
                                                                           : QStringLiteral("Dark"));
     theme->setFollowSystem(false);
-}
-
-void MainViewModel::ToggleThemeCommand() {
-    threading::Guarded(_logger, "ToggleTheme", [this] { ToggleTheme(); });
-}
-
-void MainViewModel::OpenAboutWindowCommand() {
-    threading::Guarded(_logger, "OpenAboutWindow", [this] { OpenAboutWindow(); });
 }
 
 void MainViewModel::OpenAboutWindow() { events::Messenger::Default().Send(QString(), QStringLiteral("AboutWindow")); }

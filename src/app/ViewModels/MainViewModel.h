@@ -14,6 +14,7 @@
 #include "velquist/core/Models/NetworkEnum.h"
 #include "Models/ObjectListModel.h"
 #include "velquist/core/Services/Logging.h"
+#include "ViewModels/AsyncRelayCommand.h"
 #include "ViewModels/RelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 
@@ -50,34 +51,36 @@ class MainViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(velquist::models::ObjectListModel* TabItems READ TabItems CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* MenuItems READ MenuItems CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* LangItems READ LangItems CONSTANT)
-    Q_PROPERTY(velquist::models::ObjectListModel* NetworkItems READ NetworkItems CONSTANT)
-    Q_PROPERTY(bool ToggleThemeCommandCanExecute READ ToggleThemeCommandCanExecute CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::RelayCommand* SelectLocaleCommand READ SelectLocaleCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::RelayCommand* SelectNetworkCommand READ SelectNetworkCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::RelayCommand* SelectThemeCommand READ SelectThemeCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::RelayCommand* FollowSystemThemeCommand READ FollowSystemThemeCommand CONSTANT)
-    Q_PROPERTY(bool OpenAboutWindowCommandCanExecute READ OpenAboutWindowCommandCanExecute CONSTANT)
-    Q_PROPERTY(bool IsInnerToolsSignedIn READ IsInnerToolsSignedIn NOTIFY IsInnerToolsSignedInChanged)
-    Q_PROPERTY(bool IsInnerLoginBusy READ IsInnerLoginBusy NOTIFY IsInnerLoginBusyChanged)
-    Q_PROPERTY(bool InnerLoginCodeRequested READ InnerLoginCodeRequested NOTIFY InnerLoginCodeRequestedChanged)
+    Q_PROPERTY(velquist::models::ObjectListModel* TabItems READ TabItems CONSTANT FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* MenuItems READ MenuItems CONSTANT FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* LangItems READ LangItems CONSTANT FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* NetworkItems READ NetworkItems CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* ToggleThemeCommand READ ToggleThemeCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* SelectLocaleCommand READ SelectLocaleCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* SelectNetworkCommand READ SelectNetworkCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* SelectThemeCommand READ SelectThemeCommand CONSTANT FINAL)
+    Q_PROPERTY(
+        velquist::viewmodels::RelayCommand* FollowSystemThemeCommand READ FollowSystemThemeCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* OpenAboutWindowCommand READ OpenAboutWindowCommand CONSTANT FINAL)
+    Q_PROPERTY(bool IsInnerToolsSignedIn READ IsInnerToolsSignedIn NOTIFY IsInnerToolsSignedInChanged FINAL)
+    Q_PROPERTY(bool IsInnerLoginBusy READ IsInnerLoginBusy NOTIFY IsInnerLoginBusyChanged FINAL)
+    Q_PROPERTY(bool InnerLoginCodeRequested READ InnerLoginCodeRequested NOTIFY InnerLoginCodeRequestedChanged FINAL)
     Q_PROPERTY(int InnerLoginCodeCooldownSeconds READ InnerLoginCodeCooldownSeconds NOTIFY
-                   InnerLoginCodeCooldownSecondsChanged)
-    Q_PROPERTY(QString InnerLoginEmail READ InnerLoginEmail WRITE SetInnerLoginEmail NOTIFY InnerLoginEmailChanged)
-    Q_PROPERTY(QString InnerLoginCode READ InnerLoginCode WRITE SetInnerLoginCode NOTIFY InnerLoginCodeChanged)
-    Q_PROPERTY(QString InnerEmailDomain READ InnerEmailDomain CONSTANT)
-    Q_PROPERTY(QString InnerLoginAddress READ InnerLoginAddress NOTIFY InnerLoginAddressChanged)
-    Q_PROPERTY(QString InnerLoginStatus READ InnerLoginStatus NOTIFY InnerLoginStatusChanged)
+                   InnerLoginCodeCooldownSecondsChanged FINAL)
+    Q_PROPERTY(
+        QString InnerLoginEmail READ InnerLoginEmail WRITE SetInnerLoginEmail NOTIFY InnerLoginEmailChanged FINAL)
+    Q_PROPERTY(QString InnerLoginCode READ InnerLoginCode WRITE SetInnerLoginCode NOTIFY InnerLoginCodeChanged FINAL)
+    Q_PROPERTY(QString InnerEmailDomain READ InnerEmailDomain CONSTANT FINAL)
+    Q_PROPERTY(QString InnerLoginAddress READ InnerLoginAddress NOTIFY InnerLoginAddressChanged FINAL)
+    Q_PROPERTY(QString InnerLoginStatus READ InnerLoginStatus NOTIFY InnerLoginStatusChanged FINAL)
     Q_PROPERTY(QString RequestInnerLoginCodeButtonText READ RequestInnerLoginCodeButtonText NOTIFY
-                   RequestInnerLoginCodeButtonTextChanged)
-    Q_PROPERTY(bool RequestInnerLoginCodeCommandCanExecute READ RequestInnerLoginCodeCommandCanExecute NOTIFY
-                   RequestInnerLoginCodeCommandCanExecuteChanged)
-    Q_PROPERTY(bool SignInInnerToolsCommandCanExecute READ SignInInnerToolsCommandCanExecute NOTIFY
-                   SignInInnerToolsCommandCanExecuteChanged)
-    Q_PROPERTY(bool SignOutInnerToolsCommandCanExecute READ SignOutInnerToolsCommandCanExecute NOTIFY
-                   SignOutInnerToolsCommandCanExecuteChanged)
+                   RequestInnerLoginCodeButtonTextChanged FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* RequestInnerLoginCodeCommand READ RequestInnerLoginCodeCommand
+                   CONSTANT FINAL)
+    Q_PROPERTY(
+        velquist::viewmodels::AsyncRelayCommand* SignInInnerToolsCommand READ SignInInnerToolsCommand CONSTANT FINAL)
+    Q_PROPERTY(
+        velquist::viewmodels::RelayCommand* SignOutInnerToolsCommand READ SignOutInnerToolsCommand CONSTANT FINAL)
 public:
     // The languages of the language menu: culture code and the language's own name.
     static const std::vector<std::pair<QString, QString>>& Languages();
@@ -93,13 +96,16 @@ public:
     models::ObjectListModel* LangItems() const { return _langItems; }
     models::ObjectListModel* NetworkItems() const { return _networkItems; }
 
-    bool ToggleThemeCommandCanExecute() const { return true; }
-    Q_INVOKABLE void ToggleThemeCommand();
-
+    // The commands, each made on its first read and kept.
+    RelayCommand* ToggleThemeCommand();
     RelayCommand* SelectLocaleCommand();
     RelayCommand* SelectNetworkCommand();
     RelayCommand* SelectThemeCommand();
     RelayCommand* FollowSystemThemeCommand();
+    RelayCommand* OpenAboutWindowCommand();
+    AsyncRelayCommand* RequestInnerLoginCodeCommand();
+    AsyncRelayCommand* SignInInnerToolsCommand();
+    RelayCommand* SignOutInnerToolsCommand();
 
     // The commands' bodies. A parameter of the wrong kind does nothing.
     void SelectLocale(const QVariant& parameter);
@@ -108,8 +114,6 @@ public:
     void FollowSystemTheme();
     void ToggleTheme();
 
-    bool OpenAboutWindowCommandCanExecute() const { return true; }
-    Q_INVOKABLE void OpenAboutWindowCommand();
     // Sends the empty text with the token "AboutWindow"; the main window opens
     // the About window.
     void OpenAboutWindow();
@@ -136,15 +140,6 @@ public:
     bool CanRequestInnerLoginCode() const;
     bool CanSignInInnerTools() const;
     bool CanSignOutInnerTools() const { return _isInnerToolsSignedIn; }
-
-    // The commands: each refuses to start while it cannot execute, and an
-    // asynchronous one also while its own run is under way.
-    bool RequestInnerLoginCodeCommandCanExecute() const;
-    bool SignInInnerToolsCommandCanExecute() const;
-    bool SignOutInnerToolsCommandCanExecute() const { return CanSignOutInnerTools(); }
-    Q_INVOKABLE void RequestInnerLoginCodeCommand();
-    Q_INVOKABLE void SignInInnerToolsCommand();
-    Q_INVOKABLE void SignOutInnerToolsCommand();
 
     // The commands' bodies. The futures finish once the outcome is shown.
     QFuture<void> RequestInnerLoginCode();
@@ -191,9 +186,6 @@ signals:
     void InnerLoginAddressChanged();
     void InnerLoginStatusChanged();
     void RequestInnerLoginCodeButtonTextChanged();
-    void RequestInnerLoginCodeCommandCanExecuteChanged();
-    void SignInInnerToolsCommandCanExecuteChanged();
-    void SignOutInnerToolsCommandCanExecuteChanged();
 
 private:
     // The page's entry, titled with its title key.
@@ -209,7 +201,14 @@ private:
     void RaiseComputed(const char* name, void (MainViewModel::*notify)());
     void LogInnerLoginFailure(std::exception_ptr error, const char* message) const;
     void ShowSuccessToast(const QString& message) const;
-    RelayCommand* LazyCommand(RelayCommand*& command, const char* name, RelayCommand::Action action);
+    // The outcomes of the two requests, on the UI thread.
+    void OnInnerLoginCodeAnswered(const services::HttpResponse& response);
+    void OnInnerLoginCodeFailed(std::exception_ptr error);
+    void OnSignInAnswered(const services::HttpResponse& response);
+    void OnSignInFailed(std::exception_ptr error);
+    template <class TCommand>
+    TCommand* LazyCommand(TCommand*& command, const char* name, typename TCommand::Action action,
+                          typename TCommand::Predicate canExecute = {});
 
     std::shared_ptr<logging::Logger> _logger;
     std::shared_ptr<services::NavigationService> _navigation;
@@ -225,15 +224,17 @@ private:
     RelayCommand* _selectNetworkCommand = nullptr;
     RelayCommand* _selectThemeCommand = nullptr;
     RelayCommand* _followSystemThemeCommand = nullptr;
+    RelayCommand* _toggleThemeCommand = nullptr;
+    RelayCommand* _openAboutWindowCommand = nullptr;
+    AsyncRelayCommand* _requestInnerLoginCodeCommand = nullptr;
+    AsyncRelayCommand* _signInInnerToolsCommand = nullptr;
+    RelayCommand* _signOutInnerToolsCommand = nullptr;
 
     bool _innerToolTabsAdded = false;
     bool _isInnerToolsSignedIn = false;
     bool _isInnerLoginBusy = false;
     bool _innerLoginCodeRequested = false;
     int _innerLoginCodeCooldownSeconds = 0;
-    // The asynchronous commands' own guards.
-    bool _requestCodeRunning = false;
-    bool _signInRunning = false;
     QString _innerLoginEmail;
     QString _innerLoginCode;
     QString _innerEmailDomain;
@@ -242,5 +243,14 @@ private:
     QTimer* _cooldownTimer = nullptr;
     std::shared_ptr<QPromise<void>> _cooldownDone;
 };
+
+template <class TCommand>
+TCommand* MainViewModel::LazyCommand(TCommand*& command, const char* name, typename TCommand::Action action,
+                                     typename TCommand::Predicate canExecute) {
+    if (command == nullptr) {
+        command = new TCommand(_logger, QString::fromLatin1(name), std::move(action), std::move(canExecute), this);
+    }
+    return command;
+}
 
 } // namespace velquist::viewmodels

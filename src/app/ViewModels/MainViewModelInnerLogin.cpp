@@ -9,7 +9,6 @@
 #include "velquist/core/Services/HttpClient.h"
 #include "velquist/core/Services/Preferences.h"
 #include "Threading/Background.h"
-#include "Threading/CommandGuard.h"
 #include "ViewModels/MainViewModel.h"
 #include "i18n/Localization.h"
 #include "velquist/core/i18n/TextLookup.h"
@@ -213,9 +212,9 @@ void MainViewModel::RaiseComputed(const char* name, void (MainViewModel::*notify
 void MainViewModel::RefreshInnerLoginState() {
     RaiseComputed("InnerLoginAddress", &MainViewModel::InnerLoginAddressChanged);
     RaiseComputed("RequestInnerLoginCodeButtonText", &MainViewModel::RequestInnerLoginCodeButtonTextChanged);
-    emit RequestInnerLoginCodeCommandCanExecuteChanged();
-    emit SignInInnerToolsCommandCanExecuteChanged();
-    emit SignOutInnerToolsCommandCanExecuteChanged();
+    RequestInnerLoginCodeCommand()->NotifyCanExecuteChanged();
+    SignInInnerToolsCommand()->NotifyCanExecuteChanged();
+    SignOutInnerToolsCommand()->NotifyCanExecuteChanged();
 }
 
 QString MainViewModel::RequestInnerLoginCodeButtonText() const {
@@ -235,53 +234,22 @@ bool MainViewModel::CanSignInInnerTools() const {
            IsValidEmailPrefix(_innerLoginEmail) && !_innerLoginCode.trimmed().isEmpty();
 }
 
-bool MainViewModel::RequestInnerLoginCodeCommandCanExecute() const {
-    return !_requestCodeRunning && CanRequestInnerLoginCode();
+AsyncRelayCommand* MainViewModel::RequestInnerLoginCodeCommand() {
+    return LazyCommand(
+        _requestInnerLoginCodeCommand, "RequestInnerLoginCode",
+        [this](const QVariant&) { return RequestInnerLoginCode(); }, [this] { return CanRequestInnerLoginCode(); });
 }
 
-bool MainViewModel::SignInInnerToolsCommandCanExecute() const { return !_signInRunning && CanSignInInnerTools(); }
-
-void MainViewModel::RequestInnerLoginCodeCommand() {
-    if (!RequestInnerLoginCodeCommandCanExecute()) {
-        return;
-    }
-    _requestCodeRunning = true;
-    emit RequestInnerLoginCodeCommandCanExecuteChanged();
-    auto ended = [this] {
-        _requestCodeRunning = false;
-        emit RequestInnerLoginCodeCommandCanExecuteChanged();
-    };
-    QFuture<void> run;
-    if (!threading::Guarded(_logger, "RequestInnerLoginCode", [&] { run = RequestInnerLoginCode(); })) {
-        ended();
-        return;
-    }
-    threading::ContinueOn(run, this, ended, [ended](std::exception_ptr) { ended(); });
+AsyncRelayCommand* MainViewModel::SignInInnerToolsCommand() {
+    return LazyCommand(
+        _signInInnerToolsCommand, "SignInInnerTools", [this](const QVariant&) { return SignInInnerTools(); },
+        [this] { return CanSignInInnerTools(); });
 }
 
-void MainViewModel::SignInInnerToolsCommand() {
-    if (!SignInInnerToolsCommandCanExecute()) {
-        return;
-    }
-    _signInRunning = true;
-    emit SignInInnerToolsCommandCanExecuteChanged();
-    auto ended = [this] {
-        _signInRunning = false;
-        emit SignInInnerToolsCommandCanExecuteChanged();
-    };
-    QFuture<void> run;
-    if (!threading::Guarded(_logger, "SignInInnerTools", [&] { run = SignInInnerTools(); })) {
-        ended();
-        return;
-    }
-    threading::ContinueOn(run, this, ended, [ended](std::exception_ptr) { ended(); });
-}
-
-void MainViewModel::SignOutInnerToolsCommand() {
-    if (!SignOutInnerToolsCommandCanExecute()) {
-        return;
-    }
-    threading::Guarded(_logger, "SignOutInnerTools", [this] { SignOutInnerTools(); });
+RelayCommand* MainViewModel::SignOutInnerToolsCommand() {
+    return LazyCommand(
+        _signOutInnerToolsCommand, "SignOutInnerTools", [this](const QVariant&) { SignOutInnerTools(); },
+        [this] { return CanSignOutInnerTools(); });
 }
 
 void MainViewModel::LogInnerLoginFailure(std::exception_ptr error, const char* message) const {
@@ -304,64 +272,46 @@ void MainViewModel::ShowSuccessToast(const QString& message) const {
 }
 
 QFuture<void> MainViewModel::RequestInnerLoginCode() {
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> finished = done->future();
-
     SetIsInnerLoginBusy(true);
     SetInnerLoginStatus(
         T(QStringLiteral("InnerLogin.RequestingCode"), QStringLiteral("Requesting verification code...")));
-
-    auto onError = [this, done](std::exception_ptr error) {
-        LogInnerLoginFailure(error, CodeRequestFailedMessage);
-        SetInnerLoginStatus(CodeSendFailedText());
-        SetIsInnerLoginBusy(false);
-        done->finish();
-    };
     QFuture<services::HttpResponse> sent;
     try {
         const QString body = QStringLiteral("{\"email\":\"") + Json(InnerLoginAddress()) + QStringLiteral("\" }");
         sent = PostInnerLoginJsonAsync(QString::fromLatin1(CodeRequestPath), body);
     } catch (...) {
-        onError(std::current_exception());
-        return finished;
+        OnInnerLoginCodeFailed(std::current_exception());
+        return threading::Finished();
     }
-    threading::ContinueOn(
-        sent, this,
-        [this, done](const services::HttpResponse& response) {
-            if (response.IsSuccessStatusCode()) {
-                SetInnerLoginCodeRequested(true);
-                SetInnerLoginCode(QString());
-                const QString sentText =
-                    T(QStringLiteral("InnerLogin.CodeSent"),
-                      QStringLiteral("The verification code has been sent. Please check your email."));
-                SetInnerLoginStatus(sentText);
-                ShowSuccessToast(sentText);
-                StartInnerLoginCodeCooldownAsync();
-            } else {
-                SetInnerLoginStatus(CodeSendFailedText());
-            }
-            SetIsInnerLoginBusy(false);
-            done->finish();
-        },
-        onError);
-    return finished;
+    return threading::Then(
+        sent, this, [this](const services::HttpResponse& response) { OnInnerLoginCodeAnswered(response); },
+        [this](std::exception_ptr error) { OnInnerLoginCodeFailed(error); });
+}
+
+void MainViewModel::OnInnerLoginCodeAnswered(const services::HttpResponse& response) {
+    if (response.IsSuccessStatusCode()) {
+        SetInnerLoginCodeRequested(true);
+        SetInnerLoginCode(QString());
+        const QString sentText = T(QStringLiteral("InnerLogin.CodeSent"),
+                                   QStringLiteral("The verification code has been sent. Please check your email."));
+        SetInnerLoginStatus(sentText);
+        ShowSuccessToast(sentText);
+        StartInnerLoginCodeCooldownAsync();
+    } else {
+        SetInnerLoginStatus(CodeSendFailedText());
+    }
+    SetIsInnerLoginBusy(false);
+}
+
+void MainViewModel::OnInnerLoginCodeFailed(std::exception_ptr error) {
+    LogInnerLoginFailure(error, CodeRequestFailedMessage);
+    SetInnerLoginStatus(CodeSendFailedText());
+    SetIsInnerLoginBusy(false);
 }
 
 QFuture<void> MainViewModel::SignInInnerTools() {
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> finished = done->future();
-
     SetIsInnerLoginBusy(true);
     SetInnerLoginStatus(T(QStringLiteral("InnerLogin.SigningIn"), QStringLiteral("Signing in...")));
-
-    auto onError = [this, done](std::exception_ptr error) {
-        LogInnerLoginFailure(error, SignInFailedMessage);
-        SetInnerLoginStatus(SignInFailedText());
-        SetIsInnerLoginBusy(false);
-        done->finish();
-    };
     QFuture<services::HttpResponse> sent;
     try {
         // The code goes exactly as typed, blanks included.
@@ -370,28 +320,32 @@ QFuture<void> MainViewModel::SignInInnerTools() {
                              QStringLiteral("\",\"loginType\":1}");
         sent = PostInnerLoginJsonAsync(QString::fromLatin1(SignInPath), body);
     } catch (...) {
-        onError(std::current_exception());
-        return finished;
+        OnSignInFailed(std::current_exception());
+        return threading::Finished();
     }
-    threading::ContinueOn(
-        sent, this,
-        [this, done](const services::HttpResponse& response) {
-            if (response.IsSuccessStatusCode()) {
-                SetIsInnerToolsSignedIn(true);
-                AddInnerToolTabs();
-                SetInnerLoginStatus(
-                    i18n::FormatText(T(QStringLiteral("InnerLogin.SignedInFormat"), QStringLiteral("Signed in: {0}")),
-                                     {InnerLoginAddress()}));
-                ShowSuccessToast(T(QStringLiteral("InnerLogin.ToolsUnlocked"),
-                                   QStringLiteral("Internal tools have been unlocked.")));
-            } else {
-                SetInnerLoginStatus(SignInFailedText());
-            }
-            SetIsInnerLoginBusy(false);
-            done->finish();
-        },
-        onError);
-    return finished;
+    return threading::Then(
+        sent, this, [this](const services::HttpResponse& response) { OnSignInAnswered(response); },
+        [this](std::exception_ptr error) { OnSignInFailed(error); });
+}
+
+void MainViewModel::OnSignInAnswered(const services::HttpResponse& response) {
+    if (response.IsSuccessStatusCode()) {
+        SetIsInnerToolsSignedIn(true);
+        AddInnerToolTabs();
+        SetInnerLoginStatus(i18n::FormatText(
+            T(QStringLiteral("InnerLogin.SignedInFormat"), QStringLiteral("Signed in: {0}")), {InnerLoginAddress()}));
+        ShowSuccessToast(
+            T(QStringLiteral("InnerLogin.ToolsUnlocked"), QStringLiteral("Internal tools have been unlocked.")));
+    } else {
+        SetInnerLoginStatus(SignInFailedText());
+    }
+    SetIsInnerLoginBusy(false);
+}
+
+void MainViewModel::OnSignInFailed(std::exception_ptr error) {
+    LogInnerLoginFailure(error, SignInFailedMessage);
+    SetInnerLoginStatus(SignInFailedText());
+    SetIsInnerLoginBusy(false);
 }
 
 void MainViewModel::SignOutInnerTools() {

@@ -83,8 +83,8 @@ ApplicationWindow {
                     ThemedButton {
                         objectName: "CheckUpdateButton"
                         text: qsTrId("About.CheckUpdate")
-                        enabled: !window.viewModel.IsUpdating
-                        onClicked: window.viewModel.CheckUpdate()
+                        enabled: window.viewModel.CheckUpdateCommand.CanExecute
+                        onClicked: window.viewModel.CheckUpdateCommand.Execute()
                     }
                 }
             }

@@ -105,8 +105,8 @@ Item {
                         checkedGlyph: Icons.moon
                         uncheckedGlyph: Icons.sun
                         toolTipText: qsTrId("MainView.Theme")
-                        enabled: root.viewModel.ToggleThemeCommandCanExecute
-                        onClicked: root.viewModel.ToggleThemeCommand()
+                        enabled: root.viewModel.ToggleThemeCommand.CanExecute
+                        onClicked: root.viewModel.ToggleThemeCommand.Execute()
                     }
                     IconBorderlessButton {
                         id: signInButton
@@ -143,8 +143,8 @@ Item {
                         objectName: "AboutButton"
                         glyph: Icons.infoCircle
                         toolTipText: qsTrId("MainView.About")
-                        enabled: root.viewModel.OpenAboutWindowCommandCanExecute
-                        onClicked: root.viewModel.OpenAboutWindowCommand()
+                        enabled: root.viewModel.OpenAboutWindowCommand.CanExecute
+                        onClicked: root.viewModel.OpenAboutWindowCommand.Execute()
                     }
                     IconBorderlessButton {
                         id: menuButton

@@ -63,8 +63,8 @@ Card {
                     // The view model looks the text up; the revision makes the
                     // binding read it again when the language changes.
                     text: Localization.revision >= 0 ? card.viewModel.RequestInnerLoginCodeButtonText : ""
-                    enabled: card.viewModel.RequestInnerLoginCodeCommandCanExecute
-                    onClicked: card.viewModel.RequestInnerLoginCodeCommand()
+                    enabled: card.viewModel.RequestInnerLoginCodeCommand.CanExecute
+                    onClicked: card.viewModel.RequestInnerLoginCodeCommand.Execute()
                 }
             }
 
@@ -72,8 +72,8 @@ Card {
                 objectName: "SignInCommandButton"
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignIn")
-                enabled: card.viewModel.SignInInnerToolsCommandCanExecute
-                onClicked: card.viewModel.SignInInnerToolsCommand()
+                enabled: card.viewModel.SignInInnerToolsCommand.CanExecute
+                onClicked: card.viewModel.SignInInnerToolsCommand.Execute()
             }
         }
 
@@ -91,8 +91,8 @@ Card {
                 objectName: "SignOutCommandButton"
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignOut")
-                enabled: card.viewModel.SignOutInnerToolsCommandCanExecute
-                onClicked: card.viewModel.SignOutInnerToolsCommand()
+                enabled: card.viewModel.SignOutInnerToolsCommand.CanExecute
+                onClicked: card.viewModel.SignOutInnerToolsCommand.Execute()
             }
         }
 

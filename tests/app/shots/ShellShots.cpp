@@ -185,12 +185,12 @@ void SeedScannerInstallation(const std::filesystem::path& folder) {
 bool ShowStaffPage(velquist::viewmodels::MainViewModel& viewModel, QQuickItem* view,
                    velquist::notifications::NotificationManager& toasts, const QString& header) {
     viewModel.SetInnerLoginEmail(QStringLiteral("staff"));
-    viewModel.RequestInnerLoginCodeCommand();
+    viewModel.RequestInnerLoginCodeCommand()->Execute();
     if (!WaitFor([&] { return viewModel.InnerLoginCodeRequested() && !viewModel.IsInnerLoginBusy(); })) {
         return false;
     }
     viewModel.SetInnerLoginCode(QStringLiteral("1234"));
-    viewModel.SignInInnerToolsCommand();
+    viewModel.SignInInnerToolsCommand()->Execute();
     if (!WaitFor([&] { return viewModel.IsInnerToolsSignedIn() && !viewModel.IsInnerLoginBusy(); })) {
         return false;
     }
