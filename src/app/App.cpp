@@ -136,7 +136,7 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     auto deploymentSettings = std::make_shared<services::DeploymentSettings>(
         services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName));
     services.AddSingletonInstance<services::DeploymentSettings>(deploymentSettings);
-    [[maybe_unused]] const auto downloadSettings = std::make_shared<const services::DownloadSettings>(
+    const auto downloadSettings = std::make_shared<const services::DownloadSettings>(
         services::DownloadSettings::From(*deploymentSettings, programFolder));
 
     // 4: ColorMenuRestoreService.
@@ -177,10 +177,10 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     });
 
     // 10: VideoDriverViewModel.
-    services.AddSingleton<viewmodels::VideoDriverViewModel>([programFolder](ServiceProvider& provider) {
+    services.AddSingleton<viewmodels::VideoDriverViewModel>([downloadSettings](ServiceProvider& provider) {
         auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
         viewmodels::VideoDriverOptions options;
-        options.ProgramFolder = programFolder;
+        options.Downloads = *downloadSettings;
         options.Sources = services::NvidiaDriverSources::From(*deployment);
         options.VendorSiteRoot = deployment->VendorSiteRoot();
         return std::make_shared<viewmodels::VideoDriverViewModel>(
