@@ -184,10 +184,10 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     });
 
     // 10: VideoDriverViewModel.
-    services.AddSingleton<viewmodels::VideoDriverViewModel>([programFolder](ServiceProvider& provider) {
+    services.AddSingleton<viewmodels::VideoDriverViewModel>([downloadSettings](ServiceProvider& provider) {
         auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
         viewmodels::VideoDriverOptions options;
-        options.ProgramFolder = programFolder;
+        options.Downloads = *downloadSettings;
         options.Sources = services::NvidiaDriverSources::From(*deployment);
         options.VendorSiteRoot = deployment->VendorSiteRoot();
         return std::make_shared<viewmodels::VideoDriverViewModel>(

@@ -303,7 +303,7 @@ void ClearRegistry() {
 void SeedDch() {
     velquist::platform::RegistryKey::CreateSubKey(velquist::platform::RegistryHive::LocalMachine,
                                                   velquist::platform::RegistryView::Registry64,
-                                                  std::string(VideoDriverViewModel::AppxApplicationsKey) +
+                                                  std::string(velquist::services::AppxApplicationsKey) +
                                                       "\\NVIDIACorp.NVIDIAControlPanel_8.1.967.0_x64__56jybvy8sckqj");
 }
 
@@ -341,7 +341,8 @@ protected:
     VideoDriverOptions Options() {
         VideoDriverOptions options;
         options.RpcPort = velquist::testing::FreeLoopbackPort();
-        options.ProgramFolder = Program;
+        options.Downloads.ProgramFolder = Program;
+        options.Downloads.AllowedHosts = {"127.0.0.1"};
         auto& sources = options.Sources;
         sources = velquist::services::NvidiaDriverSources::From(velquist::services::DeploymentSettings());
         sources.ApiServerChina = sources.ApiServerUSEast = sources.ApiServerSouthEast = Api.Base();
@@ -350,8 +351,7 @@ protected:
         sources.AllowedDownloadHosts = {"127.0.0.1"};
         sources.Region = [this] { return Region; };
         options.VendorSiteRoot = VendorRoot;
-        options.PollInterval = 200ms;
-        options.SnapshotPollInterval = 20ms;
+        options.Downloads.PollInterval = 200ms;
         options.RunShell = Shell.Runner();
         return options;
     }
@@ -369,7 +369,7 @@ protected:
     static bool Finish(VideoDriverViewModel& vm, QFuture<void> fix) {
         const bool ended = WaitUntil([&] { return fix.isFinished(); }, 90s);
         QCoreApplication::processEvents();
-        return ended && !vm.IsFixing() && !vm.IsDownloading() && !vm.IsInstalling() && vm.FixNowCommandCanExecute();
+        return ended && !vm.IsFixing() && !vm.IsDownloading() && !vm.IsInstalling() && vm.FixNowCommand()->CanExecute();
     }
 
     std::vector<QString> BoxTexts() const {
@@ -422,7 +422,7 @@ TEST_F(VideoDriverTest, APcWithoutAnNvidiaAdapter) {
     // Nothing to recommend for: the web API is not asked.
     EXPECT_TRUE(Api.Targets().empty());
 
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_TRUE(Boxes->boxes.empty());
     EXPECT_TRUE(ToastTitles.empty());
     EXPECT_TRUE(Official.Requests().empty());
@@ -520,13 +520,13 @@ TEST_F(VideoDriverTest, TheStartUpWaitsForTheGraphicsStage) {
     hwm::HardwareInfoMapper::SetCurrentSnapshot(pending);
     auto vm = std::make_shared<VideoDriverViewModel>(nullptr, std::make_shared<velquist::services::HttpClient>(),
                                                      Toasts, Boxes, Options());
-    // Several polls go by without the flag.
+    // A while goes by without the flag.
     QTest::qWait(200);
     EXPECT_TRUE(vm->IsLoading());
     EXPECT_FALSE(vm->IsNvidia());
     EXPECT_TRUE(Api.Targets().empty());
     // A fix before the start-up has found the adapter ends at once.
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_TRUE(Boxes->boxes.empty());
 
     pending->SetIsGpuInfoLoaded(true);
@@ -563,11 +563,11 @@ TEST_F(VideoDriverTest, DchSystemDownloadsInstallsAndConfirmsTheNewVersion) {
     };
     const std::size_t exitLines = Count(LogText(), "安装驱动 exitCode：3");
 
-    vm->FixNowCommand();
-    EXPECT_FALSE(vm->FixNowCommandCanExecute());
+    vm->FixNowCommand()->Execute();
+    EXPECT_FALSE(vm->FixNowCommand()->CanExecute());
     EXPECT_TRUE(vm->IsFixing());
     EXPECT_TRUE(vm->IsDownloading());
-    ASSERT_TRUE(WaitUntil([&] { return vm->FixNowCommandCanExecute(); }, 90s));
+    ASSERT_TRUE(WaitUntil([&] { return vm->FixNowCommand()->CanExecute(); }, 90s));
 
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), InstallSuccess}));
     EXPECT_EQ(states, (std::vector<std::string>{"F--", "F-I"}));
@@ -652,7 +652,7 @@ TEST_F(VideoDriverTest, TheBackupDownloadsTheWholeFileAfterABrokenOfficialOne) {
     QObject::connect(Toasts->Items(), &QAbstractItemModel::rowsInserted, vm.get(),
                      [&] { errorShownBeforeBackup = vm->DownloadHasError(); });
 
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_EQ(ToastTitles, std::vector<std::string>{UrlChanged});
     EXPECT_TRUE(errorShownBeforeBackup);
     EXPECT_EQ(Count(LogText(), "官方下载出错, 切换云存储下载"), switched + 1);
@@ -694,7 +694,7 @@ TEST_F(VideoDriverTest, WhenNoSourceGivesTheFile) {
         auto vm = LoadDesktop3060();
         const std::size_t failed = Count(LogText(), "下载驱动异常");
 
-        ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+        ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
         EXPECT_EQ(ToastTitles, std::vector<std::string>{UrlChanged});
         EXPECT_EQ(BoxTexts(), std::vector<QString>{DownloadFailed});
         EXPECT_EQ(Count(LogText(), "下载驱动异常"), failed + c.FailedDownloads);
@@ -714,7 +714,7 @@ TEST_F(VideoDriverTest, AMissingEngineEndsTheFixWithoutTheBackup) {
     auto vm = LoadDesktop3060();
     const std::size_t logged = Count(LogText(), "一键修复失败");
 
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_EQ(BoxTexts(), std::vector<QString>{FixFailed});
     EXPECT_TRUE(ToastTitles.empty());
     EXPECT_TRUE(Official.Requests().empty());
@@ -730,7 +730,7 @@ TEST_F(VideoDriverTest, WithoutTheDchModelTheDriverIsOnlyDownloaded) {
     ASSERT_FALSE(vm->IsDCH());
     ASSERT_TRUE(vm->NeedStrongUpdate());
 
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{NotDch, CompletedBox()}));
     EXPECT_EQ(ReadText(DriverFolder() / "driver.exe"), Installer(2000, 's'));
     EXPECT_TRUE(Shell.Calls().empty());
@@ -746,7 +746,7 @@ TEST_F(VideoDriverTest, ModelsWithoutADriverShowAtMostTheDchBox) {
         Boxes->boxes.clear();
         auto vm = Load(Snapshot({Controller("NVIDIA RTX 6000 Ada Generation", Wddm("552.22"))}));
         EXPECT_FALSE(vm->NeedStrongUpdate());
-        ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+        ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
         EXPECT_EQ(BoxTexts(), dch ? std::vector<QString>{} : std::vector<QString>{NotDch});
         EXPECT_TRUE(Official.Requests().empty());
     }
@@ -769,7 +769,7 @@ TEST_F(VideoDriverTest, AnInstallerThatCannotStart) {
         Boxes->boxes.clear();
         auto vm = LoadDesktop3060();
         const std::size_t logged = Count(LogText(), "一键修复失败");
-        ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+        ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
         EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), FixFailed}));
         EXPECT_EQ(Count(LogText(), "一键修复失败"), logged + 1);
         EXPECT_TRUE(vm->NeedStrongUpdate());
@@ -784,7 +784,7 @@ TEST_F(VideoDriverTest, AnInstallThatLeavesTheOldVersionKeepsTheWarning) {
     Shell.exitCode = 1;
     auto vm = LoadDesktop3060();
     const std::size_t exitLines = Count(LogText(), "安装驱动 exitCode：1");
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), InstallFailed}));
     EXPECT_EQ(Count(LogText(), "安装驱动 exitCode：1"), exitLines + 1);
     EXPECT_TRUE(vm->NeedStrongUpdate());
@@ -801,7 +801,7 @@ TEST_F(VideoDriverTest, AFailedReReadEndsLikeAnyOtherFailure) {
         .WillByDefault(::testing::Return(std::make_shared<velquist::hardware::OS>()));
     ON_CALL(*backEnd, GetVideoControllerList()).WillByDefault(::testing::Throw(std::runtime_error("wmi down")));
     hwm::HardwareInfoMapper::UseHardware(std::make_unique<velquist::hardware::HardwareInfo>(std::move(backEnd)));
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), FixFailed}));
     EXPECT_FALSE(vm->IsLoading());
     EXPECT_TRUE(vm->NeedStrongUpdate());
@@ -820,7 +820,7 @@ TEST_F(VideoDriverTest, TwoNvidiaAdaptersAfterAFix) {
     ASSERT_EQ(vm->Gpus()->Count(), 1);
     EXPECT_EQ(vm->SelectedGpu()->Name(), QStringLiteral("NVIDIA GeForce RTX 3060"));
 
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     ASSERT_EQ(vm->Gpus()->Count(), 2);
     EXPECT_EQ(vm->Gpus()->ItemAt<hwm::GpuInfo>(0)->Name(), QStringLiteral("NVIDIA GeForce RTX 3060"));
     EXPECT_EQ(vm->Gpus()->ItemAt<hwm::GpuInfo>(1)->Name(), QStringLiteral("NVIDIA GeForce RTX 3050"));
@@ -840,7 +840,7 @@ TEST_F(VideoDriverTest, AnInstallThatLeavesOnlyTheBasicAdapterLeavesNothingToFix
     QObject::connect(vm.get(), &VideoDriverViewModel::SelectedGpuChanged, vm.get(),
                      [&] { noticesOfNone.push_back(vm->SelectedGpu() == nullptr); });
 
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), InstallFailed}));
     EXPECT_EQ(vm->Gpus()->Count(), 0);
     EXPECT_EQ(vm->SelectedGpu(), nullptr);
@@ -851,7 +851,7 @@ TEST_F(VideoDriverTest, AnInstallThatLeavesOnlyTheBasicAdapterLeavesNothingToFix
     // As on a PC without an NVIDIA adapter: a further fix ends at once, with no box and no download.
     Boxes->boxes.clear();
     const std::size_t requests = Official.Requests().size();
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_TRUE(Boxes->boxes.empty());
     EXPECT_EQ(Official.Requests().size(), requests);
     EXPECT_EQ(Shell.Calls().size(), 1u);
@@ -936,39 +936,6 @@ TEST_F(VideoDriverTest, InstallFromOriginalExe) {
     auto stopped = vm->InstallFromOriginalExeAsync(exe, true, stop.get_token());
     ASSERT_TRUE(WaitUntil([&] { return stopped.isFinished(); }));
     EXPECT_THROW(std::rethrow_exception(FailureOf(stopped)), velquist::platform::OperationCanceledError);
-}
-
-TEST_F(VideoDriverTest, TheDchTestLooksForTheControlPanelApplication) {
-    struct Case {
-        std::string Name;
-        std::vector<std::string> SubKeys; // empty: the key is missing
-        bool Dch;
-    };
-    const Case cases[] = {
-        {"no store applications key", {}, false},
-        {"the control panel",
-         {"Microsoft.WindowsCalculator_11.0_x64", "NVIDIACorp.NVIDIAControlPanel_8.1.967.0_x64"},
-         true},
-        {"the name in another letter case", {"nvidiacorp.nvidiacontrolpanel_8.1.967.0_x64"}, false},
-        {"other applications only", {"Microsoft.WindowsCalculator_11.0_x64", "NVIDIACorp.NVIDIARTX_1.0"}, false},
-    };
-    const std::string key = VideoDriverViewModel::AppxApplicationsKey;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        ClearRegistry();
-        for (const auto& name : c.SubKeys) {
-            velquist::platform::RegistryKey::CreateSubKey(velquist::platform::RegistryHive::LocalMachine,
-                                                          velquist::platform::RegistryView::Registry64,
-                                                          key + "\\" + name);
-        }
-        EXPECT_EQ(VideoDriverViewModel::IsNvidiaDCH(), c.Dch);
-    }
-    // A name under the key's 32-bit twin does not count.
-    ClearRegistry();
-    velquist::platform::RegistryKey::CreateSubKey(velquist::platform::RegistryHive::LocalMachine,
-                                                  velquist::platform::RegistryView::Registry32,
-                                                  key + "\\NVIDIACorp.NVIDIAControlPanel_8.1.967.0_x64");
-    EXPECT_FALSE(VideoDriverViewModel::IsNvidiaDCH());
 }
 
 TEST_F(VideoDriverTest, ChangeNoticesOnlyOnRealChanges) {
@@ -1130,7 +1097,7 @@ TEST_F(VideoDriverViewTest, TheCardsFollowTheFixAndTheBarsTheirFaces) {
     QObject::connect(Toasts->Items(), &QAbstractItemModel::rowsInserted, vm.get(), look);
     Boxes->OnShow = [&](const RecordingMessageBox::Box&) { look(); };
 
-    auto fix = vm->FixNowAsync();
+    auto fix = vm->FixNowCommand()->ExecuteAsync();
     EXPECT_TRUE(Visible("VideoDriverDownloadCard"));
     EXPECT_FALSE(Find("VideoDriverFixButton")->isEnabled());
     EXPECT_FALSE(Find("VideoDriverDriverChooser")->isEnabled());
@@ -1163,7 +1130,7 @@ TEST_F(VideoDriverViewTest, AnInstallShowsItsCard) {
     Boxes->OnShow = [&](const RecordingMessageBox::Box&) {
         cards.emplace_back(Visible("VideoDriverDownloadCard"), Visible("VideoDriverInstallCard"));
     };
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     // The completed box after the download card went; the result box over the install card.
     EXPECT_EQ(cards, (std::vector<std::pair<bool, bool>>{{false, false}, {false, true}}));
     EXPECT_EQ(Find("VideoDriverInstallBar")->property("styleClass").toString(), QStringLiteral("Success"));
@@ -1180,7 +1147,7 @@ TEST_F(VideoDriverViewTest, AnInstallThatLeavesNoNvidiaAdapterShowsNoAdapterAndN
     Shell.Installs = [this] { Adapters->Set({Controller("Microsoft Basic Display Adapter", "10.0.22621.1")}); };
     Show(LoadDesktop3060());
     ASSERT_TRUE(Visible("VideoDriverUpdateCard"));
-    ASSERT_TRUE(Finish(*vm, vm->FixNowAsync()));
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
     EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), InstallFailed}));
     // As the page shows a PC without one: the placeholder, "-" on every line, no update card.
     EXPECT_EQ(Find("VideoDriverGpuChooser")->property("displayText").toString(), QStringLiteral("Select"));

@@ -20,6 +20,10 @@ bool RunPageDownload(const DownloadSettings& settings, const PageDownload& downl
     options.DownloadDir = download.Folder;
     options.Request.Url = download.Url;
     options.Request.OutFileName = download.FileName;
+    options.Request.UserAgent = download.UserAgent;
+    options.Request.Referer = download.Referer;
+    options.Request.ForceSingleConnection = download.ForceSingleConnection;
+    options.Request.ExtraHeaders = download.ExtraHeaders;
     options.AllowedHosts = settings.AllowedHosts;
     options.ProgramFolder = settings.ProgramFolder;
     options.ReadyTimeout = settings.ReadyTimeout;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -38,6 +39,12 @@ struct PageDownload {
     std::filesystem::path Folder;
     std::string Url;
     std::string FileName;
+    // Optional: how the request presents itself, for a site that serves its
+    // files to browsers only.
+    std::optional<std::string> UserAgent;
+    std::optional<std::string> Referer;
+    bool ForceSingleConnection = false;
+    std::optional<std::vector<std::optional<std::string>>> ExtraHeaders;
     // Optional; called on the worker once the engine answers.
     std::function<void()> OnEngineReady;
 };

@@ -2,76 +2,36 @@
 
 #include <cmath>
 #include <exception>
-#include <system_error>
 #include <utility>
 
-#include <QPromise>
 #include <QQuickItem>
 
 #include "MessageBox/IMessageBoxService.h"
 #include "MessageBox/MessageBoxService.h"
-#include "Models/Hardware/HardwareInfoMapper.h"
+#include "MessageBox/ShowMessage.h"
 #include "Notifications/NotificationManager.h"
 #include "Threading/Background.h"
-#include "ViewModels/DriverDownload.h"
 #include "Threading/CommandGuard.h"
 #include "velquist/core/Models/Inventory.h"
 #include "velquist/core/Services/HttpClient.h"
-#include "velquist/core/Services/RequirementsRating.h"
-#include "velquist/core/Utils/IntegerText.h"
 #include "velquist/core/Utils/TextEncoding.h"
 #include "velquist/core/i18n/CompositeFormat.h"
 #include "velquist/platform/Errors.h"
 #include "velquist/platform/KnownFolders.h"
-#include "velquist/platform/Registry.h"
 
 namespace velquist::viewmodels {
 
 namespace {
 
+using messagebox::MessageBoxResult;
 using models::DriverItem;
 using models::hardware::HardwareInfoMapper;
+using models::hardware::HardwareInfoSnapshot;
 
 constexpr std::chrono::milliseconds ToastTime{5000};
-
-QFuture<void> Finished() {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
-bool IsNvidiaAdapterName(std::string_view name) {
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))
-        .contains(QLatin1String("nvi"), Qt::CaseInsensitive);
-}
-
-// The installer's file is missing; the text names it.
-class DriverExeNotFoundError : public platform::FileNotFoundError {
-public:
-    explicit DriverExeNotFoundError(const std::string& path)
-        : FileNotFoundError(path), _message("找不到驱动 EXE: " + path) {}
-    const char* what() const noexcept override { return _message.c_str(); }
-
-private:
-    std::string _message;
-};
+constexpr const char* DownloadFailedLog = "下载驱动异常";
 
 } // namespace
-
-struct VideoDriverViewModel::StartupResult {
-    std::optional<hardware::VideoController> Adapter;
-    services::DriverOffer Offer;
-    std::string InstalledVersion;
-    bool IsDCH = false;
-};
-
-// One run of the one-click fix.
-struct VideoDriverViewModel::FixRun {
-    std::shared_ptr<QPromise<void>> Done;
-    DriverItem Driver;
-    std::filesystem::path Folder;
-};
 
 VideoDriverViewModel::VideoDriverViewModel(std::shared_ptr<logging::Logger> logger,
                                            std::shared_ptr<services::HttpClient> httpClient,
@@ -84,7 +44,12 @@ VideoDriverViewModel::VideoDriverViewModel(std::shared_ptr<logging::Logger> logg
       _driverList(new models::ObjectListModel(this)) {
     if (!_logger) _logger = logging::GetLogger("VideoDriverViewModel");
     _recommender = std::make_shared<const services::NvidiaDriverRecommender>(_httpClient, _options.Sources);
-    StartInitialization();
+    _fixNowCommand = new AsyncRelayCommand(
+        _logger, QStringLiteral("The one-click fix"), [this](const QVariant&) { return FixNowAsync(); }, {}, this);
+    _initialization = threading::Then(
+        HardwareInfoMapper::WhenLoaded(HardwareInfoSnapshot::Stage::GpuInfo), this,
+        [this](const HardwareInfoMapper::SnapshotPtr& snapshot) { return LoadOffer(snapshot); },
+        [this](std::exception_ptr error) { StartupFailed(error); });
 }
 
 VideoDriverViewModel::~VideoDriverViewModel() { _stop.request_stop(); }
@@ -139,12 +104,8 @@ void VideoDriverViewModel::SetIsDCH(bool value) {
     SetProperty(_isDCH, value, "IsDCH", &VideoDriverViewModel::IsDCHChanged);
 }
 
-bool VideoDriverViewModel::IsNvidiaName(const QString& name) {
-    return name.contains(QLatin1String("nvi"), Qt::CaseInsensitive);
-}
-
 std::filesystem::path VideoDriverViewModel::ProgramFolder() const {
-    return _options.ProgramFolder.empty() ? platform::ProgramFolder() : _options.ProgramFolder;
+    return _options.Downloads.ProgramFolder.empty() ? platform::ProgramFolder() : _options.Downloads.ProgramFolder;
 }
 
 std::filesystem::path VideoDriverViewModel::DownloadFolder(const DriverItem& driver) const {
@@ -164,78 +125,26 @@ VideoDriverViewModel::GetNvidiaDriverRecommendationAsync(int gpuNumber, bool isL
         });
 }
 
-bool VideoDriverViewModel::IsNvidiaDCH() {
-    const auto key = platform::RegistryKey::Open(platform::RegistryHive::LocalMachine,
-                                                 platform::RegistryView::Registry64, AppxApplicationsKey, false);
-    if (!key) return false;
-    for (const std::string& name : key->GetSubKeyNames()) {
-        if (name.find("NVIDIAControlPanel") != std::string::npos) return true;
-    }
-    return false;
-}
-
 // ---- start-up ----
 
-void VideoDriverViewModel::StartInitialization() {
-    const std::stop_token stop = _stop.get_token();
-    const std::chrono::milliseconds interval = _options.SnapshotPollInterval;
-    auto recommender = _recommender;
-    auto logger = _logger;
-    QFuture<std::optional<StartupResult>> work =
-        threading::RunAsync([stop, interval, recommender, logger]() -> std::optional<StartupResult> {
-            const std::stop_token shutdown = threading::ShutdownToken();
-            HardwareInfoMapper::SnapshotPtr snapshot;
-            while (!stop.stop_requested() && !shutdown.stop_requested()) {
-                snapshot = HardwareInfoMapper::CurrentSnapshot();
-                if (snapshot && snapshot->IsGpuInfoLoaded()) break;
-                snapshot.reset();
-                threading::Pause(interval, stop, shutdown);
-            }
-            if (!snapshot) return std::nullopt;
-
-            StartupResult result;
-            const auto stage = snapshot->GpuData();
-            if (!stage) return result;
-            for (const auto& controller : stage->Gpus) {
-                if (IsNvidiaAdapterName(controller.Name)) {
-                    result.Adapter = controller;
-                    break;
-                }
-            }
-            if (!result.Adapter) return result;
-
-            const int gpuNumber = utils::TryParseInt32(services::GetGPUNumber(result.Adapter->Name)).value_or(0);
-            const bool isLaptop = stage->IsLaptop;
-            result.InstalledVersion = models::ShortFromWddm(result.Adapter->DriverVersion);
-            const auto recommendation = recommender->GetNvidiaDriverRecommendation(
-                gpuNumber, isLaptop, result.InstalledVersion, *logger, shutdown);
-            result.Offer = recommender->Decide(recommendation, gpuNumber, isLaptop, result.InstalledVersion);
-            result.IsDCH = IsNvidiaDCH();
-            return result;
-        });
-
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    _initialization = done->future();
-    threading::ContinueOn(
-        work, this,
-        [this, done](const std::optional<StartupResult>& result) {
-            if (result) {
-                if (!threading::Guarded(_logger, "Showing the graphics adapter", [&] { ApplyStartup(*result); })) {
-                    SetIsLoading(false);
-                }
-            }
-            done->finish();
-        },
-        [this, done](std::exception_ptr error) {
-            // Whatever went wrong, the page must not stay under its loading layer.
-            _logger->Error("The graphics-driver page's start-up failed: {Error}", threading::ExceptionText(error));
-            SetIsLoading(false);
-            done->finish();
-        });
+QFuture<void> VideoDriverViewModel::LoadOffer(const HardwareInfoMapper::SnapshotPtr& snapshot) {
+    std::shared_ptr<const models::GpuStage> stage = snapshot ? snapshot->GpuData() : nullptr;
+    if (!stage) stage = std::make_shared<const models::GpuStage>();
+    return threading::Then(
+        threading::RunAsync([stage, recommender = _recommender, logger = _logger] {
+            return services::FindNvidiaDriverOffer(*stage, *recommender, *logger, threading::ShutdownToken());
+        }),
+        this, [this](const services::NvidiaDriverStartup& result) { ApplyStartup(result); },
+        [this](std::exception_ptr error) { StartupFailed(error); });
 }
 
-void VideoDriverViewModel::ApplyStartup(const StartupResult& result) {
+void VideoDriverViewModel::StartupFailed(std::exception_ptr error) {
+    // Whatever went wrong, the page must not stay under its loading layer.
+    _logger->Error("The graphics-driver page's start-up failed: {Error}", threading::ExceptionText(error));
+    SetIsLoading(false);
+}
+
+void VideoDriverViewModel::ApplyStartup(const services::NvidiaDriverStartup& result) {
     _driverList->Clear();
     if (result.Adapter) {
         if (result.Offer.Driver) _driverList->Append(new DriverItemEntry(*result.Offer.Driver));
@@ -268,303 +177,267 @@ void VideoDriverViewModel::ApplyStartup(const StartupResult& result) {
 
 // ---- the one-click fix ----
 
-void VideoDriverViewModel::FixNowCommand() {
-    if (_fixRunning) return;
-    threading::Guarded(_logger, "The one-click fix", [this] { FixNowAsync(); });
-}
-
 QFuture<void> VideoDriverViewModel::FixNowAsync() {
-    if (_fixRunning) return Finished();
-    _fixRunning = true;
-    emit FixNowCommandCanExecuteChanged();
-
-    auto run = std::make_shared<FixRun>();
-    run->Done = std::make_shared<QPromise<void>>();
-    run->Done->start();
-    QFuture<void> future = run->Done->future();
-
-    if (!_isNvidia || _selectedGpu == nullptr) {
-        EndFix(run);
-        return future;
+    _fixFailure = nullptr;
+    QFuture<void> stages;
+    try {
+        stages = RunFix();
+    } catch (...) {
+        NoteFixFailure(std::current_exception());
+        stages = threading::Finished();
     }
-    if (!_isDCH) {
-        threading::ContinueOn(
-            ShowBoxAsync("VideoDriver.NotDCH",
-                         "The graphics driver on the current computer is the standard version. Installing the DCH "
-                         "version may cause issues. Please completely uninstall the old driver before downloading "
-                         "and installing the new one."),
-            this, [this, run] { ContinueAfterDchNotice(run); },
-            [this, run](std::exception_ptr error) { FailFix(run, error); });
-        return future;
-    }
-    ContinueAfterDchNotice(run);
-    return future;
+    return threading::Then(
+        stages, this, [this] { return EndFix(); },
+        [this](std::exception_ptr error) {
+            _logger->Error("Ending the one-click fix failed: {Error}", threading::ExceptionText(error));
+        });
 }
 
-void VideoDriverViewModel::ContinueAfterDchNotice(const std::shared_ptr<FixRun>& run) {
+void VideoDriverViewModel::NoteFixFailure(std::exception_ptr error) {
+    if (!_fixFailure) _fixFailure = error ? error : std::make_exception_ptr(std::runtime_error("一键修复失败"));
+}
+
+QFuture<void> VideoDriverViewModel::RunFix() {
+    if (!_isNvidia || _selectedGpu == nullptr) return threading::Finished();
+    if (_isDCH) return StartDownload();
+    return threading::Then(
+        messagebox::ShowMessageAsync(
+            _messageBox.get(), _logger, QString(),
+            Text("VideoDriver.NotDCH",
+                 "The graphics driver on the current computer is the standard version. Installing the DCH "
+                 "version may cause issues. Please completely uninstall the old driver before downloading "
+                 "and installing the new one.")),
+        this, [this](MessageBoxResult) { return StartDownload(); },
+        [this](std::exception_ptr error) { NoteFixFailure(error); });
+}
+
+QFuture<void> VideoDriverViewModel::StartDownload() {
     if (_selectedDriver == nullptr || utils::text::IsBlank(_selectedDriver->Item().DownloadUrl)) {
-        EndFix(run);
-        return;
+        return threading::Finished();
     }
     SetIsFixing(true);
     SetIsDownloading(true);
-    try {
-        run->Driver = _selectedDriver->Item();
-        run->Folder = DownloadFolder(run->Driver);
-        threading::ContinueOn(
-            DownloadFileAsync(QString::fromStdString(run->Driver.DownloadUrl), run->Folder,
-                              QString::fromLatin1(DriverFileName), true),
-            this, [this, run](bool downloaded) { ContinueAfterOfficialDownload(run, downloaded); },
-            [this, run](std::exception_ptr error) { FailFix(run, error); });
-    } catch (...) {
-        FailFix(run, std::current_exception());
-    }
+    FixTarget target{_selectedDriver->Item(), DownloadFolder(_selectedDriver->Item())};
+    return threading::Then(
+        DownloadFileAsync(QString::fromStdString(target.Driver.DownloadUrl), target.Folder,
+                          QString::fromLatin1(DriverFileName), true),
+        this, [this, target](bool downloaded) { return AfterOfficialDownload(target, downloaded); },
+        [this](std::exception_ptr error) { NoteFixFailure(error); });
 }
 
-void VideoDriverViewModel::ContinueAfterOfficialDownload(const std::shared_ptr<FixRun>& run, bool downloaded) {
-    if (downloaded) {
-        ContinueAfterDownload(run);
-        return;
-    }
+QFuture<void> VideoDriverViewModel::AfterOfficialDownload(const FixTarget& target, bool downloaded) {
+    if (downloaded) return AfterDownload(target);
+    SetDownloadHasError(true);
     ShowWarningToast("VideoDriver.DownloadUrlChanged",
                      "Download failed. Switched automatically to a backup download URL.");
     _logger->Info("官方下载出错, 切换云存储下载");
-    RemovePartialDownload(run->Folder);
-    auto downloadFailed = [this, run] {
-        threading::ContinueOn(
-            ShowBoxAsync("VideoDriver.DownloadFailed", "Download Failed."), this, [this, run] { EndFix(run); },
-            [this, run](std::exception_ptr) { EndFix(run); });
+    const bool hasBackup = !utils::text::IsBlank(target.Driver.BackupUrl);
+    const services::PageDownload backup = PlanDownload(target.Driver.BackupUrl, target.Folder, DriverFileName, false);
+    auto work = [settings = _options.Downloads, backup, hasBackup, stop = _stop.get_token(), logger = _logger,
+                 progress =
+                     threading::UiProgress<double>(this, [this](double percent) { SetDownloadPercent(percent); })] {
+        // The official source's bytes must not be resumed from.
+        services::RemovePartialDriverDownload(backup.Folder, backup.FileName, *logger);
+        if (!hasBackup) return false;
+        return services::RunPageDownload(settings, backup, stop, progress, *logger, DownloadFailedLog);
     };
-    if (utils::text::IsBlank(run->Driver.BackupUrl)) {
-        downloadFailed();
-        return;
-    }
-    threading::ContinueOn(
-        DownloadFileAsync(QString::fromStdString(run->Driver.BackupUrl), run->Folder,
-                          QString::fromLatin1(DriverFileName), false),
-        this,
-        [this, run, downloadFailed](bool backupDownloaded) {
-            if (backupDownloaded) {
-                ContinueAfterDownload(run);
-            } else {
-                downloadFailed();
-            }
+    return threading::Then(
+        threading::RunAsync(std::move(work)), this,
+        [this, target](bool backupDownloaded) {
+            return backupDownloaded ? AfterDownload(target) : ShowDownloadFailed();
         },
-        [this, run](std::exception_ptr error) { FailFix(run, error); });
+        [this](std::exception_ptr error) { NoteFixFailure(error); });
 }
 
-void VideoDriverViewModel::RemovePartialDownload(const std::filesystem::path& folder) {
-    // The control file goes too: with it the engine would resume the backup
-    // download onto the official source's bytes.
-    const std::string partial = std::string(DriverFileName) + ".downloading";
-    for (const std::string& name : {partial, partial + ".aria2"}) {
-        try {
-            const std::filesystem::path path = folder / name;
-            std::error_code error;
-            if (std::filesystem::exists(path, error)) std::filesystem::remove(path);
-        } catch (const std::exception& e) {
-            _logger->Error(e, "删除驱动临时文件异常");
+QFuture<void> VideoDriverViewModel::ShowDownloadFailed() {
+    SetDownloadHasError(true);
+    return threading::Then(
+        messagebox::ShowMessageAsync(_messageBox.get(), _logger, QString(),
+                                     Text("VideoDriver.DownloadFailed", "Download Failed.")),
+        this, [](MessageBoxResult) {}, [this](std::exception_ptr error) { NoteFixFailure(error); });
+}
+
+QFuture<void> VideoDriverViewModel::AfterDownload(const FixTarget& target) {
+    SetIsDownloading(false);
+    const std::filesystem::path file = std::filesystem::absolute(target.Folder / DriverFileName).lexically_normal();
+    const QString shown = QString::fromStdString(std::filesystem::path(file).make_preferred().string());
+    return threading::Then(
+        messagebox::ShowMessageAsync(
+            _messageBox.get(), _logger, QString(),
+            Text("VideoDriver.DownloadCompleted", "The driver has been downloaded.\nSaved to:\n{0}", shown)),
+        this, [this, file, target](MessageBoxResult) { return Install(file, target); },
+        [this](std::exception_ptr error) { NoteFixFailure(error); });
+}
+
+QFuture<void> VideoDriverViewModel::Install(const std::filesystem::path& file, const FixTarget& target) {
+    // A standard driver model gets the file only.
+    if (!_isDCH) return threading::Finished();
+    SetIsInstalling(true);
+    return threading::Then(
+        InstallFromOriginalExeAsync(file, true, _stop.get_token()), this,
+        [this, target](int exitCode) { return AfterInstall(target, exitCode); },
+        [this](std::exception_ptr error) { NoteFixFailure(error); });
+}
+
+QFuture<void> VideoDriverViewModel::AfterInstall(const FixTarget& target, int exitCode) {
+    _logger->Info("安装驱动 exitCode：" + std::to_string(exitCode));
+    SetIsLoading(true);
+    return threading::Then(
+        HardwareInfoMapper::RefreshVideoControllerListAsync(), this,
+        [this, target](bool read) {
+            ApplyReRead(read);
+            return ShowInstallResult(target);
+        },
+        [this](std::exception_ptr error) {
+            SetIsLoading(false);
+            NoteFixFailure(error);
+        });
+}
+
+QFuture<void> VideoDriverViewModel::ShowInstallResult(const FixTarget& target) {
+    bool installed = false;
+    for (int i = 0; i < _gpus->Count(); ++i) {
+        const auto* gpu = _gpus->ItemAt<GpuInfo>(i);
+        if (gpu != nullptr && GpuInfo::ShortFromWddm(gpu->DriverVersion()).toStdString() == target.Driver.Name) {
+            installed = true;
         }
     }
-}
-
-void VideoDriverViewModel::ContinueAfterDownload(const std::shared_ptr<FixRun>& run) {
-    SetIsDownloading(false);
-    std::filesystem::path file = std::filesystem::absolute(run->Folder / DriverFileName).lexically_normal();
-    const QString shown = QString::fromStdString(std::filesystem::path(file).make_preferred().string());
-    threading::ContinueOn(
-        ShowBoxAsync("VideoDriver.DownloadCompleted", "The driver has been downloaded.\nSaved to:\n{0}", shown), this,
-        [this, run, file] {
-            if (!_isDCH) {
-                EndFix(run);
-                return;
-            }
-            SetIsInstalling(true);
-            threading::ContinueOn(
-                InstallFromOriginalExeAsync(file, true), this,
-                [this, run](int exitCode) { ContinueAfterInstall(run, exitCode); },
-                [this, run](std::exception_ptr error) { FailFix(run, error); });
+    const QString message =
+        installed ? Text("VideoDriver.InstallSuccess", "Installation successful, but a restart is required.")
+                  : Text("VideoDriver.InstallFailed",
+                         "Installation failed. Please uninstall the driver first and then reinstall it");
+    return threading::Then(
+        messagebox::ShowMessageAsync(_messageBox.get(), _logger, QString(), message), this,
+        [this, installed](MessageBoxResult) {
+            SetIsFixing(false);
+            SetIsInstalling(false);
+            // A failed install keeps the warning: only the new version in place clears it.
+            if (installed) SetNeedStrongUpdate(false);
         },
-        [this, run](std::exception_ptr error) { FailFix(run, error); });
+        [this](std::exception_ptr error) { NoteFixFailure(error); });
 }
 
-void VideoDriverViewModel::ContinueAfterInstall(const std::shared_ptr<FixRun>& run, int exitCode) {
-    _logger->Info("安装驱动 exitCode：" + std::to_string(exitCode));
-    threading::ContinueOn(
-        RefreshAsync(), this,
-        [this, run] {
-            bool installed = false;
-            for (int i = 0; i < _gpus->Count(); ++i) {
-                const auto* gpu = _gpus->ItemAt<GpuInfo>(i);
-                if (gpu != nullptr && GpuInfo::ShortFromWddm(gpu->DriverVersion()).toStdString() == run->Driver.Name) {
-                    installed = true;
-                }
-            }
-            auto closed = [this, run, installed] {
-                SetIsFixing(false);
-                SetIsInstalling(false);
-                // A failed install keeps the warning: only the new version in place clears it.
-                if (installed) SetNeedStrongUpdate(false);
-                EndFix(run);
-            };
-            threading::ContinueOn(
-                installed
-                    ? ShowBoxAsync("VideoDriver.InstallSuccess", "Installation successful, but a restart is required.")
-                    : ShowBoxAsync("VideoDriver.InstallFailed",
-                                   "Installation failed. Please uninstall the driver first and then reinstall it"),
-                this, closed, [closed](std::exception_ptr) { closed(); });
-        },
-        [this, run](std::exception_ptr error) { FailFix(run, error); });
-}
-
-void VideoDriverViewModel::FailFix(const std::shared_ptr<FixRun>& run, std::exception_ptr error) {
+QFuture<void> VideoDriverViewModel::EndFix() {
+    auto reset = [this] {
+        SetIsFixing(false);
+        SetIsDownloading(false);
+        SetIsInstalling(false);
+    };
+    if (!_fixFailure) {
+        reset();
+        return threading::Finished();
+    }
     try {
-        if (error) std::rethrow_exception(error);
-        _logger->Error("一键修复失败");
+        std::rethrow_exception(std::exchange(_fixFailure, nullptr));
     } catch (const std::exception& e) {
         _logger->Error(e, "一键修复失败");
     } catch (...) {
         _logger->Error("一键修复失败");
     }
     SetIsInstalling(false);
-    threading::ContinueOn(
-        ShowBoxAsync("VideoDriver.OneClickFixFailed", "One-click fix didn’t complete successfully."), this,
-        [this, run] { EndFix(run); }, [this, run](std::exception_ptr) { EndFix(run); });
+    return threading::Then(
+        messagebox::ShowMessageAsync(
+            _messageBox.get(), _logger, QString(),
+            Text("VideoDriver.OneClickFixFailed", "One-click fix didn’t complete successfully.")),
+        this, [reset](MessageBoxResult) { reset(); }, [reset](std::exception_ptr) { reset(); });
 }
 
-void VideoDriverViewModel::EndFix(const std::shared_ptr<FixRun>& run) {
-    SetIsFixing(false);
-    SetIsDownloading(false);
-    _fixRunning = false;
-    emit FixNowCommandCanExecuteChanged();
-    run->Done->finish();
-}
-
-QFuture<void> VideoDriverViewModel::ShowBoxAsync(const char* key, const char* english, const QString& argument) {
-    if (!_messageBox) return Finished();
-    auto closed = std::make_shared<QPromise<void>>();
-    closed->start();
-    QFuture<void> future = closed->future();
-    const bool shown = threading::Guarded(_logger, "Showing a message box", [&] {
-        std::string text =
-            messagebox::MessageBoxService::GetI18nValue(QString::fromLatin1(key), QString::fromUtf8(english))
-                .toStdString();
-        if (!argument.isNull()) {
-            const i18n::FormatArgument value = argument.toStdString();
-            text = i18n::CompositeFormat(text, {&value, 1});
-        }
-        threading::ContinueOn(
-            _messageBox->ShowAsync(QString(), QString::fromStdString(text), messagebox::MessageBoxButtons::Ok,
-                                   messagebox::MessageBoxIcon::None),
-            this, [closed](messagebox::MessageBoxResult) { closed->finish(); },
-            [this, closed](std::exception_ptr error) {
-                _logger->Error("The message box failed: {Error}", threading::ExceptionText(error));
-                closed->finish();
-            });
-    });
-    if (!shown) closed->finish();
-    return future;
+QString VideoDriverViewModel::Text(const char* key, const char* english, const QString& argument) {
+    std::string text =
+        messagebox::MessageBoxService::GetI18nValue(QString::fromLatin1(key), QString::fromUtf8(english)).toStdString();
+    if (!argument.isNull()) {
+        const i18n::FormatArgument value = argument.toStdString();
+        text = i18n::CompositeFormat(text, {&value, 1});
+    }
+    return QString::fromStdString(text);
 }
 
 void VideoDriverViewModel::ShowWarningToast(const char* key, const char* english) {
     if (!_notificationManager) return;
     threading::Guarded(_logger, "Showing a toast", [&] {
-        const QString title =
-            messagebox::MessageBoxService::GetI18nValue(QString::fromLatin1(key), QString::fromUtf8(english));
-        _notificationManager->Show({title, QString(), notifications::NotificationType::Warning, ToastTime});
+        _notificationManager->Show(
+            {Text(key, english), QString(), notifications::NotificationType::Warning, ToastTime});
     });
 }
 
 // ---- download, install, refresh ----
 
-QFuture<bool> VideoDriverViewModel::DownloadFileAsync(const QString& url, const std::filesystem::path& saveFolder,
-                                                      const QString& fileName, bool useOfficial) {
-    utils::DownloadRunOptions options;
-    options.RpcPort = _options.RpcPort;
-    options.DownloadDir = saveFolder;
-    options.Request.Url = url.toStdString();
-    options.Request.OutFileName = fileName.toStdString();
+services::PageDownload VideoDriverViewModel::PlanDownload(const std::string& url, const std::filesystem::path& folder,
+                                                          const std::string& fileName, bool useOfficial) {
+    services::PageDownload download;
+    download.RpcPort = _options.RpcPort;
+    download.Folder = folder;
+    download.Url = url;
+    download.FileName = fileName;
     if (useOfficial) {
         // The vendor's site serves its installers to browsers.
-        options.Request.UserAgent = BrowserUserAgent;
-        options.Request.Referer = _options.VendorSiteRoot;
-        options.Request.ForceSingleConnection = true;
-        options.Request.ExtraHeaders = std::vector<std::optional<std::string>>{
-            std::string("Accept: */*"), std::string("User-Agent: ") + BrowserUserAgent,
-            "Referer: " + _options.VendorSiteRoot};
+        download.UserAgent = BrowserUserAgent;
+        download.Referer = _options.VendorSiteRoot;
+        download.ForceSingleConnection = true;
+        download.ExtraHeaders = std::vector<std::optional<std::string>>{std::string("Accept: */*"),
+                                                                        std::string("User-Agent: ") + BrowserUserAgent,
+                                                                        "Referer: " + _options.VendorSiteRoot};
     }
-    options.AllowedHosts = _options.Sources.AllowedDownloadHosts;
-    options.ProgramFolder = _options.ProgramFolder;
-    options.PollInterval = _options.PollInterval;
-    return RunDriverDownloadAsync(
-        this, std::move(options), _logger, [this](double percent) { SetDownloadPercent(percent); },
-        [this](bool hasError) { SetDownloadHasError(hasError); });
+    // A new source starts from nothing and without the last one's error face.
+    const QPointer<QObject> guard(this);
+    download.OnEngineReady = [guard, this] {
+        threading::PostToUi(guard, [this] {
+            SetDownloadPercent(0);
+            SetDownloadHasError(false);
+        });
+    };
+    return download;
+}
+
+QFuture<bool> VideoDriverViewModel::DownloadFileAsync(const QString& url, const std::filesystem::path& saveFolder,
+                                                      const QString& fileName, bool useOfficial) {
+    return threading::RunAsync(
+        [settings = _options.Downloads,
+         download = PlanDownload(url.toStdString(), saveFolder, fileName.toStdString(), useOfficial),
+         stop = _stop.get_token(), logger = _logger,
+         progress = threading::UiProgress<double>(this, [this](double percent) { SetDownloadPercent(percent); })] {
+            return services::RunPageDownload(settings, download, stop, progress, *logger, DownloadFailedLog);
+        });
 }
 
 QFuture<int> VideoDriverViewModel::InstallFromOriginalExeAsync(const std::filesystem::path& driverExePath, bool silent,
                                                                std::stop_token ct) {
-    ShellRunner runShell = _options.RunShell;
-    if (!runShell) runShell = [](const platform::ShellExecuteInfo& info) { return platform::ShellExecute(info); };
-    return threading::RunAsync([driverExePath, silent, ct, runShell]() -> int {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(driverExePath, error)) {
-            throw DriverExeNotFoundError(driverExePath.string());
-        }
-        platform::ShellExecuteInfo info;
-        info.File = driverExePath.string();
-        info.Arguments = silent ? InstallerArguments : "";
-        info.Verb = "runas";
-        info.WorkingDirectory = driverExePath.parent_path();
-        std::unique_ptr<platform::Process> process = runShell(info);
-        if (!process) throw platform::InvalidOperationError("无法启动安装进程");
-        // No limit: only the token, or the program's end, stops the wait; the installer goes on.
-        const std::stop_token shutdown = threading::ShutdownToken();
-        while (!process->WaitForExit(std::chrono::milliseconds(200))) {
-            if (ct.stop_requested() || shutdown.stop_requested()) {
-                throw platform::OperationCanceledError("The wait for the driver installer was cancelled.");
-            }
-        }
-        return process->ExitCode().value_or(-1);
+    return threading::RunAsync([driverExePath, silent, ct, page = _stop.get_token(), runShell = _options.RunShell] {
+        // The caller, the page and the program's end each stop the wait.
+        std::stop_source either;
+        std::stop_callback byCaller(ct, [&either] { either.request_stop(); });
+        std::stop_callback byPage(page, [&either] { either.request_stop(); });
+        std::stop_callback byShutdown(threading::ShutdownToken(), [&either] { either.request_stop(); });
+        return services::RunDriverInstaller(driverExePath, silent, runShell, either.get_token());
     });
 }
 
 QFuture<void> VideoDriverViewModel::RefreshAsync() {
     SetIsLoading(true);
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> future = done->future();
-    auto fail = [this, done](std::exception_ptr error) {
+    return threading::Then(
+        HardwareInfoMapper::RefreshVideoControllerListAsync(), this, [this](bool read) { ApplyReRead(read); },
+        [this](std::exception_ptr error) {
+            SetIsLoading(false);
+            _logger->Error("Reading the graphics adapters again failed: {Error}", threading::ExceptionText(error));
+        });
+}
+
+void VideoDriverViewModel::ApplyReRead(bool read) {
+    if (!read) {
         SetIsLoading(false);
-        done->setException(error);
-        done->finish();
-    };
-    try {
-        threading::ContinueOn(
-            HardwareInfoMapper::RefreshVideoControllerListAsync(), this,
-            [this, done, fail](bool read) {
-                if (!read) {
-                    fail(std::make_exception_ptr(
-                        platform::InvalidOperationError("Reading the graphics adapters again failed.")));
-                    return;
-                }
-                const auto snapshot = HardwareInfoMapper::CurrentSnapshot();
-                const auto stage = snapshot ? snapshot->GpuData() : nullptr;
-                RefillGpus(stage ? stage->Gpus : std::vector<hardware::VideoController>{});
-                SetIsLoading(false);
-                done->finish();
-            },
-            fail);
-    } catch (...) {
-        fail(std::current_exception());
+        throw platform::InvalidOperationError("Reading the graphics adapters again failed.");
     }
-    return future;
+    const auto snapshot = HardwareInfoMapper::CurrentSnapshot();
+    const auto stage = snapshot ? snapshot->GpuData() : nullptr;
+    RefillGpus(stage ? stage->Gpus : std::vector<hardware::VideoController>{});
+    SetIsLoading(false);
 }
 
 void VideoDriverViewModel::RefillGpus(const std::vector<hardware::VideoController>& controllers) {
     _gpus->Clear();
     GpuInfo* last = nullptr;
     for (const auto& controller : controllers) {
-        if (!IsNvidiaAdapterName(controller.Name)) continue;
+        if (!services::IsNvidiaAdapterName(controller.Name)) continue;
         last = HardwareInfoMapper::MapGpu(controller);
         _gpus->Append(last);
     }

@@ -12,16 +12,20 @@
 #include <QPointer>
 #include <QString>
 
+#include "MessageBox/MessageBoxTypes.h"
 #include "Models/DriverItemEntry.h"
+#include "Models/Hardware/HardwareInfoMapper.h"
 #include "Models/Hardware/HardwareModels.h"
 #include "Models/ObjectListModel.h"
+#include "Services/PageDownload.h"
+#include "ViewModels/AsyncRelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 #include "velquist/core/Models/DriverItem.h"
 #include "velquist/core/Services/Logging.h"
 #include "velquist/core/Services/NvidiaDriverRecommender.h"
+#include "velquist/core/Services/NvidiaDriverSetup.h"
 #include "velquist/core/Utils/Aria2DownloadRunner.h"
 #include "velquist/hardware/VideoController.h"
-#include "velquist/platform/Process.h"
 
 namespace velquist::services {
 class HttpClient;
@@ -35,25 +39,22 @@ class NotificationManager;
 
 namespace velquist::viewmodels {
 
-// Starts a program through the shell; gives null when no process came back.
-using ShellRunner = std::function<std::unique_ptr<platform::Process>(const platform::ShellExecuteInfo&)>;
+using ShellRunner = services::ShellRunner;
 
 // Where the page gets its drivers from and how it runs the installer; the
 // container fills it from the deployment settings, tests point it at local
 // servers and a shell runner of their own.
 struct VideoDriverOptions {
     int RpcPort = utils::Aria2DownloadRunner::DriverPort;
-    // Holds "EXE" (the engine) and "Downloads"; empty: the program folder.
-    std::filesystem::path ProgramFolder;
-    // The web API, the vendor's download site, the storage and the allowed
-    // download hosts (the download runner checks every URL against them).
+    // The engine's folder, the allowed download hosts and the engine's timing;
+    // the driver goes to "Downloads" under its program folder.
+    services::DownloadSettings Downloads;
+    // The web API, the vendor's download site, the storage and the hosts a
+    // recommended backup address may name.
     services::NvidiaDriverSources Sources;
     // The root of the vendor's web site ("https://host/"), sent as referer
     // with the official download.
     std::string VendorSiteRoot;
-    std::chrono::milliseconds PollInterval{1000};
-    // How often the start-up looks for the snapshot's graphics adapters.
-    std::chrono::milliseconds SnapshotPollInterval{1000};
     // Empty: platform::ShellExecute.
     ShellRunner RunShell;
 };
@@ -67,36 +68,32 @@ class VideoDriverViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(velquist::models::ObjectListModel* Gpus READ Gpus CONSTANT)
+    Q_PROPERTY(velquist::models::ObjectListModel* Gpus READ Gpus CONSTANT FINAL)
     Q_PROPERTY(velquist::models::hardware::GpuInfo* SelectedGpu READ SelectedGpu WRITE SetSelectedGpu NOTIFY
-                   SelectedGpuChanged)
-    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
-    Q_PROPERTY(bool IsFixing READ IsFixing NOTIFY IsFixingChanged)
-    Q_PROPERTY(bool IsDownloading READ IsDownloading NOTIFY IsDownloadingChanged)
-    Q_PROPERTY(bool IsInstalling READ IsInstalling NOTIFY IsInstallingChanged)
-    Q_PROPERTY(bool IsNvidia READ IsNvidia NOTIFY IsNvidiaChanged)
-    Q_PROPERTY(bool NeedStrongUpdate READ NeedStrongUpdate NOTIFY NeedStrongUpdateChanged)
-    Q_PROPERTY(QString DriverWarningText READ DriverWarningText NOTIFY DriverWarningTextChanged)
-    Q_PROPERTY(velquist::models::ObjectListModel* DriverList READ DriverList CONSTANT)
+                   SelectedGpuChanged FINAL)
+    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged FINAL)
+    Q_PROPERTY(bool IsFixing READ IsFixing NOTIFY IsFixingChanged FINAL)
+    Q_PROPERTY(bool IsDownloading READ IsDownloading NOTIFY IsDownloadingChanged FINAL)
+    Q_PROPERTY(bool IsInstalling READ IsInstalling NOTIFY IsInstallingChanged FINAL)
+    Q_PROPERTY(bool IsNvidia READ IsNvidia NOTIFY IsNvidiaChanged FINAL)
+    Q_PROPERTY(bool NeedStrongUpdate READ NeedStrongUpdate NOTIFY NeedStrongUpdateChanged FINAL)
+    Q_PROPERTY(QString DriverWarningText READ DriverWarningText NOTIFY DriverWarningTextChanged FINAL)
+    Q_PROPERTY(velquist::models::ObjectListModel* DriverList READ DriverList CONSTANT FINAL)
     Q_PROPERTY(velquist::models::DriverItemEntry* SelectedDriver READ SelectedDriver WRITE SetSelectedDriver NOTIFY
-                   SelectedDriverChanged)
-    Q_PROPERTY(double DownloadPercent READ DownloadPercent NOTIFY DownloadPercentChanged)
-    Q_PROPERTY(bool DownloadHasError READ DownloadHasError NOTIFY DownloadHasErrorChanged)
-    Q_PROPERTY(bool IsDCH READ IsDCH NOTIFY IsDCHChanged)
-    Q_PROPERTY(bool FixNowCommandCanExecute READ FixNowCommandCanExecute NOTIFY FixNowCommandCanExecuteChanged)
+                   SelectedDriverChanged FINAL)
+    Q_PROPERTY(double DownloadPercent READ DownloadPercent NOTIFY DownloadPercentChanged FINAL)
+    Q_PROPERTY(bool DownloadHasError READ DownloadHasError NOTIFY DownloadHasErrorChanged FINAL)
+    Q_PROPERTY(bool IsDCH READ IsDCH NOTIFY IsDCHChanged FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* FixNowCommand READ FixNowCommand CONSTANT FINAL)
 public:
     using GpuInfo = models::hardware::GpuInfo;
     using DriverItemEntry = models::DriverItemEntry;
     using NvidiaDriverRecommendation = services::NvidiaDriverRecommendation;
 
     static constexpr const char* DriverFileName = "driver.exe";
-    static constexpr const char* InstallerArguments = "-s -clean -noreboot";
     static constexpr const char* BrowserUserAgent =
         "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
         "Safari/537.36";
-    // The key whose sub-keys name the installed store applications.
-    static constexpr const char* AppxApplicationsKey =
-        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Appx\\AppxAllUserStore\\Applications";
 
     VideoDriverViewModel(std::shared_ptr<logging::Logger> logger, std::shared_ptr<services::HttpClient> httpClient,
                          std::shared_ptr<notifications::NotificationManager> notificationManager,
@@ -121,28 +118,25 @@ public:
     bool DownloadHasError() const { return _downloadHasError; }
     bool IsDCH() const { return _isDCH; }
 
-    bool FixNowCommandCanExecute() const { return !_fixRunning; }
-    Q_INVOKABLE void FixNowCommand();
+    // The one-click fix: downloads the selected driver (the vendor's site, then
+    // the maker's storage) and, on a DCH system, installs it silently and
+    // checks that the new version is in place. It ends at once without an
+    // NVIDIA adapter.
+    AsyncRelayCommand* FixNowCommand() const { return _fixNowCommand; }
 
-    // The one-click fix; completes when it has ended (at once when one runs).
-    QFuture<void> FixNowAsync();
     // Reads the graphics adapters again and lists every NVIDIA one, the last
     // selected; without one nothing is selected, IsNvidia and the warning are
-    // cleared. Fails when the read failed.
+    // cleared. A failed read is logged and leaves the list as it was.
     QFuture<void> RefreshAsync();
     // True when the file is in saveFolder; false when the transfer failed
-    // (logged, DownloadHasError set). A failure of the engine itself (missing,
-    // not started, no answer in 5 s) fails the future.
+    // (logged). A failure of the engine itself (missing, not started, no
+    // answer in 5 s) fails the future. The page's percentage follows it.
     QFuture<bool> DownloadFileAsync(const QString& url, const std::filesystem::path& saveFolder,
                                     const QString& fileName, bool useOfficial);
-    // Starts the installer elevated through the shell and gives its exit code.
-    // Fails with FileNotFoundError when there is no file, with
-    // InvalidOperationError when no process came back, and with the system's
-    // error when the start is refused.
+    // Starts the installer elevated through the shell and gives its exit code
+    // (services::RunDriverInstaller); the page's end stops the wait too.
     QFuture<int> InstallFromOriginalExeAsync(const std::filesystem::path& driverExePath, bool silent,
                                              std::stop_token ct = {});
-    // Whether the NVIDIA control panel is installed as a store application.
-    static bool IsNvidiaDCH();
 
     // The recommendation request of the web API (on a worker); none when it
     // gave no valid answer.
@@ -154,8 +148,6 @@ public:
     Q_INVOKABLE QString ShortVersionOf(const QString& driverVersion) const {
         return GpuInfo::ShortFromWddm(driverVersion);
     }
-    // An adapter is NVIDIA's when its name holds "nvi" in any letter case.
-    static bool IsNvidiaName(const QString& name);
 
     // "Downloads" under the program folder, then the driver's version.
     std::filesystem::path DownloadFolder(const models::DriverItem& driver) const;
@@ -175,11 +167,13 @@ signals:
     void DownloadPercentChanged();
     void DownloadHasErrorChanged();
     void IsDCHChanged();
-    void FixNowCommandCanExecuteChanged();
 
 private:
-    struct StartupResult;
-    struct FixRun;
+    // The driver a fix fetches and the folder it goes to.
+    struct FixTarget {
+        models::DriverItem Driver;
+        std::filesystem::path Folder;
+    };
 
     void SetIsLoading(bool value);
     void SetIsFixing(bool value);
@@ -192,23 +186,37 @@ private:
     void SetDownloadHasError(bool value);
     void SetIsDCH(bool value);
 
-    void StartInitialization();
-    void ApplyStartup(const StartupResult& result);
+    // The start-up: the snapshot's graphics stage, then the offer found on a worker.
+    QFuture<void> LoadOffer(const models::hardware::HardwareInfoMapper::SnapshotPtr& snapshot);
+    void ApplyStartup(const services::NvidiaDriverStartup& result);
+    void StartupFailed(std::exception_ptr error);
 
-    void ContinueAfterDchNotice(const std::shared_ptr<FixRun>& run);
-    void ContinueAfterOfficialDownload(const std::shared_ptr<FixRun>& run, bool downloaded);
-    void ContinueAfterDownload(const std::shared_ptr<FixRun>& run);
-    void ContinueAfterInstall(const std::shared_ptr<FixRun>& run, int exitCode);
-    void FailFix(const std::shared_ptr<FixRun>& run, std::exception_ptr error);
-    void EndFix(const std::shared_ptr<FixRun>& run);
-    void RemovePartialDownload(const std::filesystem::path& folder);
+    // The fix's stages, each on the UI thread; a failure of any is noted and
+    // shown when the fix ends.
+    QFuture<void> FixNowAsync();
+    QFuture<void> RunFix();
+    QFuture<void> StartDownload();
+    QFuture<void> AfterOfficialDownload(const FixTarget& target, bool downloaded);
+    QFuture<void> ShowDownloadFailed();
+    QFuture<void> AfterDownload(const FixTarget& target);
+    QFuture<void> Install(const std::filesystem::path& file, const FixTarget& target);
+    QFuture<void> AfterInstall(const FixTarget& target, int exitCode);
+    QFuture<void> ShowInstallResult(const FixTarget& target);
+    QFuture<void> EndFix();
+    void NoteFixFailure(std::exception_ptr error);
+
+    // The download as the worker runs it: the page's percentage follows it.
+    services::PageDownload PlanDownload(const std::string& url, const std::filesystem::path& folder,
+                                        const std::string& fileName, bool useOfficial);
+    // Lists the NVIDIA adapters of the current snapshot after a re-read and
+    // selects the last; a failed read clears IsLoading and throws.
+    void ApplyReRead(bool read);
     // Lists the NVIDIA adapters among controllers and selects the last; the
     // page's flags follow the list (no adapter: nothing to select or update).
     void RefillGpus(const std::vector<hardware::VideoController>& controllers);
 
-    // Shows a box with an empty title and OK; completes when it has closed.
-    // A text with "{0}" gets argument there.
-    QFuture<void> ShowBoxAsync(const char* key, const char* english, const QString& argument = {});
+    // The text of key in the current tables; a text with "{0}" gets argument there.
+    static QString Text(const char* key, const char* english, const QString& argument = {});
     void ShowWarningToast(const char* key, const char* english);
     std::filesystem::path ProgramFolder() const;
 
@@ -220,6 +228,9 @@ private:
     std::shared_ptr<const services::NvidiaDriverRecommender> _recommender;
     std::stop_source _stop;
     QFuture<void> _initialization;
+    AsyncRelayCommand* _fixNowCommand;
+    // Why the running fix failed; null while it has not.
+    std::exception_ptr _fixFailure;
 
     models::ObjectListModel* _gpus;
     QPointer<GpuInfo> _selectedGpu;
@@ -235,7 +246,6 @@ private:
     double _downloadPercent = 0;
     bool _downloadHasError = false;
     bool _isDCH = false;
-    bool _fixRunning = false;
 };
 
 } // namespace velquist::viewmodels

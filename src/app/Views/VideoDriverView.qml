@@ -285,8 +285,8 @@ Item {
                             objectName: "VideoDriverFixButton"
                             Layout.maximumWidth: warningBlock.width
                             text: qsTrId("VideoDriver.OneClickFix")
-                            enabled: !page.viewModel.IsFixing && page.viewModel.FixNowCommandCanExecute
-                            onClicked: page.viewModel.FixNowCommand()
+                            enabled: page.viewModel.FixNowCommand.CanExecute
+                            onClicked: page.viewModel.FixNowCommand.Execute()
                         }
                     }
 
