@@ -505,7 +505,7 @@ int main(int argc, char** argv) {
             }
             if (!colorMenu.isEmpty()) {
                 auto colorMenuPage = provider->GetRequiredService<velquist::viewmodels::ColorMenuRestoreViewModel>();
-                colorMenuPage->BrowseDatabaseCommand();
+                colorMenuPage->BrowseDatabaseCommand()->Execute();
                 Wait(900);
                 QObject* picker = window->Window()->findChild<QObject*>(QStringLiteral("FilePickerDialog"));
                 if (picker == nullptr) {
