@@ -500,7 +500,7 @@ int main(int argc, char** argv) {
                 auto yellow = provider->GetRequiredService<velquist::viewmodels::YellowPointViewModel>();
                 WaitFor([&] { return yellow->IsScannerClientInfoLoaded(); });
                 yellow->SetSelectedClientIndex(0);
-                yellow->EnableYellowCommand();
+                yellow->EnableYellowCommand()->Execute();
                 Wait(900);
             }
             if (!colorMenu.isEmpty()) {
