@@ -119,8 +119,8 @@ TEST_F(ColorMenuRestoreTest, StartsWithNothingChosenAndOnlyBrowseEnabled) {
     EXPECT_EQ(vm->StatusMessage(), NoFile);
     EXPECT_FALSE(vm->IsBusy());
     EXPECT_FALSE(vm->CanRestore());
-    EXPECT_TRUE(vm->BrowseDatabaseCommandCanExecute());
-    EXPECT_FALSE(vm->RestoreCommandCanExecute());
+    EXPECT_TRUE(vm->BrowseDatabaseCommand()->CanExecute());
+    EXPECT_FALSE(vm->RestoreCommand()->CanExecute());
     EXPECT_TRUE(picker->opened.empty());
     EXPECT_TRUE(boxes->boxes.empty());
 }
@@ -161,7 +161,7 @@ TEST_F(ColorMenuRestoreTest, ADatabaseThatNeedsWorkMakesTheRestoreReady) {
     EXPECT_EQ(vm->DatabasePath().toStdString(), db.string());
     EXPECT_EQ(vm->StatusMessage(), Ready);
     EXPECT_TRUE(vm->CanRestore());
-    EXPECT_TRUE(vm->RestoreCommandCanExecute());
+    EXPECT_TRUE(vm->RestoreCommand()->CanExecute());
     EXPECT_FALSE(vm->IsBusy());
     EXPECT_EQ(busy.count(), 2); // on for the inspection, off after it
     EXPECT_TRUE(boxes->boxes.empty());
@@ -242,7 +242,7 @@ TEST_F(ColorMenuRestoreTest, AnsweringNoLeavesEverythingAsItWas) {
     EXPECT_EQ(boxes->boxes[0].Icon, MessageBoxIcon::Warning);
     EXPECT_EQ(vm->StatusMessage(), Ready);
     EXPECT_TRUE(vm->CanRestore());
-    EXPECT_TRUE(vm->RestoreCommandCanExecute());
+    EXPECT_TRUE(vm->RestoreCommand()->CanExecute());
     EXPECT_EQ(fixture::FileBytes(db), before);
     EXPECT_TRUE(fixture::BackupFiles(Folder()).empty());
 }
@@ -264,7 +264,7 @@ TEST_F(ColorMenuRestoreTest, ConfirmedRestoreReportsCountsAndBackupAndNeedsANewB
     EXPECT_EQ(boxes->boxes[1].Icon, MessageBoxIcon::Info);
     EXPECT_EQ(boxes->boxes[1].Buttons, MessageBoxButtons::Ok);
     EXPECT_FALSE(vm->CanRestore());
-    EXPECT_FALSE(vm->RestoreCommandCanExecute());
+    EXPECT_FALSE(vm->RestoreCommand()->CanExecute());
     EXPECT_FALSE(vm->IsBusy());
     EXPECT_EQ(fixture::MigrationRowCount(db), 0);
     EXPECT_EQ(fixture::MigrationRowCount(backups[0]), 1);
@@ -353,17 +353,16 @@ TEST_F(ColorMenuRestoreTest, TheCommandsRefuseASecondStartWhileTheirFlowRuns) {
         std::make_shared<ColorMenuRestoreViewModel>(nullptr, std::make_shared<ColorMenuRestoreService>(), silent,
                                                     velquist::logging::GetLogger("ColorMenuRestoreViewModel"), picker);
     Await(quiet->BrowseDatabaseAsync());
-    ASSERT_TRUE(quiet->RestoreCommandCanExecute());
-    quiet->RestoreCommand();
-    EXPECT_FALSE(quiet->RestoreCommandCanExecute());
-    quiet->RestoreCommand();
+    ASSERT_TRUE(quiet->RestoreCommand()->CanExecute());
+    QFuture<void> running = quiet->RestoreCommand()->ExecuteAsync();
+    EXPECT_FALSE(quiet->RestoreCommand()->CanExecute());
+    quiet->RestoreCommand()->Execute();
     EXPECT_EQ(silent->shown, 1);
 
-    QSignalSpy finished(quiet.get(), &ColorMenuRestoreViewModel::CommandFinished);
     silent->promise.addResult(MessageBoxResult::No);
     silent->promise.finish();
-    ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
-    EXPECT_TRUE(quiet->RestoreCommandCanExecute());
+    ASSERT_TRUE(WaitUntil([&] { return running.isFinished(); }));
+    EXPECT_TRUE(quiet->RestoreCommand()->CanExecute());
 }
 
 // The page over the view model.
@@ -415,16 +414,18 @@ TEST_F(ColorMenuRestoreViewTest, BrowsesAndRestoresThroughItsControls) {
 
     const fs::path db = Fixture();
     picker->Choose(db);
-    QSignalSpy finished(vm.get(), &ColorMenuRestoreViewModel::CommandFinished);
+    // Each command runs (on) and ends (off).
+    QSignalSpy browsed(vm->BrowseDatabaseCommand(), &velquist::viewmodels::AsyncRelayCommand::IsRunningChanged);
+    QSignalSpy restored(vm->RestoreCommand(), &velquist::viewmodels::AsyncRelayCommand::IsRunningChanged);
     Click("BrowseButton");
-    ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return browsed.count() == 2; }));
     EXPECT_EQ(Find("DatabasePathBox")->property("text").toString().toStdString(), db.string());
     EXPECT_EQ(Find("StatusLine")->property("text").toString(), Ready);
     ASSERT_TRUE(WaitUntil([&] { return Find("RestoreButton")->isEnabled(); }));
 
     boxes->answers = {MessageBoxResult::Yes};
     Click("RestoreButton");
-    ASSERT_TRUE(WaitUntil([&] { return finished.count() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return restored.count() == 2; }));
     EXPECT_TRUE(Find("StatusLine")->property("text").toString().startsWith(QStringLiteral("Restore completed.")));
     EXPECT_FALSE(Find("RestoreButton")->isEnabled());
     EXPECT_FALSE(busy->isVisible());

@@ -192,18 +192,18 @@ TEST_F(FireWallTest, ASecondClickDuringASwitchIsRefused) {
     FakeFirewallPrograms fakes;
     FireWallViewModel vm(Logger());
     ASSERT_TRUE(Wait(vm.InitialRefresh()));
-    ASSERT_TRUE(vm.ToggleFirewallCommandCanExecute());
+    ASSERT_TRUE(vm.ToggleFirewallCommand()->CanExecute());
 
     fakes.Hold("hold-set");
-    vm.ToggleFirewallCommand();
-    EXPECT_FALSE(vm.ToggleFirewallCommandCanExecute());
+    vm.ToggleFirewallCommand()->Execute();
+    EXPECT_FALSE(vm.ToggleFirewallCommand()->CanExecute());
     ASSERT_TRUE(WaitUntil([&] { return fakes.Started("hold-set"); }));
-    vm.ToggleFirewallCommand();
-    const QFuture<void> refused = vm.ToggleFirewallAsync();
+    vm.ToggleFirewallCommand()->Execute();
+    const QFuture<void> refused = vm.ToggleFirewallCommand()->ExecuteAsync();
     EXPECT_TRUE(refused.isFinished());
     fakes.Release("hold-set");
 
-    ASSERT_TRUE(WaitUntil([&] { return vm.ToggleFirewallCommandCanExecute(); }));
+    ASSERT_TRUE(WaitUntil([&] { return vm.ToggleFirewallCommand()->CanExecute(); }));
     EXPECT_FALSE(vm.IsFirewallEnabled());
     EXPECT_EQ(fakes.State(), AllOff);
     EXPECT_EQ(fakes.Calls(), (std::vector<std::string>{PowerShellRead, PowerShellSetOff, PowerShellRead}));
@@ -287,7 +287,7 @@ TEST_F(FireWallViewTest, TheOverlayCoversTheToggleWhileTheStateIsRead) {
     EXPECT_TRUE(Overlay());
     ClickToggle();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(vm->ToggleFirewallCommandCanExecute());
+    EXPECT_TRUE(vm->ToggleFirewallCommand()->CanExecute());
 
     fakes.Release("hold-read");
     ASSERT_TRUE(WaitUntil([&] { return !Overlay(); }));
@@ -310,7 +310,7 @@ TEST_F(FireWallViewTest, AClickSwitchesAndTheToggleShowsWhatTheNextReadFound) {
     // The position does not move before a read says so.
     EXPECT_TRUE(ToggleOn());
     fakes.Release("hold-set");
-    ASSERT_TRUE(WaitUntil([&] { return vm->ToggleFirewallCommandCanExecute(); }));
+    ASSERT_TRUE(WaitUntil([&] { return vm->ToggleFirewallCommand()->CanExecute(); }));
     EXPECT_FALSE(ToggleOn());
     EXPECT_EQ(ToggleText().toStdString(), "Disabled");
     EXPECT_TRUE(Item("FireWallToggle")->isEnabled());
@@ -325,7 +325,7 @@ TEST_F(FireWallViewTest, ASwitchThatDidNotTakeEffectShowsTheOldStateAgain) {
     ASSERT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
     ASSERT_TRUE(ToggleOn());
     ClickToggle();
-    ASSERT_TRUE(WaitUntil([&] { return fakes.Calls().size() == 3u && vm->ToggleFirewallCommandCanExecute(); }));
+    ASSERT_TRUE(WaitUntil([&] { return fakes.Calls().size() == 3u && vm->ToggleFirewallCommand()->CanExecute(); }));
     EXPECT_EQ(fakes.Calls()[1], PowerShellSetOff);
     EXPECT_TRUE(vm->IsFirewallEnabled());
     EXPECT_TRUE(ToggleOn());

@@ -110,9 +110,8 @@ protected:
 
     // Runs a command and waits for its toast.
     void Press(YellowPointViewModel& vm, bool on) {
-        QSignalSpy finished(&vm, &YellowPointViewModel::SwitchFinished);
-        on ? vm.EnableYellowCommand() : vm.DisableYellowCommand();
-        ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
+        const QFuture<void> pressed = (on ? vm.EnableYellowCommand() : vm.DisableYellowCommand())->ExecuteAsync();
+        ASSERT_TRUE(WaitUntil([&] { return pressed.isFinished(); }));
     }
 
     // Every toast shown since the test began, in order (the manager itself
@@ -431,26 +430,19 @@ TEST_F(YellowPointTest, APressWhileASwitchRunsIsPassedOver) {
     };
     auto vm = Open(Env(vqtest::Utf8(_install), writer));
     Choose(*vm, "3.0.2");
-    QSignalSpy finished(vm.get(), &YellowPointViewModel::SwitchFinished);
 
-    vm->EnableYellowCommand();
+    const QFuture<void> pressed = vm->EnableYellowCommand()->ExecuteAsync();
     entered->get_future().wait();
     EXPECT_TRUE(vm->IsSwitching());
-    vm->DisableYellowCommand(); // passed over
+    vm->DisableYellowCommand()->Execute(); // passed over
     release->set_value();
-    ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return pressed.isFinished(); }));
     EXPECT_FALSE(vm->IsSwitching());
     EXPECT_EQ(calls->load(), 2);
     ASSERT_EQ(Toasts().size(), 1u);
     EXPECT_EQ(LastToast(), QStringLiteral("已开启黄点"));
     EXPECT_EQ(Key(folder / kCn), "1");
     EXPECT_EQ(Key(folder / kPlain), "1");
-}
-
-TEST(YellowPointJoin, AddsNoSecondSeparator) {
-    EXPECT_EQ(YellowPointViewModel::JoinPath("/opt/VIvivozud", "3.0.2"), "/opt/VIvivozud/3.0.2");
-    EXPECT_EQ(YellowPointViewModel::JoinPath("/opt/VIvivozud/", "3.0.2"), "/opt/VIvivozud/3.0.2");
-    EXPECT_EQ(YellowPointViewModel::JoinPath("", "3.0.2"), "3.0.2");
 }
 
 // --- The page --------------------------------------------------------------
@@ -513,9 +505,10 @@ TEST_F(YellowPointViewTest, ShowsTheFixedTextsAndSwitchesThroughItsControls) {
     EXPECT_EQ(chooser->property("currentIndex").toInt(), 0);
     EXPECT_EQ(chooser->property("displayText").toString(), QStringLiteral("3.0.2"));
 
-    QSignalSpy finished(vm.get(), &YellowPointViewModel::SwitchFinished);
+    // The command runs (on) and ends (off).
+    QSignalSpy ran(vm->EnableYellowCommand(), &velquist::viewmodels::AsyncRelayCommand::IsRunningChanged);
     ASSERT_TRUE(QMetaObject::invokeMethod(on, "clicked"));
-    ASSERT_TRUE(WaitUntil([&] { return finished.count() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return ran.count() == 2; }));
     EXPECT_EQ(LastToast(), QStringLiteral("已开启黄点"));
     EXPECT_EQ(Read(_install / "3.0.2" / kCn), kCreated);
     EXPECT_FALSE(fs::exists(folder / kCn));

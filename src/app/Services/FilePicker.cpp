@@ -90,7 +90,8 @@ QFuture<QList<QUrl>> FileDialogPicker::OpenFilePickerAsync(const FilePickerOptio
     connect(dialog, SIGNAL(accepted()), session, SLOT(OnAccepted()));
     connect(dialog, SIGNAL(rejected()), session, SLOT(OnRejected()));
     _dialog = dialog;
-    QMetaObject::invokeMethod(dialog, "open");
+    // What the dialog's open() does.
+    dialog->setProperty("visible", true);
     return future;
 }
 

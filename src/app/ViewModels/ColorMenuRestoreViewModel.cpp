@@ -2,15 +2,11 @@
 
 #include <array>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 
-#include <QPointer>
-#include <QPromise>
-#include <QUrl>
-
 #include "MessageBox/IMessageBoxService.h"
+#include "MessageBox/ShowMessage.h"
 #include "Services/FilePicker.h"
 #include "Threading/Background.h"
 #include "Threading/CommandGuard.h"
@@ -73,6 +69,24 @@ void LogFailure(const std::shared_ptr<logging::Logger>& logger, std::exception_p
 
 std::filesystem::path ToPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
 
+// Runs work and keeps its answer or its failure.
+template <class Outcome, class F>
+Outcome Capture(F&& work) {
+    Outcome outcome;
+    try {
+        outcome.Value = work();
+    } catch (...) {
+        outcome.Error = std::current_exception();
+    }
+    return outcome;
+}
+
+void LogUnexpected(const std::shared_ptr<logging::Logger>& logger, const char* stage, std::exception_ptr error) {
+    if (logger) {
+        logger->Error("{Stage} failed: {Error}", std::string(stage), threading::ExceptionText(error));
+    }
+}
+
 } // namespace
 
 ColorMenuRestoreViewModel::ColorMenuRestoreViewModel(std::shared_ptr<views::MainWindow> owner,
@@ -82,7 +96,14 @@ ColorMenuRestoreViewModel::ColorMenuRestoreViewModel(std::shared_ptr<views::Main
                                                      std::shared_ptr<services::IFilePicker> picker, QObject* parent)
     : ViewModelBase(parent), _owner(std::move(owner)), _restoreService(std::move(restoreService)),
       _messageBox(std::move(messageBox)), _logger(std::move(logger)), _picker(std::move(picker)),
-      _statusMessage(T(QStringLiteral("ColorMenuRestore.NoFileSelected"), QStringLiteral("No database selected."))) {}
+      _statusMessage(T(QStringLiteral("ColorMenuRestore.NoFileSelected"), QStringLiteral("No database selected."))) {
+    _browseDatabaseCommand = new AsyncRelayCommand(
+        _logger, QStringLiteral("BrowseDatabaseCommand"), [this](const QVariant&) { return BrowseDatabaseAsync(); },
+        [this] { return CanBrowseDatabase(); }, this);
+    _restoreCommand = new AsyncRelayCommand(
+        _logger, QStringLiteral("RestoreCommand"), [this](const QVariant&) { return RestoreAsync(); },
+        [this] { return CanRunRestore(); }, this);
+}
 
 ColorMenuRestoreViewModel::~ColorMenuRestoreViewModel() = default;
 
@@ -100,23 +121,15 @@ void ColorMenuRestoreViewModel::SetStatusMessage(const QString& value) {
 }
 
 void ColorMenuRestoreViewModel::SetIsBusy(bool value) {
-    SetProperty(_isBusy, value, "IsBusy", &ColorMenuRestoreViewModel::IsBusyChanged);
-    UpdateCommandStates();
+    if (SetProperty(_isBusy, value, "IsBusy", &ColorMenuRestoreViewModel::IsBusyChanged)) {
+        _browseDatabaseCommand->NotifyCanExecuteChanged();
+        _restoreCommand->NotifyCanExecuteChanged();
+    }
 }
 
 void ColorMenuRestoreViewModel::SetCanRestore(bool value) {
-    SetProperty(_canRestore, value, "CanRestore", &ColorMenuRestoreViewModel::CanRestoreChanged);
-    UpdateCommandStates();
-}
-
-void ColorMenuRestoreViewModel::UpdateCommandStates() {
-    if (_browseCanExecute != BrowseDatabaseCommandCanExecute()) {
-        _browseCanExecute = BrowseDatabaseCommandCanExecute();
-        emit BrowseDatabaseCommandCanExecuteChanged();
-    }
-    if (_restoreCanExecute != RestoreCommandCanExecute()) {
-        _restoreCanExecute = RestoreCommandCanExecute();
-        emit RestoreCommandCanExecuteChanged();
+    if (SetProperty(_canRestore, value, "CanRestore", &ColorMenuRestoreViewModel::CanRestoreChanged)) {
+        _restoreCommand->NotifyCanExecuteChanged();
     }
 }
 
@@ -127,52 +140,13 @@ services::IFilePicker& ColorMenuRestoreViewModel::Picker() {
     return *_picker;
 }
 
-void ColorMenuRestoreViewModel::RunCommand(bool& running, QFuture<void> (ColorMenuRestoreViewModel::*flow)()) {
-    if (running) {
-        return;
-    }
-    running = true;
-    UpdateCommandStates();
-    auto ended = [this, &running] {
-        running = false;
-        UpdateCommandStates();
-        emit CommandFinished();
-    };
-    QFuture<void> done;
-    if (!threading::Guarded(_logger, "ColorMenuRestore command", [&] { done = (this->*flow)(); })) {
-        ended();
-        return;
-    }
-    threading::ContinueOn(done, this, ended, [ended](std::exception_ptr) { ended(); });
-}
-
-void ColorMenuRestoreViewModel::BrowseDatabaseCommand() {
-    if (BrowseDatabaseCommandCanExecute()) {
-        RunCommand(_browseRunning, &ColorMenuRestoreViewModel::BrowseDatabaseAsync);
-    }
-}
-
-void ColorMenuRestoreViewModel::RestoreCommand() {
-    if (RestoreCommandCanExecute()) {
-        RunCommand(_restoreRunning, &ColorMenuRestoreViewModel::RestoreAsync);
-    }
-}
-
-QFuture<MessageBoxResult> ColorMenuRestoreViewModel::ShowBox(const QString& message, MessageBoxIcon icon,
-                                                             MessageBoxButtons buttons) {
-    return _messageBox->ShowAsync(Title(), message, buttons, icon);
-}
-
 QFuture<MessageBoxResult> ColorMenuRestoreViewModel::ShowNoRestoreNeededAsync() {
-    return ShowBox(NoRestoreNeeded(), MessageBoxIcon::Info, MessageBoxButtons::Ok);
+    return messagebox::ShowMessageAsync(_messageBox.get(), _logger, Title(), NoRestoreNeeded(), MessageBoxButtons::Ok,
+                                        MessageBoxIcon::Info);
 }
 
+// Browse: the picker (UI) -> the chosen file (UI) -> the inspection.
 QFuture<void> ColorMenuRestoreViewModel::BrowseDatabaseAsync() {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    auto finish = [promise] { promise->finish(); };
-
     services::FilePickerOptions options;
     options.Title = T(QStringLiteral("ColorMenuRestore.SelectDatabase"), QStringLiteral("Select database"));
     options.AllowMultiple = false;
@@ -181,173 +155,128 @@ QFuture<void> ColorMenuRestoreViewModel::BrowseDatabaseAsync() {
     QFuture<QList<QUrl>> picked;
     if (!threading::Guarded(_logger, "Opening the database picker",
                             [&] { picked = Picker().OpenFilePickerAsync(options); })) {
-        finish();
-        return future;
+        return threading::Finished();
     }
-    threading::ContinueOn(
-        picked, this,
-        [this, finish](const QList<QUrl>& files) {
-            if (files.isEmpty() || !files.first().isLocalFile()) {
-                finish();
-                return;
-            }
-            const QString path = files.first().toLocalFile();
-            if (path.trimmed().isEmpty()) {
-                finish();
-                return;
-            }
-            SetDatabasePath(path);
-            threading::ContinueOn(InspectSelectedDatabaseAsync(true), this, finish,
-                                  [finish](std::exception_ptr) { finish(); });
-        },
-        [this, finish](std::exception_ptr error) {
-            if (_logger) {
-                _logger->Error("The database picker failed: {Error}", threading::ExceptionText(error));
-            }
-            finish();
-        });
-    return future;
+    return threading::Then(
+        picked, this, [this](const QList<QUrl>& files) { return OnDatabasePicked(files); },
+        [this](std::exception_ptr error) { LogUnexpected(_logger, "The database picker", error); });
 }
 
-QFuture<void> ColorMenuRestoreViewModel::InspectSelectedDatabaseAsync(bool showNoRestoreMessage) {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
+QFuture<void> ColorMenuRestoreViewModel::OnDatabasePicked(const QList<QUrl>& files) {
+    if (files.isEmpty() || !files.first().isLocalFile()) {
+        return threading::Finished();
+    }
+    const QString path = files.first().toLocalFile();
+    if (path.trimmed().isEmpty()) {
+        return threading::Finished();
+    }
+    SetDatabasePath(path);
+    return InspectSelectedDatabaseAsync(true);
+}
 
+// Inspection: busy (UI) -> the service on the pool -> the status and its box
+// (UI) -> not busy (UI).
+QFuture<void> ColorMenuRestoreViewModel::InspectSelectedDatabaseAsync(bool showNoRestoreMessage) {
     SetIsBusy(true);
     SetCanRestore(false);
     const QString databasePath = _databasePath;
-    const QPointer<ColorMenuRestoreViewModel> self(this);
-    auto finish = [self, promise] {
-        if (self) {
-            self->SetIsBusy(false);
-        }
-        promise->finish();
-    };
-    auto fail = [this, finish, databasePath](std::exception_ptr error) {
-        LogFailure(_logger, error, InspectFailedLog, databasePath);
+    using Inspected = Outcome<services::ColorMenuRestoreInspection>;
+    auto inspected = threading::RunAsync([service = _restoreService, path = ToPath(databasePath)] {
+        return Capture<Inspected>([&] { return service->InspectDatabase(path); });
+    });
+    return EndBusy(threading::Then(
+        inspected, this,
+        [this, databasePath, showNoRestoreMessage](const Inspected& outcome) {
+            return OnInspected(outcome, databasePath, showNoRestoreMessage);
+        },
+        [this](std::exception_ptr error) { LogUnexpected(_logger, "The inspection", error); }));
+}
+
+QFuture<void> ColorMenuRestoreViewModel::OnInspected(const Outcome<services::ColorMenuRestoreInspection>& outcome,
+                                                     const QString& databasePath, bool showNoRestoreMessage) {
+    if (outcome.Error) {
+        LogFailure(_logger, outcome.Error, InspectFailedLog, databasePath);
         SetCanRestore(false);
         SetStatusMessage(Format(QStringLiteral("ColorMenuRestore.InvalidDatabase"),
                                 QStringLiteral("The selected database cannot be processed.\n{0}"),
-                                std::array<i18n::FormatArgument, 1>{ErrorMessage(error)}));
-        threading::ContinueOn(
-            ShowBox(_statusMessage, MessageBoxIcon::Error, MessageBoxButtons::Ok), this,
-            [finish](MessageBoxResult) { finish(); }, [finish](std::exception_ptr) { finish(); });
-    };
-
-    auto service = _restoreService;
-    auto inspected =
-        threading::RunAsync([service, path = ToPath(databasePath)] { return service->InspectDatabase(path); });
-    threading::ContinueOn(
-        inspected, this,
-        [this, finish, fail, showNoRestoreMessage](const services::ColorMenuRestoreInspection& inspection) {
-            if (!inspection.NeedsRestore) {
-                SetStatusMessage(NoRestoreNeeded());
-                if (!showNoRestoreMessage) {
-                    finish();
-                    return;
-                }
-                threading::ContinueOn(
-                    ShowNoRestoreNeededAsync(), this, [finish](MessageBoxResult) { finish(); }, fail);
-                return;
-            }
-            SetStatusMessage(Format(QStringLiteral("ColorMenuRestore.Ready"),
-                                    QStringLiteral("Ready to restore {0} intermediate nodes and {1} menu items."),
-                                    std::array<i18n::FormatArgument, 2>{std::int64_t{inspection.IntermediateNodeCount},
-                                                                        std::int64_t{inspection.ChildNodeCount}}));
-            SetCanRestore(true);
-            finish();
-        },
-        fail);
-    return future;
-}
-
-QFuture<void> ColorMenuRestoreViewModel::RestoreAsync() {
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    auto finish = [promise] { promise->finish(); };
-
-    QFuture<MessageBoxResult> confirmed;
-    if (!threading::Guarded(_logger, "Asking to confirm the restore", [&] {
-            confirmed = ShowBox(T(QStringLiteral("ColorMenuRestore.Confirm"),
-                                  QStringLiteral("The database will be backed up before restoration. Continue?")),
-                                MessageBoxIcon::Warning, MessageBoxButtons::YesNo);
-        })) {
-        finish();
-        return future;
+                                std::array<i18n::FormatArgument, 1>{ErrorMessage(outcome.Error)}));
+        return QFuture<void>(messagebox::ShowMessageAsync(_messageBox.get(), _logger, Title(), _statusMessage,
+                                                          MessageBoxButtons::Ok, MessageBoxIcon::Error));
     }
-    threading::ContinueOn(
-        confirmed, this,
-        [this, finish](MessageBoxResult answer) {
-            if (answer != MessageBoxResult::Yes) {
-                finish();
-                return;
-            }
-            RunRestore(finish);
-        },
-        [this, finish](std::exception_ptr error) {
-            if (_logger) {
-                _logger->Error("The restore confirmation failed: {Error}", threading::ExceptionText(error));
-            }
-            finish();
-        });
-    return future;
+    const services::ColorMenuRestoreInspection& inspection = *outcome.Value;
+    if (!inspection.NeedsRestore) {
+        SetStatusMessage(NoRestoreNeeded());
+        return showNoRestoreMessage ? QFuture<void>(ShowNoRestoreNeededAsync()) : threading::Finished();
+    }
+    SetStatusMessage(Format(QStringLiteral("ColorMenuRestore.Ready"),
+                            QStringLiteral("Ready to restore {0} intermediate nodes and {1} menu items."),
+                            std::array<i18n::FormatArgument, 2>{std::int64_t{inspection.IntermediateNodeCount},
+                                                                std::int64_t{inspection.ChildNodeCount}}));
+    SetCanRestore(true);
+    return threading::Finished();
 }
 
-void ColorMenuRestoreViewModel::RunRestore(std::function<void()> finishFlow) {
+// Restore: the confirmation (UI) -> busy (UI) -> the service on the pool ->
+// the status and its box (UI) -> not busy (UI).
+QFuture<void> ColorMenuRestoreViewModel::RestoreAsync() {
+    const QFuture<MessageBoxResult> confirmed =
+        messagebox::ShowMessageAsync(_messageBox.get(), _logger, Title(),
+                                     T(QStringLiteral("ColorMenuRestore.Confirm"),
+                                       QStringLiteral("The database will be backed up before restoration. Continue?")),
+                                     MessageBoxButtons::YesNo, MessageBoxIcon::Warning);
+    return threading::Then(
+        confirmed, this, [this](MessageBoxResult answer) { return OnRestoreConfirmed(answer); },
+        [this](std::exception_ptr error) { LogUnexpected(_logger, "The restore", error); });
+}
+
+QFuture<void> ColorMenuRestoreViewModel::OnRestoreConfirmed(MessageBoxResult answer) {
+    return answer == MessageBoxResult::Yes ? RunRestore() : threading::Finished();
+}
+
+QFuture<void> ColorMenuRestoreViewModel::RunRestore() {
     SetIsBusy(true);
     SetCanRestore(false);
     const QString databasePath = _databasePath;
-    const QPointer<ColorMenuRestoreViewModel> self(this);
-    auto finish = [self, finishFlow] {
-        if (self) {
-            self->SetIsBusy(false);
-        }
-        finishFlow();
-    };
-    auto fail = [this, finish, databasePath](std::exception_ptr error) {
-        LogFailure(_logger, error, RestoreFailedLog, databasePath);
+    using Restored = Outcome<services::ColorMenuRestoreResult>;
+    auto restored = threading::RunAsync([service = _restoreService, path = ToPath(databasePath)] {
+        return Capture<Restored>([&] { return service->Restore(path); });
+    });
+    return EndBusy(threading::Then(
+        restored, this, [this, databasePath](const Restored& outcome) { return OnRestored(outcome, databasePath); },
+        [this](std::exception_ptr error) { LogUnexpected(_logger, "The restore", error); }));
+}
+
+// Once the service has answered, the database is as the status says: a box
+// that fails then is only logged (ShowMessageAsync does), never reported as a
+// failed restore.
+QFuture<void> ColorMenuRestoreViewModel::OnRestored(const Outcome<services::ColorMenuRestoreResult>& outcome,
+                                                    const QString& databasePath) {
+    if (outcome.Error) {
+        LogFailure(_logger, outcome.Error, RestoreFailedLog, databasePath);
         SetStatusMessage(Format(QStringLiteral("ColorMenuRestore.Failed"),
                                 QStringLiteral("Restore failed. The database was not changed.\n{0}"),
-                                std::array<i18n::FormatArgument, 1>{ErrorMessage(error)}));
-        threading::ContinueOn(
-            ShowBox(_statusMessage, MessageBoxIcon::Error, MessageBoxButtons::Ok), this,
-            [finish](MessageBoxResult) { finish(); }, [finish](std::exception_ptr) { finish(); });
-    };
+                                std::array<i18n::FormatArgument, 1>{ErrorMessage(outcome.Error)}));
+        return QFuture<void>(messagebox::ShowMessageAsync(_messageBox.get(), _logger, Title(), _statusMessage,
+                                                          MessageBoxButtons::Ok, MessageBoxIcon::Error));
+    }
+    const services::ColorMenuRestoreResult& result = *outcome.Value;
+    if (!result.Changed) {
+        SetStatusMessage(NoRestoreNeeded());
+        return QFuture<void>(ShowNoRestoreNeededAsync());
+    }
+    SetStatusMessage(Format(QStringLiteral("ColorMenuRestore.Completed"),
+                            QStringLiteral("Restore completed. Restored {0} menu items and removed {1} intermediate "
+                                           "nodes.\nBackup file:\n{2}"),
+                            std::array<i18n::FormatArgument, 3>{std::int64_t{result.RestoredChildNodeCount},
+                                                                std::int64_t{result.RemovedIntermediateNodeCount},
+                                                                result.BackupPath}));
+    return QFuture<void>(messagebox::ShowMessageAsync(_messageBox.get(), _logger, Title(), _statusMessage,
+                                                      MessageBoxButtons::Ok, MessageBoxIcon::Info));
+}
 
-    // Once the service has answered, the database is as the status says: a
-    // box that fails then is only logged, never reported as a failed restore.
-    auto boxFailed = [this, finish](std::exception_ptr error) {
-        if (_logger) {
-            _logger->Error("The restore's message box failed: {Error}", threading::ExceptionText(error));
-        }
-        finish();
-    };
-
-    auto service = _restoreService;
-    auto restored = threading::RunAsync([service, path = ToPath(databasePath)] { return service->Restore(path); });
-    threading::ContinueOn(
-        restored, this,
-        [this, finish, boxFailed](const services::ColorMenuRestoreResult& result) {
-            if (!result.Changed) {
-                SetStatusMessage(NoRestoreNeeded());
-                threading::ContinueOn(
-                    ShowNoRestoreNeededAsync(), this, [finish](MessageBoxResult) { finish(); }, boxFailed);
-                return;
-            }
-            SetStatusMessage(
-                Format(QStringLiteral("ColorMenuRestore.Completed"),
-                       QStringLiteral("Restore completed. Restored {0} menu items and removed {1} intermediate "
-                                      "nodes.\nBackup file:\n{2}"),
-                       std::array<i18n::FormatArgument, 3>{std::int64_t{result.RestoredChildNodeCount},
-                                                           std::int64_t{result.RemovedIntermediateNodeCount},
-                                                           result.BackupPath}));
-            threading::ContinueOn(
-                ShowBox(_statusMessage, MessageBoxIcon::Info, MessageBoxButtons::Ok), this,
-                [finish](MessageBoxResult) { finish(); }, boxFailed);
-        },
-        fail);
+QFuture<void> ColorMenuRestoreViewModel::EndBusy(QFuture<void> flow) {
+    return threading::Then(
+        flow, this, [this] { SetIsBusy(false); }, [this](std::exception_ptr) { SetIsBusy(false); });
 }
 
 } // namespace velquist::viewmodels

@@ -1,12 +1,16 @@
 #pragma once
-#include <functional>
+#include <exception>
 #include <memory>
+#include <optional>
 
 #include <QFuture>
+#include <QList>
 #include <QString>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include "MessageBox/MessageBoxTypes.h"
+#include "ViewModels/AsyncRelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 
 namespace velquist::logging {
@@ -18,6 +22,8 @@ class IMessageBoxService;
 namespace velquist::services {
 class ColorMenuRestoreService;
 class IFilePicker;
+struct ColorMenuRestoreInspection;
+struct ColorMenuRestoreResult;
 } // namespace velquist::services
 namespace velquist::views {
 class MainWindow;
@@ -33,13 +39,12 @@ class ColorMenuRestoreViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(QString DatabasePath READ DatabasePath NOTIFY DatabasePathChanged)
-    Q_PROPERTY(QString StatusMessage READ StatusMessage NOTIFY StatusMessageChanged)
-    Q_PROPERTY(bool IsBusy READ IsBusy NOTIFY IsBusyChanged)
-    Q_PROPERTY(bool CanRestore READ CanRestore NOTIFY CanRestoreChanged)
-    Q_PROPERTY(bool BrowseDatabaseCommandCanExecute READ BrowseDatabaseCommandCanExecute NOTIFY
-                   BrowseDatabaseCommandCanExecuteChanged)
-    Q_PROPERTY(bool RestoreCommandCanExecute READ RestoreCommandCanExecute NOTIFY RestoreCommandCanExecuteChanged)
+    Q_PROPERTY(QString DatabasePath READ DatabasePath NOTIFY DatabasePathChanged FINAL)
+    Q_PROPERTY(QString StatusMessage READ StatusMessage NOTIFY StatusMessageChanged FINAL)
+    Q_PROPERTY(bool IsBusy READ IsBusy NOTIFY IsBusyChanged FINAL)
+    Q_PROPERTY(bool CanRestore READ CanRestore NOTIFY CanRestoreChanged FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* BrowseDatabaseCommand READ BrowseDatabaseCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* RestoreCommand READ RestoreCommand CONSTANT FINAL)
 public:
     // picker: empty for the file dialog over owner's window (built on first use).
     ColorMenuRestoreViewModel(std::shared_ptr<views::MainWindow> owner,
@@ -58,14 +63,12 @@ public:
     bool IsBusy() const { return _isBusy; }
     bool CanRestore() const { return _canRestore; }
 
+    // The commands' conditions; a command also refuses a second start while it runs.
     bool CanBrowseDatabase() const { return !_isBusy; }
     bool CanRunRestore() const { return _canRestore && !_isBusy; }
-    // The commands' guards: their condition, and not already running.
-    bool BrowseDatabaseCommandCanExecute() const { return CanBrowseDatabase() && !_browseRunning; }
-    bool RestoreCommandCanExecute() const { return CanRunRestore() && !_restoreRunning; }
 
-    Q_INVOKABLE void BrowseDatabaseCommand();
-    Q_INVOKABLE void RestoreCommand();
+    AsyncRelayCommand* BrowseDatabaseCommand() const { return _browseDatabaseCommand; }
+    AsyncRelayCommand* RestoreCommand() const { return _restoreCommand; }
 
     // Each completes when its flow has ended; failures are handled inside.
     QFuture<void> BrowseDatabaseAsync();
@@ -78,22 +81,31 @@ signals:
     void StatusMessageChanged();
     void IsBusyChanged();
     void CanRestoreChanged();
-    void BrowseDatabaseCommandCanExecuteChanged();
-    void RestoreCommandCanExecuteChanged();
-    // A command's flow has ended (tests wait for it).
-    void CommandFinished();
 
 private:
+    // The database work's answer or its failure, carried back to the UI thread
+    // so that a failure can still open its box before the flow ends.
+    template <class T>
+    struct Outcome {
+        std::optional<T> Value;
+        std::exception_ptr Error;
+    };
+
     void SetDatabasePath(const QString& value);
     void SetStatusMessage(const QString& value);
     void SetIsBusy(bool value);
     void SetCanRestore(bool value);
-    void UpdateCommandStates();
-    void RunCommand(bool& running, QFuture<void> (ColorMenuRestoreViewModel::*flow)());
     services::IFilePicker& Picker();
-    QFuture<messagebox::MessageBoxResult> ShowBox(const QString& message, messagebox::MessageBoxIcon icon,
-                                                  messagebox::MessageBoxButtons buttons);
-    void RunRestore(std::function<void()> finish);
+
+    // The flows' stages, in order, each on the UI thread.
+    QFuture<void> OnDatabasePicked(const QList<QUrl>& files);
+    QFuture<void> OnInspected(const Outcome<services::ColorMenuRestoreInspection>& outcome, const QString& databasePath,
+                              bool showNoRestoreMessage);
+    QFuture<void> OnRestoreConfirmed(messagebox::MessageBoxResult answer);
+    QFuture<void> RunRestore();
+    QFuture<void> OnRestored(const Outcome<services::ColorMenuRestoreResult>& outcome, const QString& databasePath);
+    // The last stage of the inspection and the restore, however they went.
+    QFuture<void> EndBusy(QFuture<void> flow);
 
     std::shared_ptr<views::MainWindow> _owner;
     std::shared_ptr<services::ColorMenuRestoreService> _restoreService;
@@ -105,10 +117,8 @@ private:
     QString _statusMessage;
     bool _isBusy = false;
     bool _canRestore = false;
-    bool _browseRunning = false;
-    bool _restoreRunning = false;
-    bool _browseCanExecute = true;
-    bool _restoreCanExecute = false;
+    AsyncRelayCommand* _browseDatabaseCommand;
+    AsyncRelayCommand* _restoreCommand;
 };
 
 } // namespace velquist::viewmodels

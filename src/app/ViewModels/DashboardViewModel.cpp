@@ -54,48 +54,62 @@ bool DashboardViewModel::DiskHasData() const {
     return _dataDriveFreeMiB.has_value();
 }
 
-void DashboardViewModel::RefreshAsync() {
-    SetProperty(_isLoading, true, "IsLoading", &DashboardViewModel::IsLoadingChanged);
-    QFuture<SnapshotPtr> future;
+void DashboardViewModel::SetIsLoading(bool value) {
+    SetProperty(_isLoading, value, "IsLoading", &DashboardViewModel::IsLoadingChanged);
+}
+
+// The inventory -> the data drive's free space on the pool -> the rating (UI)
+// -> the end (UI).
+QFuture<void> DashboardViewModel::RefreshAsync() {
+    SetIsLoading(true);
+    QFuture<SnapshotPtr> taken;
     try {
-        future = _environment.CreateSnapshot();
+        taken = _environment.CreateSnapshot();
     } catch (const std::exception& e) {
         _logger->Error(e, "加载硬件信息失败");
-        SetProperty(_isLoading, false, "IsLoading", &DashboardViewModel::IsLoadingChanged);
-        emit RefreshFinished();
-        return;
+        EndRefresh();
+        return threading::Finished();
     }
-    // With the scanner software installed, the disk card rates the data drive's
-    // free space: read on the worker pool, not on the UI thread.
-    auto logger = _logger;
-    auto loaded = future.then(&threading::WorkerPool(), [environment = _environment, logger](SnapshotPtr snapshot) {
-        Loaded result{std::move(snapshot), std::nullopt};
+    const QFuture<void> loaded = threading::Then(
+        taken, this, [this](const SnapshotPtr& snapshot) { return ReadDataDrive(snapshot); },
+        [this](std::exception_ptr error) { LogLoadFailure(error); });
+    return threading::Then(
+        loaded, this, [this] { EndRefresh(); }, [this](std::exception_ptr) { EndRefresh(); });
+}
+
+// With the scanner software installed, the disk card rates the data drive's
+// free space: read on the worker pool, not on the UI thread.
+QFuture<void> DashboardViewModel::ReadDataDrive(const SnapshotPtr& snapshot) {
+    auto read = threading::RunAsync([environment = _environment, logger = _logger]() -> std::optional<std::int64_t> {
         if (QString::fromStdString(environment.InstallPath()).trimmed().isEmpty()) {
-            return result;
+            return std::nullopt;
         }
         try {
             const std::string root = std::filesystem::path(environment.DataPath()).root_path().string();
-            result.DataDriveFreeMiB = environment.FreeMiB(root);
+            return environment.FreeMiB(root);
         } catch (const std::exception& e) {
             logger->Error(e, "Reading the free space of the scanner's data drive failed");
+            return std::nullopt;
         }
-        return result;
     });
-    threading::ContinueOn(
-        loaded, this,
-        [this](const Loaded& result) {
-            _dataDriveFreeMiB = result.DataDriveFreeMiB;
-            OnLoaded(result.Snapshot);
+    return threading::Then(
+        read, this,
+        [this, snapshot](const std::optional<std::int64_t>& freeMiB) {
+            _dataDriveFreeMiB = freeMiB;
+            OnLoaded(snapshot);
             const QString now = RefreshTimeText(QDateTime::currentDateTime(), QLocale());
             SetProperty(_lastRefreshTime, now, "LastRefreshTime", &DashboardViewModel::LastRefreshTimeChanged);
-            SetProperty(_isLoading, false, "IsLoading", &DashboardViewModel::IsLoadingChanged);
-            emit RefreshFinished();
         },
-        [this](std::exception_ptr error) {
-            _logger->Error("加载硬件信息失败: {}", threading::ExceptionText(error));
-            SetProperty(_isLoading, false, "IsLoading", &DashboardViewModel::IsLoadingChanged);
-            emit RefreshFinished();
-        });
+        [this](std::exception_ptr error) { LogLoadFailure(error); });
+}
+
+void DashboardViewModel::LogLoadFailure(std::exception_ptr error) {
+    _logger->Error("加载硬件信息失败: {}", threading::ExceptionText(error));
+}
+
+void DashboardViewModel::EndRefresh() {
+    SetIsLoading(false);
+    emit RefreshFinished();
 }
 
 QString DashboardViewModel::GetGPUNumber(const QString& name) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,36 +26,36 @@ class DashboardViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(velquist::models::hardware::HardwareInfoSnapshot* Snapshot READ Snapshot NOTIFY SnapshotChanged)
+    Q_PROPERTY(velquist::models::hardware::HardwareInfoSnapshot* Snapshot READ Snapshot NOTIFY SnapshotChanged FINAL)
     Q_PROPERTY(velquist::models::hardware::CpuInfo* SelectedCpu READ SelectedCpu WRITE SetSelectedCpu NOTIFY
-                   SelectedCpuChanged)
+                   SelectedCpuChanged FINAL)
     Q_PROPERTY(velquist::models::hardware::GpuInfo* SelectedGpu READ SelectedGpu WRITE SetSelectedGpu NOTIFY
-                   SelectedGpuChanged)
+                   SelectedGpuChanged FINAL)
     Q_PROPERTY(velquist::models::hardware::BatteryInfo* SelectedBattery READ SelectedBattery WRITE SetSelectedBattery
-                   NOTIFY SelectedBatteryChanged)
+                   NOTIFY SelectedBatteryChanged FINAL)
     Q_PROPERTY(velquist::models::hardware::ComputerSystemInfo* SelectedComputerSystem READ SelectedComputerSystem WRITE
-                   SetSelectedComputerSystem NOTIFY SelectedComputerSystemChanged)
+                   SetSelectedComputerSystem NOTIFY SelectedComputerSystemChanged FINAL)
     Q_PROPERTY(velquist::models::hardware::VolumeInfo* SelectedVolume READ SelectedVolume WRITE SetSelectedVolume NOTIFY
-                   SelectedVolumeChanged)
+                   SelectedVolumeChanged FINAL)
     Q_PROPERTY(velquist::models::hardware::NetworkAdapterInfo* SelectedNetWorkAdapter READ SelectedNetWorkAdapter WRITE
-                   SetSelectedNetWorkAdapter NOTIFY SelectedNetWorkAdapterChanged)
-    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
-    Q_PROPERTY(QString LastRefreshTime READ LastRefreshTime NOTIFY LastRefreshTimeChanged)
-    Q_PROPERTY(int OsRequirementsStatus READ OsRequirementsStatus NOTIFY StatusesChanged)
-    Q_PROPERTY(int MemoryRequirementsStatus READ MemoryRequirementsStatus NOTIFY StatusesChanged)
-    Q_PROPERTY(int CpuRequirementsStatus READ CpuRequirementsStatus NOTIFY StatusesChanged)
-    Q_PROPERTY(int GpuRequirementsStatus READ GpuRequirementsStatus NOTIFY StatusesChanged)
-    Q_PROPERTY(int DiskRequirementsStatus READ DiskRequirementsStatus NOTIFY StatusesChanged)
-    Q_PROPERTY(int AntiVirusRequirementsStatus READ AntiVirusRequirementsStatus NOTIFY StatusesChanged)
-    Q_PROPERTY(int BatteryVirusRequirementsStatus READ BatteryVirusRequirementsStatus NOTIFY StatusesChanged)
+                   SetSelectedNetWorkAdapter NOTIFY SelectedNetWorkAdapterChanged FINAL)
+    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged FINAL)
+    Q_PROPERTY(QString LastRefreshTime READ LastRefreshTime NOTIFY LastRefreshTimeChanged FINAL)
+    Q_PROPERTY(int OsRequirementsStatus READ OsRequirementsStatus NOTIFY StatusesChanged FINAL)
+    Q_PROPERTY(int MemoryRequirementsStatus READ MemoryRequirementsStatus NOTIFY StatusesChanged FINAL)
+    Q_PROPERTY(int CpuRequirementsStatus READ CpuRequirementsStatus NOTIFY StatusesChanged FINAL)
+    Q_PROPERTY(int GpuRequirementsStatus READ GpuRequirementsStatus NOTIFY StatusesChanged FINAL)
+    Q_PROPERTY(int DiskRequirementsStatus READ DiskRequirementsStatus NOTIFY StatusesChanged FINAL)
+    Q_PROPERTY(int AntiVirusRequirementsStatus READ AntiVirusRequirementsStatus NOTIFY StatusesChanged FINAL)
+    Q_PROPERTY(int BatteryVirusRequirementsStatus READ BatteryVirusRequirementsStatus NOTIFY StatusesChanged FINAL)
     // Whether the card's category could be read; a card without data is not rated.
-    Q_PROPERTY(bool OsHasData READ OsHasData NOTIFY HasDataChanged)
-    Q_PROPERTY(bool MemoryHasData READ MemoryHasData NOTIFY HasDataChanged)
-    Q_PROPERTY(bool CpuHasData READ CpuHasData NOTIFY HasDataChanged)
-    Q_PROPERTY(bool GpuHasData READ GpuHasData NOTIFY HasDataChanged)
-    Q_PROPERTY(bool DiskHasData READ DiskHasData NOTIFY HasDataChanged)
-    Q_PROPERTY(bool AntiVirusHasData READ AntiVirusHasData NOTIFY HasDataChanged)
-    Q_PROPERTY(bool BatteryHasData READ BatteryHasData NOTIFY HasDataChanged)
+    Q_PROPERTY(bool OsHasData READ OsHasData NOTIFY HasDataChanged FINAL)
+    Q_PROPERTY(bool MemoryHasData READ MemoryHasData NOTIFY HasDataChanged FINAL)
+    Q_PROPERTY(bool CpuHasData READ CpuHasData NOTIFY HasDataChanged FINAL)
+    Q_PROPERTY(bool GpuHasData READ GpuHasData NOTIFY HasDataChanged FINAL)
+    Q_PROPERTY(bool DiskHasData READ DiskHasData NOTIFY HasDataChanged FINAL)
+    Q_PROPERTY(bool AntiVirusHasData READ AntiVirusHasData NOTIFY HasDataChanged FINAL)
+    Q_PROPERTY(bool BatteryHasData READ BatteryHasData NOTIFY HasDataChanged FINAL)
 public:
     using Snapshot_t = models::hardware::HardwareInfoSnapshot;
     using SnapshotPtr = std::shared_ptr<Snapshot_t>;
@@ -133,11 +134,12 @@ signals:
     void RefreshFinished();
 
 private:
-    struct Loaded {
-        SnapshotPtr Snapshot;
-        std::optional<std::int64_t> DataDriveFreeMiB; // with the scanner installed and its drive read
-    };
-    void RefreshAsync();
+    // The one refresh, started by the constructor; completes after its last stage.
+    QFuture<void> RefreshAsync();
+    QFuture<void> ReadDataDrive(const SnapshotPtr& snapshot);
+    void LogLoadFailure(std::exception_ptr error);
+    void EndRefresh();
+    void SetIsLoading(bool value);
     void OnLoaded(const SnapshotPtr& snapshot);
     void OnSelectedCpuChanged(models::hardware::CpuInfo* value);
     void SetStatus(int& field, services::RequirementsStatus value);
@@ -152,7 +154,7 @@ private:
     QPointer<models::hardware::ComputerSystemInfo> _selectedComputerSystem;
     QPointer<models::hardware::VolumeInfo> _selectedVolume;
     QPointer<models::hardware::NetworkAdapterInfo> _selectedNetWorkAdapter;
-    std::optional<std::int64_t> _dataDriveFreeMiB;
+    std::optional<std::int64_t> _dataDriveFreeMiB; // with the scanner installed and its drive read
     bool _isLoading = false;
     QString _lastRefreshTime;
     int _os = 0, _memory = 0, _cpu = 0, _gpu = 0, _disk = 0, _antiVirus = 0, _battery = 0;

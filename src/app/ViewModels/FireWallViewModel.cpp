@@ -4,28 +4,18 @@
 #include <string>
 #include <utility>
 
-#include <QPromise>
-
 #include "Threading/Background.h"
 
 namespace velquist::viewmodels {
-
-namespace {
-
-QFuture<void> Finished() {
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
-} // namespace
 
 FireWallViewModel::FireWallViewModel(std::shared_ptr<logging::Logger> logger, services::FirewallPrograms programs,
                                      QObject* parent)
     : ViewModelBase(parent), _logger(std::move(logger)) {
     if (!_logger) _logger = logging::GetLogger("FireWallViewModel");
     _probes = std::make_shared<const services::FirewallProbes>(_logger, std::move(programs));
+    _toggleFirewallCommand = new AsyncRelayCommand(
+        _logger, QStringLiteral("ToggleFirewallCommand"), [this](const QVariant&) { return ToggleFirewallAsync(); }, {},
+        this);
     _initialRefresh = RefreshStatusAsync();
 }
 
@@ -37,82 +27,37 @@ void FireWallViewModel::SetIsLoading(bool value) {
     SetProperty(_isLoading, value, "IsLoading", &FireWallViewModel::IsLoadingChanged);
 }
 
-void FireWallViewModel::SetIsToggling(bool value) {
-    if (_isToggling == value) return;
-    _isToggling = value;
-    emit ToggleFirewallCommandCanExecuteChanged();
-}
-
 QFuture<void> FireWallViewModel::RefreshStatusAsync() {
-    if (_isLoading) return Finished();
+    if (_isLoading) return threading::Finished();
     SetIsLoading(true);
-
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> finished = done->future();
     QFuture<bool> read;
     try {
         read = CheckFirewallEnabledAsync(QStringLiteral("All"));
     } catch (const std::exception& e) {
         _logger->Error(e, "RefreshStatusAsync");
         SetIsLoading(false);
-        done->finish();
-        return finished;
+        return threading::Finished();
     }
-    threading::ContinueOn(
+    return threading::Then(
         read, this,
-        [this, done](bool enabled) {
+        [this](bool enabled) {
             SetIsFirewallEnabled(enabled);
             SetIsLoading(false);
-            done->finish();
         },
-        [this, done](std::exception_ptr error) {
+        [this](std::exception_ptr error) {
             // The toggle keeps what the last read found.
             _logger->Error("RefreshStatusAsync: {Error}", threading::ExceptionText(error));
             SetIsLoading(false);
-            done->finish();
         });
-    return finished;
 }
 
-void FireWallViewModel::ToggleFirewallCommand() {
-    if (_isToggling) return;
-    ToggleFirewallAsync();
-}
-
+// The switch on the pool -> the read that follows it.
 QFuture<void> FireWallViewModel::ToggleFirewallAsync() {
-    if (_isToggling) return Finished();
-    SetIsToggling(true);
-
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> finished = done->future();
-    auto end = [this, done] {
-        SetIsToggling(false);
-        done->finish();
-    };
-    auto onError = [this, end](std::exception_ptr error) {
-        _logger->Error("ToggleFirewallAsync: {Error}", threading::ExceptionText(error));
-        end();
-    };
-    QFuture<void> set;
-    try {
-        set = SetFirewallAsync(!_isFirewallEnabled);
-    } catch (...) {
-        onError(std::current_exception());
-        return finished;
-    }
-    threading::ContinueOn(
-        set, this,
-        [this, end, onError] {
-            try {
-                threading::ContinueOn(RefreshStatusAsync(), this, end, onError);
-            } catch (...) {
-                onError(std::current_exception());
-            }
-        },
-        onError);
-    return finished;
+    return threading::Then(
+        SetFirewallAsync(!_isFirewallEnabled), this, [this] { return RefreshStatusAsync(); },
+        [this](std::exception_ptr error) {
+            _logger->Error("ToggleFirewallAsync: {Error}", threading::ExceptionText(error));
+        });
 }
 
 QFuture<bool> FireWallViewModel::CheckFirewallEnabledAsync(const QString& profile) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "ViewModels/AsyncRelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 #include "velquist/core/Services/FirewallProbes.h"
 #include "velquist/core/Services/Logging.h"
@@ -20,10 +21,9 @@ class FireWallViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(bool IsFirewallEnabled READ IsFirewallEnabled NOTIFY IsFirewallEnabledChanged)
-    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
-    Q_PROPERTY(bool ToggleFirewallCommandCanExecute READ ToggleFirewallCommandCanExecute NOTIFY
-                   ToggleFirewallCommandCanExecuteChanged)
+    Q_PROPERTY(bool IsFirewallEnabled READ IsFirewallEnabled NOTIFY IsFirewallEnabledChanged FINAL)
+    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ToggleFirewallCommand READ ToggleFirewallCommand CONSTANT FINAL)
 public:
     // Starts the first read of the state; it does not wait for it.
     explicit FireWallViewModel(std::shared_ptr<logging::Logger> logger,
@@ -33,14 +33,15 @@ public:
     bool IsFirewallEnabled() const { return _isFirewallEnabled; }
     bool IsLoading() const { return _isLoading; }
 
-    // False while a switch and the read after it run: a second click is refused.
-    bool ToggleFirewallCommandCanExecute() const { return !_isToggling; }
-    Q_INVOKABLE void ToggleFirewallCommand();
+    // Runs ToggleFirewallAsync; it refuses a second click while a switch and
+    // the read after it run.
+    AsyncRelayCommand* ToggleFirewallCommand() const { return _toggleFirewallCommand; }
 
     // Reads the state and shows it; returns at once when a read already runs.
     // Completes on the UI thread once the page shows the result.
     QFuture<void> RefreshStatusAsync();
-    // Sets the opposite of the last read state, then reads it again.
+    // Sets the opposite of the last read state, then reads it again; completes
+    // on the UI thread once the page shows what that read found.
     QFuture<void> ToggleFirewallAsync();
 
     QFuture<bool> CheckFirewallEnabledAsync(const QString& profile = QStringLiteral("All"));
@@ -55,18 +56,16 @@ public:
 signals:
     void IsFirewallEnabledChanged();
     void IsLoadingChanged();
-    void ToggleFirewallCommandCanExecuteChanged();
 
 private:
     void SetIsFirewallEnabled(bool value);
     void SetIsLoading(bool value);
-    void SetIsToggling(bool value);
 
     std::shared_ptr<logging::Logger> _logger;
     std::shared_ptr<const services::FirewallProbes> _probes;
     bool _isFirewallEnabled = false;
     bool _isLoading = false;
-    bool _isToggling = false;
+    AsyncRelayCommand* _toggleFirewallCommand;
     QFuture<void> _initialRefresh;
 };
 

@@ -1,18 +1,19 @@
 #pragma once
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
+#include <vector>
 
-#include <QList>
+#include <QFuture>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 #include "Models/ScannerClientInfo.h"
 #include "Models/ScannerClientListModel.h"
+#include "ViewModels/AsyncRelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
+#include "velquist/core/Utils/YellowPointFiles.h"
 
 namespace velquist::logging {
 class Logger;
@@ -26,32 +27,22 @@ namespace velquist::viewmodels {
 // The yellow-point page of the staff tools: pick an installed scanner client
 // and switch its pair-debug output on or off in both of its INI files. The
 // client list is read once, on a worker, when the view model is built; each
-// switch does its file work on a worker and reports with a toast on the UI
-// thread. Its texts are fixed Chinese texts, not keys.
+// switch does its file work (utils::SwitchYellowPoint) on a worker and reports
+// with a toast on the UI thread. Its texts are fixed Chinese texts, not keys.
 class YellowPointViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(velquist::models::ScannerClientListModel* ScannerClientList READ ScannerClientList CONSTANT)
+    Q_PROPERTY(velquist::models::ScannerClientListModel* ScannerClientList READ ScannerClientList CONSTANT FINAL)
     // The chosen client's place in ScannerClientList, -1 for none; the views
     // choose through it.
-    Q_PROPERTY(
-        int SelectedClientIndex READ SelectedClientIndex WRITE SetSelectedClientIndex NOTIFY SelectedClientChanged)
-    Q_PROPERTY(bool IsBtnEnabled READ IsBtnEnabled NOTIFY IsBtnEnabledChanged)
+    Q_PROPERTY(int SelectedClientIndex READ SelectedClientIndex WRITE SetSelectedClientIndex NOTIFY
+                   SelectedClientChanged FINAL)
+    Q_PROPERTY(bool IsBtnEnabled READ IsBtnEnabled NOTIFY IsBtnEnabledChanged FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* EnableYellowCommand READ EnableYellowCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* DisableYellowCommand READ DisableYellowCommand CONSTANT FINAL)
 public:
-    static constexpr std::array<std::string_view, 2> YellowPointIniFileNames{"VAVidedi3VParticleCN.ini",
-                                                                             "VAVidedi3VParticle.ini"};
-    static constexpr std::string_view DebugSection = "VAVidedi3V_DEBUG";
-    static constexpr std::string_view PairDebugKey = "enable_pair_debug";
-    // Written, as UTF-8 without a byte-order mark, into an INI file that is
-    // missing when the output is switched on.
-    static constexpr std::string_view NewIniFileText =
-        "\n[VAVidedi3V_LOG]\r\nlevel = DEBUG\r\n[VAVidedi3V_DEBUG]\r\nenable_pair_debug = 1\r\n";
-    static constexpr std::string_view ExecutableName = "VIVivozud.exe";
-
-    // Writes one key of a section in an INI file; false on failure.
-    using IniWriter = std::function<bool(const std::string& file, const std::string& section, const std::string& key,
-                                         const std::string& value)>;
+    using IniWriter = utils::IniValueWriter;
 
     // What the page reads and writes outside itself; tests put in their own.
     // Every member is called on a worker thread.
@@ -61,8 +52,6 @@ public:
         IniWriter WriteIniValue;
         static Environment Default();
     };
-
-    enum class SwitchOutcome { Switched, PathNotFound };
 
     explicit YellowPointViewModel(std::shared_ptr<notifications::NotificationManager> notificationManager,
                                   QObject* parent = nullptr);
@@ -81,47 +70,40 @@ public:
     // Whether the client list has been read (it stays empty when there is
     // nothing to list).
     bool IsScannerClientInfoLoaded() const { return _isLoaded; }
-    // Whether a switch is doing its file work; a command given meanwhile is
-    // passed over.
-    bool IsSwitching() const { return _isSwitching; }
+    // Whether a switch is doing its file work. Each command refuses to start
+    // while either runs, so a press meanwhile is passed over.
+    bool IsSwitching() const { return _enableYellowCommand->IsRunning() || _disableYellowCommand->IsRunning(); }
 
-    Q_INVOKABLE void EnableYellowCommand();
-    Q_INVOKABLE void DisableYellowCommand();
+    AsyncRelayCommand* EnableYellowCommand() const { return _enableYellowCommand; }
+    AsyncRelayCommand* DisableYellowCommand() const { return _disableYellowCommand; }
 
-    // The blocking parts, run on a worker.
-    // The direct sub-folders of installPath that hold the scanner's executable,
-    // newest executable first (creation time; its modification time on Linux).
-    static QList<models::ScannerClientInfo> ReadScannerClients(const QString& installPath);
-    // Sets the key in both INI files of folder to "1" (on) or "0" (off); on
-    // creates a missing file, off leaves it missing. Stops at the first file
-    // that cannot be written or created.
-    static SwitchOutcome SwitchYellowPoint(const QString& folder, bool on, const IniWriter& writeIniValue);
-    // The design's join: no separator is added after one that is already there.
-    static QString JoinPath(const QString& folder, const QString& name);
+    // The two switches; each completes once its toast is shown.
+    QFuture<void> OnEnableYellow();
+    QFuture<void> OnDisableYellow();
 
 signals:
     void SelectedClientChanged();
     void IsBtnEnabledChanged();
     // The client list has been read.
     void ScannerClientInfoLoaded();
-    // A switch has ended and its toast is shown.
-    void SwitchFinished();
 
 private:
     void LoadScannerClientInfo();
-    void OnEnableYellow();
-    void OnDisableYellow();
-    void RunSwitch(bool on);
+    void OnScannerClientsRead(const std::vector<utils::ScannerClientFolder>& clients);
+    void EndLoad();
+    QFuture<void> RunSwitch(bool on);
+    void OnSwitched(bool on, utils::YellowPointSwitchOutcome outcome);
     void Toast(const QString& message);
 
     std::shared_ptr<notifications::NotificationManager> _notificationManager;
     Environment _environment;
     std::shared_ptr<logging::Logger> _logger;
     models::ScannerClientListModel* _scannerClientList;
+    AsyncRelayCommand* _enableYellowCommand;
+    AsyncRelayCommand* _disableYellowCommand;
     std::optional<models::ScannerClientInfo> _selectedClient;
     bool _isBtnEnabled = false;
     bool _isLoaded = false;
-    bool _isSwitching = false;
 };
 
 } // namespace velquist::viewmodels

@@ -63,8 +63,8 @@ Item {
                         objectName: "BrowseButton"
                         Layout.minimumWidth: 88
                         text: qsTrId("ColorMenuRestore.Browse")
-                        enabled: page.viewModel.BrowseDatabaseCommandCanExecute
-                        onClicked: page.viewModel.BrowseDatabaseCommand()
+                        enabled: page.viewModel.BrowseDatabaseCommand.CanExecute
+                        onClicked: page.viewModel.BrowseDatabaseCommand.Execute()
                     }
                 }
 
@@ -80,8 +80,8 @@ Item {
                     Layout.alignment: Qt.AlignRight
                     Layout.minimumWidth: 120
                     text: qsTrId("ColorMenuRestore.Restore")
-                    enabled: page.viewModel.CanRestore && page.viewModel.RestoreCommandCanExecute
-                    onClicked: page.viewModel.RestoreCommand()
+                    enabled: page.viewModel.RestoreCommand.CanExecute
+                    onClicked: page.viewModel.RestoreCommand.Execute()
                 }
             }
         }

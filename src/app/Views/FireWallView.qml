@@ -57,9 +57,9 @@ Item {
                     // The position follows the last read; a click only asks for the switch.
                     checkable: false
                     checked: page.viewModel.IsFirewallEnabled
-                    enabled: page.viewModel.ToggleFirewallCommandCanExecute
+                    enabled: page.viewModel.ToggleFirewallCommand.CanExecute
                     text: toggle.checked ? qsTrId("PowerPlan.On") : qsTrId("PowerPlan.Off")
-                    onClicked: page.viewModel.ToggleFirewallCommand()
+                    onClicked: page.viewModel.ToggleFirewallCommand.Execute()
                 }
             }
         }

@@ -71,14 +71,14 @@ Item {
                     ThemedButton {
                         objectName: "EnableYellowButton"
                         text: "开启"
-                        enabled: page.viewModel.IsBtnEnabled
-                        onClicked: page.viewModel.EnableYellowCommand()
+                        enabled: page.viewModel.IsBtnEnabled && page.viewModel.EnableYellowCommand.CanExecute
+                        onClicked: page.viewModel.EnableYellowCommand.Execute()
                     }
                     ThemedButton {
                         objectName: "DisableYellowButton"
                         text: "关闭"
-                        enabled: page.viewModel.IsBtnEnabled
-                        onClicked: page.viewModel.DisableYellowCommand()
+                        enabled: page.viewModel.IsBtnEnabled && page.viewModel.DisableYellowCommand.CanExecute
+                        onClicked: page.viewModel.DisableYellowCommand.Execute()
                     }
                 }
             }

@@ -500,12 +500,12 @@ int main(int argc, char** argv) {
                 auto yellow = provider->GetRequiredService<velquist::viewmodels::YellowPointViewModel>();
                 WaitFor([&] { return yellow->IsScannerClientInfoLoaded(); });
                 yellow->SetSelectedClientIndex(0);
-                yellow->EnableYellowCommand();
+                yellow->EnableYellowCommand()->Execute();
                 Wait(900);
             }
             if (!colorMenu.isEmpty()) {
                 auto colorMenuPage = provider->GetRequiredService<velquist::viewmodels::ColorMenuRestoreViewModel>();
-                colorMenuPage->BrowseDatabaseCommand();
+                colorMenuPage->BrowseDatabaseCommand()->Execute();
                 Wait(900);
                 QObject* picker = window->Window()->findChild<QObject*>(QStringLiteral("FilePickerDialog"));
                 if (picker == nullptr) {
