@@ -15,8 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -27,6 +25,7 @@
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Models/Hardware/HardwareInfoSnapshot.h"
 #include "PowerStandIn.h"
+#include "RegistryStandIn.h"
 #include "ViewModels/PowerViewModel.h"
 #include "i18n/Localizer.h"
 #include "Views/Pages.h"
@@ -43,6 +42,7 @@ using velquist::platform::RegistryKey;
 using velquist::platform::RegistryValue;
 using velquist::platform::RegistryValueKind;
 using velquist::platform::RegistryView;
+using velquist::services::PowerOptions;
 using velquist::services::PowerPlanService;
 using velquist::services::VirtualMemoryService;
 using velquist::testsupport::PowerStandIn;
@@ -108,9 +108,9 @@ RegistryValue Text(const std::string& value) { return {RegistryValueKind::String
 // A PC with Fast Startup and GPU scheduling on and a page file Windows manages.
 std::vector<RegistryEntry> StandardRegistry() {
     return {
-        {PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue, Dword(1)},
-        {PowerViewModel::FlyoutMenuSettingsKey, PowerViewModel::ShowHibernateOptionValue, Dword(1)},
-        {PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue, Dword(2)},
+        {PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue, Dword(1)},
+        {PowerOptions::FlyoutMenuSettingsKey, PowerOptions::ShowHibernateOptionValue, Dword(1)},
+        {PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue, Dword(2)},
         {kMemoryKey, std::string(VirtualMemoryService::PagingFilesValue),
          RegistryValue{RegistryValueKind::MultiString, std::vector<std::string>{"?:\\pagefile.sys"}}},
     };
@@ -137,18 +137,7 @@ std::string PagingFiles() {
     return joined;
 }
 
-// Marks a key of the registry stand-in as refusing writes.
-void DenyWriting(const std::string& keyPath) {
-    auto root = nlohmann::json::parse(ReadFile(HiveFile()));
-    auto* node = &root;
-    std::string rest = keyPath;
-    for (std::size_t at; !rest.empty(); rest = at == std::string::npos ? "" : rest.substr(at + 1)) {
-        at = rest.find('\\');
-        node = &(*node)["Keys"][rest.substr(0, at)];
-    }
-    (*node)["AccessDenied"] = true;
-    std::ofstream(HiveFile(), std::ios::binary | std::ios::trunc) << root.dump(2);
-}
+void DenyWriting(const std::string& keyPath) { velquist::testsupport::DenyRegistryWriting(StandInFolder(), keyPath); }
 
 std::size_t LogLinesWith(const std::string& marker) {
     std::size_t count = 0;
@@ -189,11 +178,9 @@ protected:
     }
 
     static std::shared_ptr<PowerViewModel> Make() {
-        velquist::viewmodels::PowerViewModelOptions options;
-        options.SnapshotPollInterval = 20ms;
         return std::make_shared<PowerViewModel>(
             velquist::logging::GetLogger("PowerViewModel"), std::make_shared<PowerPlanService>(nullptr),
-            std::make_shared<VirtualMemoryService>(velquist::logging::GetLogger("VirtualMemoryService")), options);
+            std::make_shared<VirtualMemoryService>(velquist::logging::GetLogger("VirtualMemoryService")));
     }
 
     // A page model over 16 GiB of memory, with its start-up read done.
@@ -218,43 +205,6 @@ protected:
 
     vqtest::ScopedEnv _systemDrive{"systemdrive", std::string("C:")};
 };
-
-TEST(PowerSizesTest, RecommendedSizesFollowTheInstalledMemory) {
-    struct Case {
-        const char* Name;
-        std::vector<std::uint64_t> Capacities;
-        double Gigabytes;
-        double Initial;
-        double Maximum;
-    };
-    const std::uint64_t quarter = GiB / 4;
-    const Case cases[] = {
-        {"8+8", {8 * GiB, 8 * GiB}, 16, 24576, 40960},
-        {"8", {8 * GiB}, 8, 12288, 20480},
-        {"32", {16 * GiB, 16 * GiB}, 32, 32768, 32768},
-        {"64", {32 * GiB, 16 * GiB, 16 * GiB}, 64, 65536, 65536},
-        // Rounded to 32.0 before the comparison.
-        {"31.96", {static_cast<std::uint64_t>(31.96 * static_cast<double>(GiB))}, 32, 32768, 32768},
-        {"none", {}, 0, 0, 0},
-        {"a module without capacity", {0, 8 * GiB}, 8, 12288, 20480},
-        // 16.25 rounds to 16.2 (halves to the even digit): 16588.8 MB.
-        {"16.25", {16 * GiB, quarter}, 16.2, 16.2 * 1024 * 1.5, 16.2 * 1024 * 2.5},
-        // 16.35 GiB cut to whole bytes lies just below the half: 16.3.
-        {"16.35",
-         {static_cast<std::uint64_t>(16.35 * static_cast<double>(GiB))},
-         16.3,
-         16.3 * 1024 * 1.5,
-         16.3 * 1024 * 2.5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const auto modules = Modules(c.Capacities);
-        EXPECT_DOUBLE_EQ(PowerViewModel::InstalledMemoryGigabytes(modules), c.Gigabytes);
-        const auto [initial, maximum] = PowerViewModel::RecommendedSizes(modules);
-        EXPECT_DOUBLE_EQ(initial, c.Initial);
-        EXPECT_DOUBLE_EQ(maximum, c.Maximum);
-    }
-}
 
 struct StartupCase {
     const char* Name;
@@ -315,24 +265,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {8 * GiB, 8 * GiB},
                     "NoSleep"},
         StartupCase{"HiberbootMissing",
-                    [] { SetRegistry(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue, std::nullopt); },
+                    [] { SetRegistry(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue, std::nullopt); },
                     {8 * GiB, 8 * GiB},
                     "NoFastStartup"},
         StartupCase{"HiberbootZero",
-                    [] { SetRegistry(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue, Dword(0)); },
+                    [] { SetRegistry(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue, Dword(0)); },
                     {8 * GiB, 8 * GiB},
                     "NoFastStartup"},
         StartupCase{"HiberbootAsText",
-                    [] { SetRegistry(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue, Text("1")); },
+                    [] { SetRegistry(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue, Text("1")); },
                     {8 * GiB, 8 * GiB},
                     "NoFastStartup"},
-        StartupCase{
-            "HwSchModeMissing",
-            [] { SetRegistry(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue, std::nullopt); },
-            {8 * GiB, 8 * GiB},
-            "NoGpuScheduling"},
+        StartupCase{"HwSchModeMissing",
+                    [] { SetRegistry(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue, std::nullopt); },
+                    {8 * GiB, 8 * GiB},
+                    "NoGpuScheduling"},
         StartupCase{"HwSchModeOne",
-                    [] { SetRegistry(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue, Dword(1)); },
+                    [] { SetRegistry(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue, Dword(1)); },
                     {8 * GiB, 8 * GiB},
                     "NoGpuScheduling"},
         StartupCase{"PageFileAtTheSizes",
@@ -358,7 +307,7 @@ TEST_F(PowerTest, TheStartUpReadWaitsForTheHardwareStage) {
     EXPECT_EQ(vm->RecommendVirtualMemoryInitialSize(), 12288);
     EXPECT_EQ(vm->RecommendVirtualMemoryMaximumSize(), 20480);
     EXPECT_EQ(loading.count(), 1);
-    EXPECT_TRUE(vm->StartupRead().isFinished());
+    EXPECT_TRUE(WaitUntil([&] { return vm->StartupRead().isFinished(); }));
 }
 
 TEST_F(PowerTest, AFailedPowerReadAtStartUpIsLoggedAndLeavesTheRestClear) {
@@ -367,7 +316,7 @@ TEST_F(PowerTest, AFailedPowerReadAtStartUpIsLoggedAndLeavesTheRestClear) {
         power.SleepTimeouts[ts::HighPerformanceScheme] = 0;
         power.Failures["PowerReadACValueIndex"] = 5;
     });
-    SetRegistry(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue, Dword(0));
+    SetRegistry(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue, Dword(0));
     const std::size_t before = LogLinesWith("Reading the power settings failed");
     auto vm = Load();
     EXPECT_EQ(LogLinesWith("Reading the power settings failed"), before + 1);
@@ -426,8 +375,8 @@ TEST_F(PowerTest, TheFastStartupToggleWritesBothValuesIntoExistingKeysOnly) {
         {"off", [] {}, true, 0, 0, true},
         {"on", [] {}, false, 1, 0, false},
         {"value missing",
-         [] { SetRegistry(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue, std::nullopt); }, false, 1,
-         0, false},
+         [] { SetRegistry(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue, std::nullopt); }, false, 1, 0,
+         false},
         // No Power key: nothing created there, the flyout value is still written.
         {"power key missing",
          [] {
@@ -451,13 +400,13 @@ TEST_F(PowerTest, TheFastStartupToggleWritesBothValuesIntoExistingKeysOnly) {
         auto vm = Load();
         vm->SetDisableHiberboot(c.Disable);
         Finish(vm->OnDisableHiberbootClick());
-        EXPECT_EQ(ReadDword(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue), c.Hiberboot);
-        EXPECT_EQ(ReadDword(PowerViewModel::FlyoutMenuSettingsKey, PowerViewModel::ShowHibernateOptionValue),
+        EXPECT_EQ(ReadDword(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue), c.Hiberboot);
+        EXPECT_EQ(ReadDword(PowerOptions::FlyoutMenuSettingsKey, PowerOptions::ShowHibernateOptionValue),
                   c.ShowHibernate);
         EXPECT_EQ(vm->DisableHiberboot(), c.Shown);
         if (!c.Hiberboot) {
-            EXPECT_FALSE(RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64,
-                                           PowerViewModel::PowerKey, false));
+            EXPECT_FALSE(
+                RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64, PowerOptions::PowerKey, false));
         }
     }
 }
@@ -467,11 +416,11 @@ TEST_F(PowerTest, TheGpuSchedulingToggleWritesOneOrTwo) {
     ASSERT_FALSE(vm->DisableGpuHwSchMode());
     vm->SetDisableGpuHwSchMode(true);
     Finish(vm->OnDisableGpuHwSchModeClick());
-    EXPECT_EQ(ReadDword(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue), 1);
+    EXPECT_EQ(ReadDword(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue), 1);
     EXPECT_TRUE(vm->DisableGpuHwSchMode());
     vm->SetDisableGpuHwSchMode(false);
     Finish(vm->OnDisableGpuHwSchModeClick());
-    EXPECT_EQ(ReadDword(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue), 2);
+    EXPECT_EQ(ReadDword(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue), 2);
     EXPECT_FALSE(vm->DisableGpuHwSchMode());
 }
 
@@ -487,28 +436,28 @@ TEST_F(PowerTest, AToggleWhoseWriteCannotTakeShowsTheRealState) {
     Finish(vm->OnDisableGpuHwSchModeClick());
     EXPECT_TRUE(vm->DisableGpuHwSchMode());
     EXPECT_FALSE(RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64,
-                                   PowerViewModel::GraphicsDriversKey, false));
+                                   PowerOptions::GraphicsDriversKey, false));
 }
 
 TEST_F(PowerTest, ARefusedRegistryWriteIsLoggedAndTheToggleGoesBack) {
     auto vm = Load();
-    DenyWriting(PowerViewModel::GraphicsDriversKey);
-    DenyWriting(PowerViewModel::PowerKey);
+    DenyWriting(PowerOptions::GraphicsDriversKey);
+    DenyWriting(PowerOptions::PowerKey);
     const std::size_t gpuBefore = LogLinesWith("Writing the GPU scheduling setting failed");
     const std::size_t fastBefore = LogLinesWith("Writing the Fast Startup setting failed");
 
     vm->SetDisableGpuHwSchMode(true);
     Finish(vm->OnDisableGpuHwSchModeClick());
     EXPECT_FALSE(vm->DisableGpuHwSchMode());
-    EXPECT_EQ(ReadDword(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue), 2);
+    EXPECT_EQ(ReadDword(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue), 2);
     EXPECT_EQ(LogLinesWith("Writing the GPU scheduling setting failed"), gpuBefore + 1);
 
     // The write stops where it failed: the flyout value stays as it was.
     vm->SetDisableHiberboot(true);
     Finish(vm->OnDisableHiberbootClick());
     EXPECT_FALSE(vm->DisableHiberboot());
-    EXPECT_EQ(ReadDword(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue), 1);
-    EXPECT_EQ(ReadDword(PowerViewModel::FlyoutMenuSettingsKey, PowerViewModel::ShowHibernateOptionValue), 1);
+    EXPECT_EQ(ReadDword(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue), 1);
+    EXPECT_EQ(ReadDword(PowerOptions::FlyoutMenuSettingsKey, PowerOptions::ShowHibernateOptionValue), 1);
     EXPECT_EQ(LogLinesWith("Writing the Fast Startup setting failed"), fastBefore + 1);
 }
 
@@ -681,8 +630,8 @@ TEST_F(PowerTest, OneClickWithEverythingOnWritesNothing) {
         power.ActiveScheme = ts::HighPerformanceScheme;
         power.SleepTimeouts[ts::HighPerformanceScheme] = 0;
     });
-    SetRegistry(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue, Dword(0));
-    SetRegistry(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue, Dword(1));
+    SetRegistry(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue, Dword(0));
+    SetRegistry(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue, Dword(1));
     SetPagingFiles("C:\\pagefile.sys 24576 40960");
     auto vm = Load();
     ASSERT_EQ(Flags(*vm), "HighPerformance+NoSleep+NoFastStartup+NoGpuScheduling+PageFile");
@@ -706,19 +655,19 @@ TEST_F(PowerTest, OneClickWithOnlyThePageFileOffWritesOnlyThePageFile) {
         power.ActiveScheme = ts::HighPerformanceScheme;
         power.SleepTimeouts[ts::HighPerformanceScheme] = 0;
     });
-    SetRegistry(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue, Dword(0));
-    SetRegistry(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue, Dword(1));
+    SetRegistry(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue, Dword(0));
+    SetRegistry(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue, Dword(1));
     auto vm = Load();
     ASSERT_EQ(Flags(*vm), "HighPerformance+NoSleep+NoFastStartup+NoGpuScheduling");
     const std::string power = ReadFile(PowerStandIn::File(StandInFolder()));
-    const auto flyout = ReadDword(PowerViewModel::FlyoutMenuSettingsKey, PowerViewModel::ShowHibernateOptionValue);
+    const auto flyout = ReadDword(PowerOptions::FlyoutMenuSettingsKey, PowerOptions::ShowHibernateOptionValue);
 
     Finish(vm->OneClickOptimization());
     EXPECT_EQ(PagingFiles(), "C:\\pagefile.sys 24576 40960");
     EXPECT_EQ(ReadFile(PowerStandIn::File(StandInFolder())), power);
-    EXPECT_EQ(ReadDword(PowerViewModel::FlyoutMenuSettingsKey, PowerViewModel::ShowHibernateOptionValue), flyout);
-    EXPECT_EQ(ReadDword(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue), 0);
-    EXPECT_EQ(ReadDword(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue), 1);
+    EXPECT_EQ(ReadDword(PowerOptions::FlyoutMenuSettingsKey, PowerOptions::ShowHibernateOptionValue), flyout);
+    EXPECT_EQ(ReadDword(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue), 0);
+    EXPECT_EQ(ReadDword(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue), 1);
     EXPECT_EQ(Flags(*vm), "HighPerformance+NoSleep+NoFastStartup+NoGpuScheduling+PageFile");
 }
 
@@ -736,9 +685,9 @@ TEST_F(PowerTest, OneClickWithoutAHighPerformanceSchemeAppliesTheOtherFour) {
     const PowerStandIn stored = Power();
     EXPECT_EQ(stored.ActiveScheme, ts::BalancedScheme);
     EXPECT_EQ(stored.SleepTimeouts.at(ts::BalancedScheme), 0u);
-    EXPECT_EQ(ReadDword(PowerViewModel::PowerKey, PowerViewModel::HiberbootEnabledValue), 0);
-    EXPECT_EQ(ReadDword(PowerViewModel::FlyoutMenuSettingsKey, PowerViewModel::ShowHibernateOptionValue), 0);
-    EXPECT_EQ(ReadDword(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue), 1);
+    EXPECT_EQ(ReadDword(PowerOptions::PowerKey, PowerOptions::HiberbootEnabledValue), 0);
+    EXPECT_EQ(ReadDword(PowerOptions::FlyoutMenuSettingsKey, PowerOptions::ShowHibernateOptionValue), 0);
+    EXPECT_EQ(ReadDword(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue), 1);
     EXPECT_EQ(PagingFiles(), "C:\\pagefile.sys 24576 40960");
 }
 
@@ -746,9 +695,9 @@ TEST_F(PowerTest, ClicksInARowAreAppliedInTheirOrder) {
     SetPower([](PowerStandIn& power) { power.ActiveScheme = ts::PowerSaverScheme; });
     auto vm = Load();
     vm->SetPowerPlanHighPerformance(true);
-    vm->PowerPlanHighPerformanceClickCommand();
+    vm->PowerPlanHighPerformanceClickCommand()->Execute();
     vm->SetPowerPlanHighPerformance(false);
-    vm->PowerPlanHighPerformanceClickCommand();
+    vm->PowerPlanHighPerformanceClickCommand()->Execute();
     vm->SetDisableSleepMode(true);
     Finish(vm->OnDisableSleepModeClick());
     EXPECT_EQ(Power().ActiveScheme, ts::BalancedScheme);
@@ -786,7 +735,7 @@ protected:
 TEST_F(PowerViewTest, TheLoadingLayerThenTheStatesRead) {
     auto pending = Snapshot({8 * GiB, 8 * GiB}, false);
     hwm::HardwareInfoMapper::SetCurrentSnapshot(pending);
-    SetRegistry(PowerViewModel::GraphicsDriversKey, PowerViewModel::HwSchModeValue, Dword(1));
+    SetRegistry(PowerOptions::GraphicsDriversKey, PowerOptions::HwSchModeValue, Dword(1));
     vm = Make();
     view = std::make_unique<velquist::views::PowerView>(engine, vm);
     view->Item()->setSize({900, 700});

@@ -23,12 +23,14 @@
 #include "ViewModels/SmartAppControlViewModel.h"
 #include "Views/Pages.h"
 #include "velquist/core/Services/Logging.h"
+#include "velquist/core/Services/SmartAppControlPolicy.h"
 #include "velquist/core/Utils/RegistryUtil.h"
 
 using velquist::messagebox::IMessageBoxService;
 using velquist::messagebox::MessageBoxButtons;
 using velquist::messagebox::MessageBoxIcon;
 using velquist::messagebox::MessageBoxResult;
+using velquist::services::SmartAppControlPolicy;
 using velquist::testsupport::FindItems;
 using velquist::testsupport::RecordingMessageBox;
 using velquist::testsupport::WaitUntil;
@@ -64,12 +66,18 @@ struct Stored {
 
 Stored ReadPolicy() {
     Stored stored;
-    stored.Exists = RegistryUtil::TryGetValue(Hive, SmartAppControlViewModel::PolicyKey,
-                                              SmartAppControlViewModel::PolicyValue, stored.Data, stored.Kind, View64);
+    stored.Exists = RegistryUtil::TryGetValue(Hive, SmartAppControlPolicy::PolicyKey,
+                                              SmartAppControlPolicy::PolicyValue, stored.Data, stored.Kind, View64);
     return stored;
 }
 
 std::shared_ptr<velquist::logging::Logger> Logger() { return velquist::logging::GetLogger("SmartAppControlViewModel"); }
+
+// Waits until the page's read and the writes of its choices so far have ended.
+void Settle(const SmartAppControlViewModel& vm) {
+    ASSERT_TRUE(WaitUntil([&] { return vm.Settled().isFinished(); }));
+    QCoreApplication::processEvents();
+}
 
 enum class Pick { On, Evaluation, Off };
 
@@ -113,8 +121,7 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 void SeedDword(std::int32_t value) {
-    RegistryUtil::SetDword(Hive, SmartAppControlViewModel::PolicyKey, SmartAppControlViewModel::PolicyValue, value,
-                           View64);
+    RegistryUtil::SetDword(Hive, SmartAppControlPolicy::PolicyKey, SmartAppControlPolicy::PolicyValue, value, View64);
 }
 
 class SmartAppControlTable : public velquist::testsupport::ExpectNoQtWarnings,
@@ -129,13 +136,14 @@ TEST_P(SmartAppControlTable, StoredValueAndPickDecideTheWriteAndTheBox) {
 
     auto boxes = std::make_shared<RecordingMessageBox>();
     SmartAppControlViewModel vm(Logger(), boxes);
+    Settle(vm);
     // The read writes nothing back and shows nothing.
     EXPECT_EQ(HiveFileId(), fileBefore);
     EXPECT_TRUE(boxes->boxes.empty());
     EXPECT_EQ(Selected(vm), c.SelectedAtStart);
 
     Choose(vm, c.Choice);
-    QCoreApplication::processEvents();
+    Settle(vm);
 
     const Stored after = ReadPolicy();
     if (c.Written) {
@@ -175,14 +183,14 @@ INSTANTIATE_TEST_SUITE_P(
                            std::nullopt, false},
                       Case{"TextValueWritesNothing",
                            [] {
-                               RegistryUtil::SetString(Hive, SmartAppControlViewModel::PolicyKey,
-                                                       SmartAppControlViewModel::PolicyValue, "1", View64);
+                               RegistryUtil::SetString(Hive, SmartAppControlPolicy::PolicyKey,
+                                                       SmartAppControlPolicy::PolicyValue, "1", View64);
                            },
                            "", Pick::On, std::nullopt, false},
                       Case{"QwordValueWritesNothing",
                            [] {
-                               RegistryUtil::SetQword(Hive, SmartAppControlViewModel::PolicyKey,
-                                                      SmartAppControlViewModel::PolicyValue, 1, View64);
+                               RegistryUtil::SetQword(Hive, SmartAppControlPolicy::PolicyKey,
+                                                      SmartAppControlPolicy::PolicyValue, 1, View64);
                            },
                            "", Pick::Off, std::nullopt, false},
                       Case{"AbsentValueWritesNothing", [] {}, "", Pick::Evaluation, std::nullopt, false}),
@@ -225,6 +233,7 @@ TEST_F(SmartAppControlTest, AFailedWritePutsTheStoredStateBackWithoutWritingOrAB
     SeedDword(1);
     auto boxes = std::make_shared<RecordingMessageBox>();
     SmartAppControlViewModel vm(Logger(), boxes);
+    Settle(vm);
     ASSERT_EQ(Selected(vm), "On");
     const size_t failuresBefore = FailureLines();
 
@@ -243,6 +252,7 @@ TEST_F(SmartAppControlTest, AFailedWritePutsTheStoredStateBackWithoutWritingOrAB
 
     // The page still writes the next choice.
     vm.SetIsEvaluation(true);
+    Settle(vm);
     EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 2);
     EXPECT_EQ(boxes->boxes.size(), 1u);
 }
@@ -251,6 +261,7 @@ TEST_F(SmartAppControlTest, AFailedWriteOverAnUnknownStateClearsTheChoice) {
     SeedDword(7);
     auto boxes = std::make_shared<RecordingMessageBox>();
     SmartAppControlViewModel vm(Logger(), boxes);
+    Settle(vm);
     ASSERT_TRUE(vm.IsInited());
     BreakRegistryFolder();
     vm.SetIsEvaluation(true);
@@ -266,6 +277,7 @@ protected:
     void Open() {
         boxes = std::make_shared<RecordingMessageBox>();
         vm = std::make_shared<SmartAppControlViewModel>(Logger(), boxes);
+        Settle(*vm);
         view = std::make_unique<velquist::views::SmartAppControlView>(engine, vm);
         window.resize(900, 600);
         view->Item()->setParentItem(window.contentItem());
@@ -304,6 +316,7 @@ TEST_F(SmartAppControlViewTest, ClickingARadioButtonWritesItsStateAndTheGroupSta
 
     Click("SmartAppControlOff");
     ASSERT_TRUE(WaitUntil([&] { return Checked("SmartAppControlOff"); }));
+    Settle(*vm);
     EXPECT_FALSE(Checked("SmartAppControlEvaluation"));
     EXPECT_EQ(Selected(*vm), "Off");
     EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 0);
@@ -329,8 +342,7 @@ TEST_F(SmartAppControlViewTest, AFailedWriteShowsTheStoredStateAgain) {
 }
 
 TEST_F(SmartAppControlViewTest, WithoutADwordNoButtonIsSelectedAndChoicesWriteNothing) {
-    RegistryUtil::SetString(Hive, SmartAppControlViewModel::PolicyKey, SmartAppControlViewModel::PolicyValue, "2",
-                            View64);
+    RegistryUtil::SetString(Hive, SmartAppControlPolicy::PolicyKey, SmartAppControlPolicy::PolicyValue, "2", View64);
     Open();
     EXPECT_FALSE(Checked("SmartAppControlOn"));
     EXPECT_FALSE(Checked("SmartAppControlEvaluation"));

@@ -1,4 +1,5 @@
 #include "../platform/ScopedTestState.h"
+#include "RegistryStandIn.h"
 #include "RuntimeStandIn.h"
 #include "TestLog.h"
 
@@ -7,8 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -244,16 +244,7 @@ TEST_F(VirtualMemoryServiceTest, AMissingKeyIsNotCreated) {
 TEST_F(VirtualMemoryServiceTest, ARefusedWriteIsLoggedAndChangesNothing) {
     Seed(std::string("C:\\pagefile.sys 0 0"));
     // The stand-in's key security: this key refuses writing.
-    const auto hive = _standIn.Path() / "registry" / "HKLM.json";
-    auto root = nlohmann::json::parse(vqtest::ReadText(hive));
-    auto* node = &root;
-    std::string rest = kKey;
-    for (std::size_t at; !rest.empty(); rest = at == std::string::npos ? "" : rest.substr(at + 1)) {
-        at = rest.find('\\');
-        node = &(*node)["Keys"][rest.substr(0, at)];
-    }
-    (*node)["AccessDenied"] = true;
-    vqtest::WriteText(hive, root.dump());
+    velquist::testsupport::DenyRegistryWriting(_standIn.Path(), kKey);
 
     const std::size_t before = Lines(kWriteFailure);
     _service.SettingVirtualMemory(24576, 40960);
@@ -261,6 +252,55 @@ TEST_F(VirtualMemoryServiceTest, ARefusedWriteIsLoggedAndChangesNothing) {
     const auto stored = Read();
     ASSERT_TRUE(stored);
     EXPECT_EQ(std::get<std::string>(stored->Data), "C:\\pagefile.sys 0 0");
+}
+
+constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
+
+std::vector<velquist::hardware::Memory> Modules(const std::vector<std::uint64_t>& capacities) {
+    std::vector<velquist::hardware::Memory> modules;
+    for (std::uint64_t capacity : capacities) {
+        velquist::hardware::Memory module;
+        module.Capacity = capacity;
+        modules.push_back(module);
+    }
+    return modules;
+}
+
+TEST(VirtualMemorySizeTest, RecommendedSizesFollowTheInstalledMemory) {
+    struct Case {
+        const char* Name;
+        std::vector<std::uint64_t> Capacities;
+        double Gigabytes;
+        double Initial;
+        double Maximum;
+    };
+    const std::uint64_t quarter = GiB / 4;
+    const Case cases[] = {
+        {"8+8", {8 * GiB, 8 * GiB}, 16, 24576, 40960},
+        {"8", {8 * GiB}, 8, 12288, 20480},
+        {"32", {16 * GiB, 16 * GiB}, 32, 32768, 32768},
+        {"64", {32 * GiB, 16 * GiB, 16 * GiB}, 64, 65536, 65536},
+        // Rounded to 32.0 before the comparison.
+        {"31.96", {static_cast<std::uint64_t>(31.96 * static_cast<double>(GiB))}, 32, 32768, 32768},
+        {"none", {}, 0, 0, 0},
+        {"a module without capacity", {0, 8 * GiB}, 8, 12288, 20480},
+        // 16.25 rounds to 16.2 (halves to the even digit): 16588.8 MB.
+        {"16.25", {16 * GiB, quarter}, 16.2, 16.2 * 1024 * 1.5, 16.2 * 1024 * 2.5},
+        // 16.35 GiB cut to whole bytes lies just below the half: 16.3.
+        {"16.35",
+         {static_cast<std::uint64_t>(16.35 * static_cast<double>(GiB))},
+         16.3,
+         16.3 * 1024 * 1.5,
+         16.3 * 1024 * 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto modules = Modules(c.Capacities);
+        EXPECT_DOUBLE_EQ(VirtualMemoryService::InstalledMemoryGigabytes(modules), c.Gigabytes);
+        const auto [initial, maximum] = VirtualMemoryService::RecommendedSizes(modules);
+        EXPECT_DOUBLE_EQ(initial, c.Initial);
+        EXPECT_DOUBLE_EQ(maximum, c.Maximum);
+    }
 }
 
 } // namespace

@@ -1,181 +1,48 @@
 #include "ViewModels/PowerViewModel.h"
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
-#include <thread>
-
-#include <QPromise>
+#include <utility>
 
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Threading/Background.h"
-#include "Threading/CommandGuard.h"
 #include "i18n/Localization.h"
-#include "velquist/platform/Registry.h"
 
 namespace velquist::viewmodels {
 
-namespace {
-
 using models::hardware::HardwareInfoMapper;
-using platform::RegistryHive;
-using platform::RegistryKey;
-using platform::RegistryValue;
-using platform::RegistryValueKind;
-using platform::RegistryView;
-using services::PowerPlanService;
-using threading::Pause;
-
-// Math.Round(value, 1) with halves to the even digit.
-double RoundToOneDecimal(double value) { return std::nearbyint(value * 10.0) / 10.0; }
-
-std::optional<std::int32_t> ReadDword(const char* key, const char* value) {
-    auto opened = RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64, key, false);
-    if (!opened) return std::nullopt;
-    const auto stored = opened->GetValue(value);
-    if (!stored || stored->Kind != RegistryValueKind::DWord) return std::nullopt;
-    return std::get<std::int32_t>(stored->Data);
-}
-
-// Writes into an existing key only; a missing key is passed over.
-void WriteDwordIfKeyExists(const char* key, const char* value, std::int32_t data) {
-    auto opened = RegistryKey::Open(RegistryHive::LocalMachine, RegistryView::Registry64, key, true);
-    if (!opened) return;
-    opened->SetValue(value, RegistryValue{RegistryValueKind::DWord, data});
-}
-
-} // namespace
-
-struct PowerViewModel::Workers {
-    std::shared_ptr<logging::Logger> Logger;
-    std::shared_ptr<PowerPlanService> Power;
-    std::shared_ptr<services::VirtualMemoryService> VirtualMemory;
-
-    void Apply(const Request& request) const {
-        switch (request.Which) {
-        case Option::HighPerformance:
-            try {
-                Power->SetPowerScheme(request.Flag ? PowerPlanService::GUID_HIGH_PERFORMANCE
-                                                   : PowerPlanService::GUID_BALANCED);
-            } catch (const std::exception& e) {
-                Logger->Error(e, "Switching the power scheme failed");
-            }
-            break;
-        case Option::Sleep:
-            try {
-                Power->SetPowerValue(PowerPlanService::GUID_SLEEP_SUBGROUP, PowerPlanService::GUID_STANDBY_IDLE,
-                                     request.Flag ? 0u : DefaultStandbyIdleSeconds);
-            } catch (const std::exception& e) {
-                Logger->Error(e, "Setting the sleep timeout failed");
-            }
-            break;
-        case Option::Hiberboot:
-            if (!SetHiberbootEnabled(request.Flag)) Logger->Error("Writing the Fast Startup setting failed");
-            break;
-        case Option::GpuScheduling:
-            if (!SetGpuHwSchMode(request.Flag)) Logger->Error("Writing the GPU scheduling setting failed");
-            break;
-        case Option::VirtualMemory:
-            // The service logs its own failures.
-            if (request.Flag)
-                VirtualMemory->SettingVirtualMemory(request.InitialSize, request.MaximumSize);
-            else
-                VirtualMemory->SettingVirtualMemory();
-            break;
-        }
-    }
-
-    // What the system holds now; a read that fails shows the option as off.
-    bool ReadBack(const Request& request) const {
-        switch (request.Which) {
-        case Option::HighPerformance:
-            try {
-                return Power->GetActivePowerScheme() == PowerPlanService::GUID_HIGH_PERFORMANCE;
-            } catch (const std::exception& e) {
-                Logger->Error(e, "Reading the power scheme failed");
-                return false;
-            }
-        case Option::Sleep:
-            try {
-                return Power->GetPowerValue(PowerPlanService::GUID_SLEEP_SUBGROUP,
-                                            PowerPlanService::GUID_STANDBY_IDLE) == 0;
-            } catch (const std::exception& e) {
-                Logger->Error(e, "Reading the sleep timeout failed");
-                return false;
-            }
-        case Option::Hiberboot:
-            return !IsHiberbootEnabled();
-        case Option::GpuScheduling:
-            return !IsGpuHwSchModeEnabled();
-        case Option::VirtualMemory:
-            return VirtualMemory->CheckVirtualMemorySetting(request.InitialSize, request.MaximumSize);
-        }
-        return false;
-    }
-
-    StartupResult ReadAtStartup(std::stop_token stop, std::chrono::milliseconds interval) const {
-        StartupResult result;
-        const std::stop_token shutdown = threading::ShutdownToken();
-        HardwareInfoMapper::SnapshotPtr snapshot;
-        while (!stop.stop_requested() && !shutdown.stop_requested()) {
-            snapshot = HardwareInfoMapper::CurrentSnapshot();
-            if (snapshot && snapshot->IsHardwareInfoLoaded()) break;
-            snapshot.reset();
-            Pause(interval, stop, shutdown);
-        }
-        if (!snapshot) return result;
-
-        std::vector<hardware::Memory> modules;
-        if (auto data = snapshot->HardwareData(); data && data->MemoryList) modules = *data->MemoryList;
-        const auto sizes = RecommendedSizes(modules);
-        result.Sizes = sizes;
-
-        PowerOptionsState& state = result.State;
-        try {
-            state.PowerPlanHighPerformance = Power->GetActivePowerScheme() == PowerPlanService::GUID_HIGH_PERFORMANCE;
-            state.DisableSleepMode =
-                Power->GetPowerValue(PowerPlanService::GUID_SLEEP_SUBGROUP, PowerPlanService::GUID_STANDBY_IDLE) == 0;
-            state.DisableHiberboot = !IsHiberbootEnabled();
-            state.DisableGpuHwSchMode = !IsGpuHwSchModeEnabled();
-            state.VirtualMemorySet = VirtualMemory->CheckVirtualMemorySetting(sizes.first, sizes.second);
-        } catch (const std::exception& e) {
-            Logger->Error(e, "Reading the power settings failed");
-        }
-        return result;
-    }
-};
-
-struct PowerViewModel::Job {
-    std::vector<Request> Applies;
-    std::vector<Request> ReadBacks;
-    QPromise<void> Done;
-};
-
-double PowerViewModel::InstalledMemoryGigabytes(const std::vector<hardware::Memory>& modules) {
-    double sum = 0;
-    for (const auto& module : modules) sum += static_cast<double>(module.Capacity);
-    return RoundToOneDecimal(sum / 1024 / 1024 / 1024);
-}
-
-std::pair<double, double> PowerViewModel::RecommendedSizes(const std::vector<hardware::Memory>& modules) {
-    const double gigabytes = InstalledMemoryGigabytes(modules);
-    const double megabytes = gigabytes * 1024;
-    if (gigabytes < 32) return {megabytes * 1.5, megabytes * 2.5};
-    return {megabytes, megabytes};
-}
+using models::hardware::HardwareInfoSnapshot;
 
 PowerViewModel::PowerViewModel(std::shared_ptr<logging::Logger> logger,
                                std::shared_ptr<services::PowerPlanService> powerPlanService,
-                               std::shared_ptr<services::VirtualMemoryService> virtualMemoryService,
-                               PowerViewModelOptions options)
-    : _options(options) {
-    if (!logger) logger = logging::GetLogger("PowerViewModel");
-    _workers = std::make_shared<const Workers>(
-        Workers{std::move(logger), std::move(powerPlanService), std::move(virtualMemoryService)});
-    StartStartupRead();
+                               std::shared_ptr<services::VirtualMemoryService> virtualMemoryService)
+    : _logger(logger ? std::move(logger) : logging::GetLogger("PowerViewModel")),
+      _powerOptions(std::make_shared<const services::PowerOptions>(_logger, std::move(powerPlanService),
+                                                                   std::move(virtualMemoryService))),
+      _applyQueue(threading::Finished()),
+      _oneClickOptimizationCommand(MakeCommand("One-click optimisation", &PowerViewModel::OneClickOptimization)),
+      _powerPlanHighPerformanceClickCommand(
+          MakeCommand("Switching the power scheme", &PowerViewModel::OnPowerPlanHighPerformanceClick)),
+      _disableSleepModeClickCommand(MakeCommand("Switching sleep", &PowerViewModel::OnDisableSleepModeClick)),
+      _disableHiberbootClickCommand(MakeCommand("Switching Fast Startup", &PowerViewModel::OnDisableHiberbootClick)),
+      _disableGpuHwSchModeClickCommand(
+          MakeCommand("Switching GPU scheduling", &PowerViewModel::OnDisableGpuHwSchModeClick)),
+      _virtualMemorySetClickCommand(MakeCommand("Switching the page file", &PowerViewModel::OnVirtualMemorySetClick)) {
+    _startupRead = threading::Then(
+        HardwareInfoMapper::WhenLoaded(HardwareInfoSnapshot::Stage::HardwareInfo), this,
+        [this](const HardwareInfoMapper::SnapshotPtr& snapshot) {
+            std::vector<hardware::Memory> modules;
+            if (auto data = snapshot->HardwareData(); data && data->MemoryList) modules = *data->MemoryList;
+            return ReadAtStartup(modules);
+        },
+        [this](std::exception_ptr error) { OnStartupReadFailed(error); });
 }
 
-PowerViewModel::~PowerViewModel() { _startupStop.request_stop(); }
+RelayCommand* PowerViewModel::MakeCommand(const char* name, QFuture<void> (PowerViewModel::*operation)()) {
+    // The operation's future is the queue's: its failures are logged there.
+    return new RelayCommand(
+        _logger, QString::fromLatin1(name), [this, operation](const QVariant&) { (this->*operation)(); }, {}, this);
+}
 
 void PowerViewModel::SetIsLoading(bool value) {
     SetProperty(_isLoading, value, "IsLoading", &PowerViewModel::IsLoadingChanged);
@@ -249,33 +116,26 @@ QString PowerViewModel::SizeText(double size, QLocale locale) {
     return locale.toString(shown, 'f', QLocale::FloatingPointShortest);
 }
 
-void PowerViewModel::StartStartupRead() {
-    auto workers = _workers;
-    const std::stop_token stop = _startupStop.get_token();
-    const std::chrono::milliseconds interval = _options.SnapshotPollInterval;
-    auto read = threading::RunAsync([workers, stop, interval] { return workers->ReadAtStartup(stop, interval); });
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    _startupRead = promise->future();
-    auto logger = _workers->Logger;
-    threading::ContinueOn(
-        read, this,
-        [this, promise](const StartupResult& result) {
-            if (!result.Sizes) return; // stopped before the inventory was in
-            SetRecommendVirtualMemoryInitialSize(result.Sizes->first);
-            SetRecommendVirtualMemoryMaximumSize(result.Sizes->second);
-            Show(result.State);
-            SetIsLoading(false);
-            promise->finish();
-        },
-        [this, logger, promise](std::exception_ptr error) {
-            logger->Error("The power page's start-up read failed: {Error}", threading::ExceptionText(error));
-            SetIsLoading(false);
-            promise->finish();
-        });
+QFuture<void> PowerViewModel::ReadAtStartup(const std::vector<hardware::Memory>& modules) {
+    auto read = threading::RunAsync([options = _powerOptions, modules] { return options->ReadAtStartup(modules); });
+    return threading::Then(
+        read, this, [this](const services::PowerStartupState& state) { ShowStartup(state); },
+        [this](std::exception_ptr error) { OnStartupReadFailed(error); });
 }
 
-void PowerViewModel::Show(const PowerOptionsState& state) {
+void PowerViewModel::OnStartupReadFailed(std::exception_ptr error) {
+    _logger->Error("The power page's start-up read failed: {Error}", threading::ExceptionText(error));
+    SetIsLoading(false);
+}
+
+void PowerViewModel::ShowStartup(const services::PowerStartupState& read) {
+    SetRecommendVirtualMemoryInitialSize(read.Sizes.first);
+    SetRecommendVirtualMemoryMaximumSize(read.Sizes.second);
+    Show(read.State);
+    SetIsLoading(false);
+}
+
+void PowerViewModel::Show(const services::PowerOptionsState& state) {
     if (state.PowerPlanHighPerformance) SetPowerPlanHighPerformance(*state.PowerPlanHighPerformance);
     if (state.DisableSleepMode) SetDisableSleepMode(*state.DisableSleepMode);
     if (state.DisableHiberboot) SetDisableHiberboot(*state.DisableHiberboot);
@@ -306,62 +166,22 @@ PowerViewModel::Request PowerViewModel::MakeRequest(Option which) const {
 }
 
 QFuture<void> PowerViewModel::Enqueue(std::vector<Request> applies, std::vector<Request> readBacks) {
-    auto job = std::make_shared<Job>();
-    job->Applies = std::move(applies);
-    job->ReadBacks = std::move(readBacks);
-    job->Done.start();
-    QFuture<void> done = job->Done.future();
-    _jobs.push_back(std::move(job));
-    if (!_jobRunning) RunNext();
-    return done;
+    // The jobs before always finish normally (their failures are handled in
+    // RunJob), so this one runs after each of them.
+    _applyQueue = threading::Then(
+        _applyQueue, this,
+        [this, applies = std::move(applies), readBacks = std::move(readBacks)] { return RunJob(applies, readBacks); },
+        [](std::exception_ptr) {});
+    return _applyQueue;
 }
 
-void PowerViewModel::RunNext() {
-    if (_jobs.empty()) {
-        _jobRunning = false;
-        return;
-    }
-    _jobRunning = true;
-    std::shared_ptr<Job> job = _jobs.front();
-    _jobs.pop_front();
-    auto workers = _workers;
-    auto work = threading::RunAsync([workers, applies = job->Applies, readBacks = job->ReadBacks] {
-        for (const auto& request : applies) workers->Apply(request);
-        PowerOptionsState state;
-        for (const auto& request : readBacks) {
-            const bool now = workers->ReadBack(request);
-            switch (request.Which) {
-            case Option::HighPerformance:
-                state.PowerPlanHighPerformance = now;
-                break;
-            case Option::Sleep:
-                state.DisableSleepMode = now;
-                break;
-            case Option::Hiberboot:
-                state.DisableHiberboot = now;
-                break;
-            case Option::GpuScheduling:
-                state.DisableGpuHwSchMode = now;
-                break;
-            case Option::VirtualMemory:
-                state.VirtualMemorySet = now;
-                break;
-            }
-        }
-        return state;
-    });
-    auto logger = _workers->Logger;
-    threading::ContinueOn(
-        work, this,
-        [this, job](const PowerOptionsState& state) {
-            Show(state);
-            job->Done.finish();
-            RunNext();
-        },
-        [this, job, logger](std::exception_ptr error) {
-            logger->Error("Applying the power options failed: {Error}", threading::ExceptionText(error));
-            job->Done.finish();
-            RunNext();
+QFuture<void> PowerViewModel::RunJob(const std::vector<Request>& applies, const std::vector<Request>& readBacks) {
+    auto work = threading::RunAsync(
+        [options = _powerOptions, applies, readBacks] { return options->ApplyAndReadBack(applies, readBacks); });
+    return threading::Then(
+        work, this, [this](const services::PowerOptionsState& state) { Show(state); },
+        [this](std::exception_ptr error) {
+            _logger->Error("Applying the power options failed: {Error}", threading::ExceptionText(error));
         });
 }
 
@@ -395,65 +215,6 @@ QFuture<void> PowerViewModel::OneClickOptimization() {
          {Option::HighPerformance, Option::Sleep, Option::Hiberboot, Option::GpuScheduling, Option::VirtualMemory})
         readBacks.push_back(MakeRequest(which));
     return Enqueue(std::move(requests), std::move(readBacks));
-}
-
-void PowerViewModel::OneClickOptimizationCommand() {
-    threading::Guarded(_workers->Logger, "One-click optimisation", [&] { OneClickOptimization(); });
-}
-
-void PowerViewModel::PowerPlanHighPerformanceClickCommand() {
-    threading::Guarded(_workers->Logger, "Switching the power scheme", [&] { OnPowerPlanHighPerformanceClick(); });
-}
-
-void PowerViewModel::DisableSleepModeClickCommand() {
-    threading::Guarded(_workers->Logger, "Switching sleep", [&] { OnDisableSleepModeClick(); });
-}
-
-void PowerViewModel::DisableHiberbootClickCommand() {
-    threading::Guarded(_workers->Logger, "Switching Fast Startup", [&] { OnDisableHiberbootClick(); });
-}
-
-void PowerViewModel::DisableGpuHwSchModeClickCommand() {
-    threading::Guarded(_workers->Logger, "Switching GPU scheduling", [&] { OnDisableGpuHwSchModeClick(); });
-}
-
-void PowerViewModel::VirtualMemorySetClickCommand() {
-    threading::Guarded(_workers->Logger, "Switching the page file", [&] { OnVirtualMemorySetClick(); });
-}
-
-bool PowerViewModel::IsHiberbootEnabled() {
-    try {
-        return ReadDword(PowerKey, HiberbootEnabledValue) == 1;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool PowerViewModel::SetHiberbootEnabled(bool disableHiberboot) {
-    try {
-        WriteDwordIfKeyExists(PowerKey, HiberbootEnabledValue, disableHiberboot ? 0 : 1);
-        WriteDwordIfKeyExists(FlyoutMenuSettingsKey, ShowHibernateOptionValue, 0);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool PowerViewModel::IsGpuHwSchModeEnabled() {
-    try {
-        return ReadDword(GraphicsDriversKey, HwSchModeValue) == 2;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool PowerViewModel::SetGpuHwSchMode(bool disableGpuHwSchMode) {
-    try {
-        WriteDwordIfKeyExists(GraphicsDriversKey, HwSchModeValue, disableGpuHwSchMode ? 1 : 2);
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 } // namespace velquist::viewmodels

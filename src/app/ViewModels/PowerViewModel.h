@@ -1,12 +1,7 @@
 #pragma once
-#include <chrono>
-#include <cstdint>
-#include <deque>
-#include <functional>
+#include <exception>
 #include <memory>
 #include <optional>
-#include <stop_token>
-#include <utility>
 #include <vector>
 
 #include <QFuture>
@@ -14,73 +9,58 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "ViewModels/RelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 #include "velquist/core/Services/Logging.h"
+#include "velquist/core/Services/PowerOptions.h"
 #include "velquist/core/Services/PowerPlanService.h"
 #include "velquist/core/Services/VirtualMemoryService.h"
-#include "velquist/hardware/Memory.h"
 
 namespace velquist::viewmodels {
 
-struct PowerViewModelOptions {
-    // How often the start-up read looks for the inventory's memory modules.
-    std::chrono::milliseconds SnapshotPollInterval{1000};
-};
-
-// The five options as read from the system; an option left empty was not read.
-struct PowerOptionsState {
-    std::optional<bool> PowerPlanHighPerformance;
-    std::optional<bool> DisableSleepMode;
-    std::optional<bool> DisableHiberboot;
-    std::optional<bool> DisableGpuHwSchMode;
-    std::optional<bool> VirtualMemorySet;
-};
-
 // The power page: the High performance scheme, sleep on AC power, Fast
-// Startup, hardware GPU scheduling and a fixed page-file size. The power and
-// registry calls run on the worker pool, one after the other; every property
-// changes on the UI thread. After each apply the toggles show what the system
-// holds, so a write that failed leaves its toggle in the real state.
+// Startup, hardware GPU scheduling and a fixed page-file size. The start-up
+// read waits for the inventory's hardware stage; it and every apply run on the
+// worker pool (services::PowerOptions), the applies one after the other;
+// every property changes on the UI thread. After each apply the toggles show
+// what the system holds, so a write that failed leaves its toggle in the real
+// state.
 class PowerViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
+    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged FINAL)
     Q_PROPERTY(bool PowerPlanHighPerformance READ PowerPlanHighPerformance WRITE SetPowerPlanHighPerformance NOTIFY
-                   PowerPlanHighPerformanceChanged)
-    Q_PROPERTY(bool DisableSleepMode READ DisableSleepMode WRITE SetDisableSleepMode NOTIFY DisableSleepModeChanged)
-    Q_PROPERTY(bool DisableHiberboot READ DisableHiberboot WRITE SetDisableHiberboot NOTIFY DisableHiberbootChanged)
+                   PowerPlanHighPerformanceChanged FINAL)
+    Q_PROPERTY(
+        bool DisableSleepMode READ DisableSleepMode WRITE SetDisableSleepMode NOTIFY DisableSleepModeChanged FINAL)
+    Q_PROPERTY(
+        bool DisableHiberboot READ DisableHiberboot WRITE SetDisableHiberboot NOTIFY DisableHiberbootChanged FINAL)
     Q_PROPERTY(bool DisableGpuHwSchMode READ DisableGpuHwSchMode WRITE SetDisableGpuHwSchMode NOTIFY
-                   DisableGpuHwSchModeChanged)
+                   DisableGpuHwSchModeChanged FINAL)
     Q_PROPERTY(double RecommendVirtualMemoryInitialSize READ RecommendVirtualMemoryInitialSize WRITE
-                   SetRecommendVirtualMemoryInitialSize NOTIFY RecommendVirtualMemoryInitialSizeChanged)
+                   SetRecommendVirtualMemoryInitialSize NOTIFY RecommendVirtualMemoryInitialSizeChanged FINAL)
     Q_PROPERTY(double RecommendVirtualMemoryMaximumSize READ RecommendVirtualMemoryMaximumSize WRITE
-                   SetRecommendVirtualMemoryMaximumSize NOTIFY RecommendVirtualMemoryMaximumSizeChanged)
-    Q_PROPERTY(bool VirtualMemorySet READ VirtualMemorySet WRITE SetVirtualMemorySet NOTIFY VirtualMemorySetChanged)
+                   SetRecommendVirtualMemoryMaximumSize NOTIFY RecommendVirtualMemoryMaximumSizeChanged FINAL)
+    Q_PROPERTY(
+        bool VirtualMemorySet READ VirtualMemorySet WRITE SetVirtualMemorySet NOTIFY VirtualMemorySetChanged FINAL)
+    Q_PROPERTY(
+        velquist::viewmodels::RelayCommand* OneClickOptimizationCommand READ OneClickOptimizationCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* PowerPlanHighPerformanceClickCommand READ
+                   PowerPlanHighPerformanceClickCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* DisableSleepModeClickCommand READ DisableSleepModeClickCommand
+                   CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* DisableHiberbootClickCommand READ DisableHiberbootClickCommand
+                   CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* DisableGpuHwSchModeClickCommand READ DisableGpuHwSchModeClickCommand
+                   CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* VirtualMemorySetClickCommand READ VirtualMemorySetClickCommand
+                   CONSTANT FINAL)
 public:
-    using Guid = platform::Guid;
-
-    static constexpr const char* PowerKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Power";
-    static constexpr const char* HiberbootEnabledValue = "HiberbootEnabled";
-    static constexpr const char* FlyoutMenuSettingsKey =
-        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FlyoutMenuSettings";
-    static constexpr const char* ShowHibernateOptionValue = "ShowHibernateOption";
-    static constexpr const char* GraphicsDriversKey = "SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers";
-    static constexpr const char* HwSchModeValue = "HwSchMode";
-    // The AC sleep timeout written when sleep is allowed again: 15 minutes.
-    static constexpr std::uint32_t DefaultStandbyIdleSeconds = 900;
-
-    // The installed memory in GiB, rounded to one decimal (halves to even).
-    static double InstalledMemoryGigabytes(const std::vector<hardware::Memory>& modules);
-    // The page-file sizes (initial, maximum) in MB recommended for that memory.
-    static std::pair<double, double> RecommendedSizes(const std::vector<hardware::Memory>& modules);
-
     // Starts the start-up read; it does not wait for it.
     PowerViewModel(std::shared_ptr<logging::Logger> logger,
                    std::shared_ptr<services::PowerPlanService> powerPlanService,
-                   std::shared_ptr<services::VirtualMemoryService> virtualMemoryService,
-                   PowerViewModelOptions options = {});
-    ~PowerViewModel() override;
+                   std::shared_ptr<services::VirtualMemoryService> virtualMemoryService);
 
     bool IsLoading() const { return _isLoading; }
     bool PowerPlanHighPerformance() const { return _powerPlanHighPerformance; }
@@ -116,15 +96,16 @@ public:
     static QString SizeText(double size, QLocale locale);
     static std::optional<double> ReadSizeText(const QString& text, const QLocale& locale);
 
-    Q_INVOKABLE void OneClickOptimizationCommand();
-    Q_INVOKABLE void PowerPlanHighPerformanceClickCommand();
-    Q_INVOKABLE void DisableSleepModeClickCommand();
-    Q_INVOKABLE void DisableHiberbootClickCommand();
-    Q_INVOKABLE void DisableGpuHwSchModeClickCommand();
-    Q_INVOKABLE void VirtualMemorySetClickCommand();
+    // The commands: each puts its operation on the apply queue and returns.
+    RelayCommand* OneClickOptimizationCommand() const { return _oneClickOptimizationCommand; }
+    RelayCommand* PowerPlanHighPerformanceClickCommand() const { return _powerPlanHighPerformanceClickCommand; }
+    RelayCommand* DisableSleepModeClickCommand() const { return _disableSleepModeClickCommand; }
+    RelayCommand* DisableHiberbootClickCommand() const { return _disableHiberbootClickCommand; }
+    RelayCommand* DisableGpuHwSchModeClickCommand() const { return _disableGpuHwSchModeClickCommand; }
+    RelayCommand* VirtualMemorySetClickCommand() const { return _virtualMemorySetClickCommand; }
 
-    // The operations the commands run; each completes on the UI thread once the
-    // toggles show the state read back.
+    // The operations the commands run, each with the flags as they are now; each
+    // completes on the UI thread once the toggles show the state read back.
     QFuture<void> OneClickOptimization();
     QFuture<void> OnPowerPlanHighPerformanceClick();
     QFuture<void> OnDisableSleepModeClick();
@@ -132,15 +113,8 @@ public:
     QFuture<void> OnDisableGpuHwSchModeClick();
     QFuture<void> OnVirtualMemorySetClick();
 
-    // The page's own registry values. A read gives false on any failure; a
-    // write stops where it fails and gives false; a missing key is not created.
-    static bool IsHiberbootEnabled();
-    static bool SetHiberbootEnabled(bool disableHiberboot);
-    static bool IsGpuHwSchModeEnabled();
-    static bool SetGpuHwSchMode(bool disableGpuHwSchMode);
-
-    // Completes once the start-up read has ended (never while the inventory
-    // has not loaded the memory modules).
+    // Completes once the start-up read has been shown (never while the
+    // inventory has not loaded the memory modules).
     QFuture<void> StartupRead() const { return _startupRead; }
 
 signals:
@@ -154,41 +128,39 @@ signals:
     void VirtualMemorySetChanged();
 
 private:
-    enum class Option { HighPerformance, Sleep, Hiberboot, GpuScheduling, VirtualMemory };
-    struct Request {
-        Option Which;
-        bool Flag;
-        double InitialSize;
-        double MaximumSize;
-    };
-    struct StartupResult {
-        std::optional<std::pair<double, double>> Sizes;
-        PowerOptionsState State;
-    };
-
-    // What the worker threads use; it outlives the view model while they run.
-    struct Workers;
+    using Option = services::PowerOption;
+    using Request = services::PowerOptionRequest;
 
     void SetIsLoading(bool value);
-    void StartStartupRead();
+    // The start-up read's stages: the read on the pool once the memory is
+    // known, then its result shown.
+    QFuture<void> ReadAtStartup(const std::vector<hardware::Memory>& modules);
+    void ShowStartup(const services::PowerStartupState& read);
+    void OnStartupReadFailed(std::exception_ptr error);
     Request MakeRequest(Option which) const;
-    // Runs the applies, then the reads, after every earlier job; the state
-    // read back is shown on the UI thread.
+    RelayCommand* MakeCommand(const char* name, QFuture<void> (PowerViewModel::*operation)());
+    // Runs the applies, then the reads, after every earlier job on the queue.
     QFuture<void> Enqueue(std::vector<Request> applies, std::vector<Request> readBacks);
-    // Applies one option and reads it back.
+    // One job: the applies and reads on the pool, then the state read shown.
+    QFuture<void> RunJob(const std::vector<Request>& applies, const std::vector<Request>& readBacks);
     QFuture<void> Apply(const Request& request);
-    void RunNext();
-    void Show(const PowerOptionsState& state);
+    void Show(const services::PowerOptionsState& state);
     bool SetSizeFromText(const QString& text, void (PowerViewModel::*setter)(double));
 
-    std::shared_ptr<const Workers> _workers;
-    PowerViewModelOptions _options;
-    std::stop_source _startupStop;
+    std::shared_ptr<logging::Logger> _logger;
+    // Shared with the worker tasks, which may outlive the page.
+    std::shared_ptr<const services::PowerOptions> _powerOptions;
     QFuture<void> _startupRead;
+    // The apply queue: the last job put on it. A job starts once the one
+    // before it has shown what it read back.
+    QFuture<void> _applyQueue;
 
-    struct Job;
-    std::deque<std::shared_ptr<Job>> _jobs;
-    bool _jobRunning = false;
+    RelayCommand* _oneClickOptimizationCommand;
+    RelayCommand* _powerPlanHighPerformanceClickCommand;
+    RelayCommand* _disableSleepModeClickCommand;
+    RelayCommand* _disableHiberbootClickCommand;
+    RelayCommand* _disableGpuHwSchModeClickCommand;
+    RelayCommand* _virtualMemorySetClickCommand;
 
     bool _isLoading = true;
     bool _powerPlanHighPerformance = false;

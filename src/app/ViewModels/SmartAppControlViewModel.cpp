@@ -1,20 +1,17 @@
 #include "ViewModels/SmartAppControlViewModel.h"
 
-#include <cstdint>
 #include <exception>
-#include <string>
 #include <utility>
-#include <variant>
-
-#include <QMetaObject>
 
 #include "MessageBox/IMessageBoxService.h"
 #include "MessageBox/MessageBoxService.h"
-#include "velquist/core/Utils/RegistryUtil.h"
+#include "MessageBox/ShowMessage.h"
+#include "Threading/Background.h"
+#include "velquist/core/Services/SmartAppControlPolicy.h"
 
 namespace velquist::viewmodels {
 
-using utils::RegistryUtil;
+using services::SmartAppControlPolicy;
 
 SmartAppControlViewModel::SmartAppControlViewModel(std::shared_ptr<logging::Logger> logger,
                                                    std::shared_ptr<messagebox::IMessageBoxService> msgBoxService,
@@ -25,16 +22,19 @@ SmartAppControlViewModel::SmartAppControlViewModel(std::shared_ptr<logging::Logg
 }
 
 void SmartAppControlViewModel::Refresh() {
-    RegistryUtil::RegistryData data;
-    RegistryUtil::RegistryValueKind kind = RegistryUtil::RegistryValueKind::Unknown;
-    if (!RegistryUtil::TryGetValue(platform::RegistryHive::LocalMachine, PolicyKey, PolicyValue, data, kind,
-                                   platform::RegistryView::Registry64) ||
-        kind != RegistryUtil::RegistryValueKind::DWord || !std::holds_alternative<std::int32_t>(data)) {
-        return;
-    }
-    const int state = std::get<std::int32_t>(data);
-    ShowState(state);
-    _storedState = state;
+    _settled = threading::Then(
+        threading::RunAsync([] { return SmartAppControlPolicy::ReadState(); }), this,
+        [this](std::optional<int> state) { ShowStored(state); },
+        [this](std::exception_ptr error) {
+            _logger->Error("Reading the Smart App Control state failed: {Error}", threading::ExceptionText(error));
+        });
+}
+
+void SmartAppControlViewModel::ShowStored(std::optional<int> state) {
+    // Absent or no DWORD: no flag is set and choices write nothing.
+    if (!state) return;
+    ShowState(*state);
+    _storedState = *state;
     // Only now: the flags set by the read write nothing back.
     _isInited = true;
 }
@@ -92,30 +92,41 @@ void SmartAppControlViewModel::OnIsEvaluationChanged(bool value) {
     if (value && _isInited && !_isReverting) IsCheckedChanged(2);
 }
 
-void SmartAppControlViewModel::IsCheckedChanged(int val) {
-    try {
-        RegistryUtil::SetDword(platform::RegistryHive::LocalMachine, PolicyKey, PolicyValue, val,
-                               platform::RegistryView::Registry64);
-    } catch (const std::exception& e) {
-        _logger->Error(e, "更改值异常");
-        // After the change in progress (and the radio group's own clearing of
-        // the previous button) has run its course.
-        QMetaObject::invokeMethod(
-            this, [this] { RevertToStored(); }, Qt::QueuedConnection);
-        return;
-    }
+QFuture<void> SmartAppControlViewModel::IsCheckedChanged(int val) {
+    // The flows before always finish normally, so this one runs after each of them.
+    _settled = threading::Then(
+        _settled, this, [this, val] { return Write(val); }, [](std::exception_ptr) {});
+    return _settled;
+}
+
+QFuture<void> SmartAppControlViewModel::Write(int val) {
+    // Its outcome arrives after the change in progress (and the radio group's
+    // own clearing of the previous button) has run its course.
+    return threading::Then(
+        threading::RunAsync([val] { SmartAppControlPolicy::WriteState(val); }), this, [this, val] { OnWritten(val); },
+        [this](std::exception_ptr error) { OnWriteFailed(error); });
+}
+
+void SmartAppControlViewModel::OnWritten(int val) {
     _storedState = val;
+    // The box is not waited for.
+    messagebox::ShowMessageAsync(_msgBoxService.get(), _logger, QString(),
+                                 messagebox::MessageBoxService::GetI18nValue(
+                                     QStringLiteral("SmartAppControl.ConfigUpdateSuccess"),
+                                     QStringLiteral("Configuration updated successfully. Restart your PC for the "
+                                                    "changes to take effect.")),
+                                 messagebox::MessageBoxButtons::Ok, messagebox::MessageBoxIcon::Question);
+}
+
+void SmartAppControlViewModel::OnWriteFailed(std::exception_ptr error) {
     try {
-        // The box is not waited for.
-        _msgBoxService->ShowAsync(QString(),
-                                  messagebox::MessageBoxService::GetI18nValue(
-                                      QStringLiteral("SmartAppControl.ConfigUpdateSuccess"),
-                                      QStringLiteral("Configuration updated successfully. Restart your PC for the "
-                                                     "changes to take effect.")),
-                                  messagebox::MessageBoxButtons::Ok, messagebox::MessageBoxIcon::Question);
+        std::rethrow_exception(error);
     } catch (const std::exception& e) {
         _logger->Error(e, "更改值异常");
+    } catch (...) {
+        _logger->Error("更改值异常: {Error}", threading::ExceptionText(error));
     }
+    RevertToStored();
 }
 
 void SmartAppControlViewModel::RevertToStored() {

@@ -1,7 +1,9 @@
 #pragma once
+#include <exception>
 #include <memory>
 #include <optional>
 
+#include <QFuture>
 #include <QtQml/qqmlregistration.h>
 
 #include "ViewModels/ViewModelBase.h"
@@ -14,19 +16,19 @@ class IMessageBoxService;
 namespace velquist::viewmodels {
 
 // The Smart App Control page: the policy state (off 0, on 1, evaluation 2)
-// as three exclusive flags over the registry value. The value is read once, at
-// construction; a choice is written at once and a restart message shown.
+// as three exclusive flags over the registry value. The value is read once,
+// when the page is made; a choice is written at once and a restart message
+// shown. The registry work runs on the worker pool (services::SmartAppControlPolicy),
+// one read or write after the other; the flags change on the UI thread.
 class SmartAppControlViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(bool IsOn READ IsOn WRITE SetIsOn NOTIFY IsOnChanged)
-    Q_PROPERTY(bool IsOff READ IsOff WRITE SetIsOff NOTIFY IsOffChanged)
-    Q_PROPERTY(bool IsEvaluation READ IsEvaluation WRITE SetIsEvaluation NOTIFY IsEvaluationChanged)
+    Q_PROPERTY(bool IsOn READ IsOn WRITE SetIsOn NOTIFY IsOnChanged FINAL)
+    Q_PROPERTY(bool IsOff READ IsOff WRITE SetIsOff NOTIFY IsOffChanged FINAL)
+    Q_PROPERTY(bool IsEvaluation READ IsEvaluation WRITE SetIsEvaluation NOTIFY IsEvaluationChanged FINAL)
 public:
-    static constexpr const char* PolicyKey = "SYSTEM\\CurrentControlSet\\Control\\CI\\Policy";
-    static constexpr const char* PolicyValue = "VerifiedAndReputablePolicyState";
-
+    // Starts the read; it does not wait for it.
     SmartAppControlViewModel(std::shared_ptr<logging::Logger> logger,
                              std::shared_ptr<messagebox::IMessageBoxService> msgBoxService, QObject* parent = nullptr);
 
@@ -40,9 +42,14 @@ public:
     // Whether the value was read as a DWORD; only then are choices written.
     bool IsInited() const { return _isInited; }
 
-    // Writes val as the new state and shows the restart message. A failed
-    // write is logged, and the flags go back to the stored state.
-    void IsCheckedChanged(int val);
+    // Writes val as the new state after the read and every earlier write, then
+    // shows the restart message (not waiting for it to close). A failed write
+    // is logged, and the flags go back to the stored state. Completes once
+    // that has happened.
+    QFuture<void> IsCheckedChanged(int val);
+
+    // Completes once the read and every write asked for so far have ended.
+    QFuture<void> Settled() const { return _settled; }
 
 signals:
     void IsOnChanged();
@@ -51,6 +58,10 @@ signals:
 
 private:
     void Refresh();
+    void ShowStored(std::optional<int> state);
+    QFuture<void> Write(int val);
+    void OnWritten(int val);
+    void OnWriteFailed(std::exception_ptr error);
     void OnIsOnChanged(bool value);
     void OnIsOffChanged(bool value);
     void OnIsEvaluationChanged(bool value);
@@ -68,6 +79,8 @@ private:
     int _storedState = -1;
     // Set while the flags are put back after a failed write: that writes nothing.
     bool _isReverting = false;
+    // The last registry flow: the read, then each write in turn.
+    QFuture<void> _settled;
 };
 
 } // namespace velquist::viewmodels

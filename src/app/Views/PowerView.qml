@@ -59,7 +59,8 @@ Item {
                     x: titleRow.oneLine ? titleRow.width - width : 0
                     y: titleRow.oneLine ? Math.max(0, (pageTitle.height - height) / 2) : pageTitle.height + titleRow.gap
                     text: qsTrId("PowerPlan.OneClickOptimizationButton")
-                    onClicked: page.viewModel.OneClickOptimizationCommand()
+                    enabled: page.viewModel.OneClickOptimizationCommand.CanExecute
+                    onClicked: page.viewModel.OneClickOptimizationCommand.Execute()
                     contentItem: Text {
                         text: oneClick.text
                         font: oneClick.font
@@ -118,9 +119,10 @@ Item {
                         PowerSwitch {
                             objectName: "HighPerformanceSwitch"
                             on: page.viewModel.PowerPlanHighPerformance
+                            enabled: page.viewModel.PowerPlanHighPerformanceClickCommand.CanExecute
                             onFlipped: wanted => {
                                 page.viewModel.PowerPlanHighPerformance = wanted;
-                                page.viewModel.PowerPlanHighPerformanceClickCommand();
+                                page.viewModel.PowerPlanHighPerformanceClickCommand.Execute();
                             }
                         }
 
@@ -147,9 +149,10 @@ Item {
                         PowerSwitch {
                             objectName: "DisableSleepSwitch"
                             on: page.viewModel.DisableSleepMode
+                            enabled: page.viewModel.DisableSleepModeClickCommand.CanExecute
                             onFlipped: wanted => {
                                 page.viewModel.DisableSleepMode = wanted;
-                                page.viewModel.DisableSleepModeClickCommand();
+                                page.viewModel.DisableSleepModeClickCommand.Execute();
                             }
                         }
 
@@ -176,9 +179,10 @@ Item {
                         PowerSwitch {
                             objectName: "DisableFastStartupSwitch"
                             on: page.viewModel.DisableHiberboot
+                            enabled: page.viewModel.DisableHiberbootClickCommand.CanExecute
                             onFlipped: wanted => {
                                 page.viewModel.DisableHiberboot = wanted;
-                                page.viewModel.DisableHiberbootClickCommand();
+                                page.viewModel.DisableHiberbootClickCommand.Execute();
                             }
                         }
 
@@ -205,9 +209,10 @@ Item {
                         PowerSwitch {
                             objectName: "DisableGpuSchedulingSwitch"
                             on: page.viewModel.DisableGpuHwSchMode
+                            enabled: page.viewModel.DisableGpuHwSchModeClickCommand.CanExecute
                             onFlipped: wanted => {
                                 page.viewModel.DisableGpuHwSchMode = wanted;
-                                page.viewModel.DisableGpuHwSchModeClickCommand();
+                                page.viewModel.DisableGpuHwSchModeClickCommand.Execute();
                             }
                         }
                     }
@@ -234,9 +239,10 @@ Item {
                         PowerSwitch {
                             objectName: "VirtualMemorySwitch"
                             on: page.viewModel.VirtualMemorySet
+                            enabled: page.viewModel.VirtualMemorySetClickCommand.CanExecute
                             onFlipped: wanted => {
                                 page.viewModel.VirtualMemorySet = wanted;
-                                page.viewModel.VirtualMemorySetClickCommand();
+                                page.viewModel.VirtualMemorySetClickCommand.Execute();
                             }
                         }
                     }

@@ -104,6 +104,20 @@ std::vector<std::string> VirtualMemoryService::EntriesOfText(std::string_view te
     return entries;
 }
 
+double VirtualMemoryService::InstalledMemoryGigabytes(const std::vector<hardware::Memory>& modules) {
+    double sum = 0;
+    for (const auto& module : modules) sum += static_cast<double>(module.Capacity);
+    // Rounded to one decimal with halves to the even digit.
+    return std::nearbyint(sum / 1024 / 1024 / 1024 * 10.0) / 10.0;
+}
+
+std::pair<double, double> VirtualMemoryService::RecommendedSizes(const std::vector<hardware::Memory>& modules) {
+    const double gigabytes = InstalledMemoryGigabytes(modules);
+    const double megabytes = gigabytes * 1024;
+    if (gigabytes < 32) return {megabytes * 1.5, megabytes * 2.5};
+    return {megabytes, megabytes};
+}
+
 double VirtualMemoryService::WholeMegabytes(double size) { return std::nearbyint(size); }
 
 std::string VirtualMemoryService::SizeText(double size) {

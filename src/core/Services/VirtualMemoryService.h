@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "velquist/core/Services/Logging.h"
+#include "velquist/hardware/Memory.h"
 
 namespace velquist::services {
 
@@ -35,6 +37,12 @@ public:
     static std::string PageFilePath();
     static std::string PageFilePathFor(const std::optional<std::string>& systemDrive,
                                        const std::string& systemDirectory);
+
+    // The installed memory in GiB, rounded to one decimal (halves to even).
+    static double InstalledMemoryGigabytes(const std::vector<hardware::Memory>& modules);
+    // The page-file sizes (initial, maximum) in MB recommended for that memory:
+    // 1.5 and 2.5 times the memory below 32 GiB, else the memory itself.
+    static std::pair<double, double> RecommendedSizes(const std::vector<hardware::Memory>& modules);
 
     // A size in whole megabytes, as it is written: rounded to the nearest whole
     // number, halves to the even one.
