@@ -136,7 +136,7 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     auto deploymentSettings = std::make_shared<services::DeploymentSettings>(
         services::DeploymentSettings::Load(programFolder / services::DeploymentSettings::FileName));
     services.AddSingletonInstance<services::DeploymentSettings>(deploymentSettings);
-    [[maybe_unused]] const auto downloadSettings = std::make_shared<const services::DownloadSettings>(
+    const auto downloadSettings = std::make_shared<const services::DownloadSettings>(
         services::DownloadSettings::From(*deploymentSettings, programFolder));
 
     // 4: ColorMenuRestoreService.
@@ -199,12 +199,11 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     });
 
     // 12: RuntimeLibraryViewModel.
-    services.AddSingleton<viewmodels::RuntimeLibraryViewModel>([programFolder](ServiceProvider& provider) {
+    services.AddSingleton<viewmodels::RuntimeLibraryViewModel>([downloadSettings](ServiceProvider& provider) {
         auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
         viewmodels::RuntimeLibraryOptions options;
-        options.ProgramFolder = programFolder;
+        options.Downloads = *downloadSettings;
         options.Storage = utils::StorageSettings::From(*deployment);
-        options.AllowedHosts = deployment->AllowedDownloadHosts();
         return std::make_shared<viewmodels::RuntimeLibraryViewModel>(
             provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("RuntimeLibraryViewModel"),
             provider.GetRequiredService<messagebox::IMessageBoxService>(), std::move(options));
