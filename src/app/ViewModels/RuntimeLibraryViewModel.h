@@ -61,20 +61,21 @@ class RuntimeLibraryViewModel : public ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(velquist::models::ObjectListModel* Items READ Items CONSTANT)
-    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
-    Q_PROPERTY(bool IsDownloading READ IsDownloading NOTIFY IsDownloadingChanged)
-    Q_PROPERTY(bool HasMissing READ HasMissing NOTIFY HasMissingChanged)
-    Q_PROPERTY(bool IsDXRepairDownloading READ IsDXRepairDownloading NOTIFY IsDXRepairDownloadingChanged)
-    Q_PROPERTY(bool IsDXRepairInstalling READ IsDXRepairInstalling NOTIFY IsDXRepairInstallingChanged)
-    Q_PROPERTY(double DXRepairDownloadProgress READ DXRepairDownloadProgress NOTIFY DXRepairDownloadProgressChanged)
-    Q_PROPERTY(bool IsDXRepairBtnEnable READ IsDXRepairBtnEnable NOTIFY IsDXRepairBtnEnableChanged)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* OneClickFixCommand READ OneClickFixCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ForcedFixCommand READ ForcedFixCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* DownloadItemCommand READ DownloadItemCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* InstallItemCommand READ InstallItemCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::RelayCommand* CancelCurrentCommand READ CancelCurrentCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ClickDXRepairCommand READ ClickDXRepairCommand CONSTANT)
+    Q_PROPERTY(velquist::models::ObjectListModel* Items READ Items CONSTANT FINAL)
+    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged FINAL)
+    Q_PROPERTY(bool IsDownloading READ IsDownloading NOTIFY IsDownloadingChanged FINAL)
+    Q_PROPERTY(bool HasMissing READ HasMissing NOTIFY HasMissingChanged FINAL)
+    Q_PROPERTY(bool IsDXRepairDownloading READ IsDXRepairDownloading NOTIFY IsDXRepairDownloadingChanged FINAL)
+    Q_PROPERTY(bool IsDXRepairInstalling READ IsDXRepairInstalling NOTIFY IsDXRepairInstallingChanged FINAL)
+    Q_PROPERTY(
+        double DXRepairDownloadProgress READ DXRepairDownloadProgress NOTIFY DXRepairDownloadProgressChanged FINAL)
+    Q_PROPERTY(bool IsDXRepairBtnEnable READ IsDXRepairBtnEnable NOTIFY IsDXRepairBtnEnableChanged FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* OneClickFixCommand READ OneClickFixCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ForcedFixCommand READ ForcedFixCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* DownloadItemCommand READ DownloadItemCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* InstallItemCommand READ InstallItemCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* CancelCurrentCommand READ CancelCurrentCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ClickDXRepairCommand READ ClickDXRepairCommand CONSTANT FINAL)
 public:
     using Item = models::RuntimeCheckItemModel;
 
