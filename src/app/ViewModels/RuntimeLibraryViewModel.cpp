@@ -52,6 +52,17 @@ QFuture<void> FinishedWith(QFuture<void> flow, QObject* context, std::shared_ptr
     return future;
 }
 
+// Logs error with the exception's text.
+void LogError(logging::Logger& logger, std::exception_ptr error, const std::string& text) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        logger.Error(e, text);
+    } catch (...) {
+        logger.Error(text);
+    }
+}
+
 // Logs an error that ended a run; a cancellation at Info level as canceledText
 // (none: not at all).
 void LogEnd(logging::Logger& logger, std::exception_ptr error, const char* canceledText,
@@ -60,10 +71,8 @@ void LogEnd(logging::Logger& logger, std::exception_ptr error, const char* cance
         std::rethrow_exception(error);
     } catch (const platform::OperationCanceledError&) {
         if (canceledText != nullptr) logger.Info(canceledText);
-    } catch (const std::exception& e) {
-        logger.Error(e, failedText);
     } catch (...) {
-        logger.Error(failedText);
+        LogError(logger, std::current_exception(), failedText);
     }
 }
 
@@ -400,7 +409,7 @@ QFuture<void> RuntimeLibraryViewModel::InstallAndRecheckAsync(Item* item) {
     QFuture<void> applied = threading::Then(
         work, this, [this, row](bool installed) { EndInstall(row, installed); },
         [this, row, name, failure](std::exception_ptr error) {
-            LogEnd(*_logger, error, nullptr, "安装失败: " + name);
+            LogError(*_logger, error, "安装失败: " + name);
             *failure = error;
             EndInstall(row, std::nullopt);
         });
