@@ -206,12 +206,11 @@ void App::ConfigureServices(services::ServiceCollection& services, QQmlEngine& e
     });
 
     // 12: RuntimeLibraryViewModel.
-    services.AddSingleton<viewmodels::RuntimeLibraryViewModel>([programFolder](ServiceProvider& provider) {
+    services.AddSingleton<viewmodels::RuntimeLibraryViewModel>([downloadSettings](ServiceProvider& provider) {
         auto deployment = provider.GetRequiredService<services::DeploymentSettings>();
         viewmodels::RuntimeLibraryOptions options;
-        options.ProgramFolder = programFolder;
+        options.Downloads = *downloadSettings;
         options.Storage = utils::StorageSettings::From(*deployment);
-        options.AllowedHosts = deployment->AllowedDownloadHosts();
         return std::make_shared<viewmodels::RuntimeLibraryViewModel>(
             provider.GetRequiredService<services::LoggerFactory>()->CreateLogger("RuntimeLibraryViewModel"),
             provider.GetRequiredService<messagebox::IMessageBoxService>(), std::move(options));

@@ -35,6 +35,7 @@
 #include "PackageServer.h"
 #include "RecordingMessageBox.h"
 #include "TestZip.h"
+#include "Threading/Background.h"
 #include "RuntimeStandIn.h"
 #include "ViewModels/RuntimeLibraryViewModel.h"
 #include "Views/Pages.h"
@@ -113,13 +114,13 @@ protected:
     RuntimeLibraryOptions Options() {
         RuntimeLibraryOptions options;
         options.RpcPort = velquist::testing::FreeLoopbackPort();
-        options.ProgramFolder = Program;
+        options.Downloads.ProgramFolder = Program;
         options.Region = [this] { return Region; };
         options.Language = [this] { return Language; };
         options.Storage = velquist::utils::StorageSettings::From(velquist::services::DeploymentSettings());
         options.Storage.CdnBaseUrl = Server.Base();
-        options.AllowedHosts = {"127.0.0.1"};
-        options.PollInterval = 100ms;
+        options.Downloads.AllowedHosts = {"127.0.0.1"};
+        options.Downloads.PollInterval = 100ms;
         options.RestartPollInterval = 20ms;
         return options;
     }
@@ -749,6 +750,22 @@ TEST_F(DXRepairTest, TheCasesOfArchiveAndTool) {
         EXPECT_TRUE(page.ClickDXRepairCommand()->CanExecute());
         vm.reset();
     }
+}
+
+TEST_F(DXRepairTest, AnOpenBoxHoldsNoWorkerThread) {
+    // The download fails (nothing served) and its box stays open: the flow
+    // waits for the answer on the UI side, no pool thread waits with it.
+    Boxes->Hold = true;
+    auto& page = Make();
+    QFuture<void> click = page.ClickDXRepairCommand()->ExecuteAsync();
+    ASSERT_TRUE(WaitUntil([&] { return !Boxes->boxes.empty(); }, 30s));
+    EXPECT_TRUE(WaitUntil([] { return velquist::threading::WorkerPool().activeThreadCount() == 0; }, 10s));
+    EXPECT_FALSE(click.isFinished());
+    EXPECT_FALSE(page.ClickDXRepairCommand()->CanExecute());
+    Boxes->Release(MessageBoxResult::Ok);
+    ASSERT_TRUE(Finish(click));
+    EXPECT_EQ(Boxes->boxes[0].Message, QStringLiteral("Download faild"));
+    EXPECT_TRUE(page.ClickDXRepairCommand()->CanExecute());
 }
 
 // ---- the grid ----

@@ -2,29 +2,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <exception>
-#include <optional>
 #include <system_error>
-#include <thread>
-#include <type_traits>
 
-#include <QCoreApplication>
 #include <QPromise>
-#include <QThread>
+#include <QTimer>
 
 #include "Events/Messenger.h"
 #include "Events/NetworkChangedEvent.h"
 #include "MessageBox/IMessageBoxService.h"
 #include "MessageBox/MessageBoxService.h"
+#include "MessageBox/ShowMessage.h"
 #include "Threading/Background.h"
 #include "Threading/CommandGuard.h"
 #include "velquist/core/Services/Preferences.h"
-#include "velquist/core/Utils/NetworkUtils.h"
-#include "velquist/core/Utils/RuntimeLibraryCheck.h"
 #include "velquist/core/Utils/SetupProgram.h"
-#include "velquist/core/Utils/ZipExtractor.h"
 #include "velquist/platform/Errors.h"
 #include "velquist/platform/KnownFolders.h"
 
@@ -34,157 +25,122 @@ namespace fs = std::filesystem;
 using messagebox::MessageBoxButtons;
 using messagebox::MessageBoxIcon;
 using messagebox::MessageBoxResult;
-using utils::RuntimeLibraryCheck;
 
 namespace {
-
-bool FileExists(const fs::path& path) {
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
 
 QString LookUp(const char* key, const char* english) {
     return messagebox::MessageBoxService::GetI18nValue(QString::fromLatin1(key), QString::fromUtf8(english));
 }
 
-QFuture<void> Finished() {
-    QPromise<void> done;
-    done.start();
-    done.finish();
-    return done.future();
+// The future a flow gives its caller: it finishes after flow, whose stages
+// have run on the UI thread, and fails with the error a stage kept in failure
+// (a command's boundary logs it, a fix ends its run with it).
+QFuture<void> FinishedWith(QFuture<void> flow, QObject* context, std::shared_ptr<std::exception_ptr> failure) {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> future = done->future();
+    threading::ContinueOn(
+        std::move(flow), context,
+        [done, failure] {
+            if (*failure) done->setException(*failure);
+            done->finish();
+        },
+        [done](std::exception_ptr error) {
+            done->setException(error);
+            done->finish();
+        });
+    return future;
+}
+
+// Logs error with the exception's text.
+void LogError(logging::Logger& logger, std::exception_ptr error, const std::string& text) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        logger.Error(e, text);
+    } catch (...) {
+        logger.Error(text);
+    }
+}
+
+// Logs an error that ended a run; a cancellation at Info level as canceledText
+// (none: not at all).
+void LogEnd(logging::Logger& logger, std::exception_ptr error, const char* canceledText,
+            const std::string& failedText) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const platform::OperationCanceledError&) {
+        if (canceledText != nullptr) logger.Info(canceledText);
+    } catch (...) {
+        LogError(logger, std::current_exception(), failedText);
+    }
+}
+
+// How a row's download ended, as the worker saw it.
+struct InstallerDownload {
+    bool Completed = false;
+    bool InstallerPresent = false;
+    // What the caller has to handle: no engine (the client could not be made),
+    // no folder for the file.
+    std::exception_ptr Failure;
+};
+
+// One row's installer into its folder. A failed transfer is logged; a
+// cancellation (the user, a region change, the program's end) ends it silently.
+InstallerDownload DownloadInstaller(const services::DownloadSettings& settings, const services::PageDownload& download,
+                                    std::stop_token stop, const threading::ProgressSink<double>& progress,
+                                    logging::Logger& logger, const std::string& objectKey) {
+    InstallerDownload outcome;
+    const std::string failureText = "下载失败: " + objectKey;
+    try {
+        fs::create_directories(download.Folder);
+    } catch (...) {
+        outcome.Failure = std::current_exception();
+        return outcome;
+    }
+    try {
+        outcome.Completed =
+            services::RunPageDownload(settings, download, std::move(stop), progress, logger, failureText);
+    } catch (const platform::OperationCanceledError&) {
+    } catch (const platform::FileNotFoundError&) {
+        outcome.Failure = std::current_exception();
+    } catch (const std::exception& e) {
+        logger.Error(e, failureText);
+    }
+    outcome.InstallerPresent = services::InstallerPresent(download.Folder / download.FileName);
+    return outcome;
+}
+
+// The DirectX repair archive into its folder: false after a failed or
+// cancelled download (logged). No engine, or no folder, is thrown.
+bool DownloadDXArchive(const services::DownloadSettings& settings, const services::PageDownload& download,
+                       std::stop_token stop, const threading::ProgressSink<double>& progress, logging::Logger& logger) {
+    const std::string failureText = "下载 DX 异常";
+    fs::create_directories(download.Folder);
+    try {
+        return services::RunPageDownload(settings, download, std::move(stop), progress, logger, failureText);
+    } catch (const platform::FileNotFoundError&) {
+        throw;
+    } catch (const std::exception& e) {
+        logger.Error(e, failureText);
+        return false;
+    }
 }
 
 } // namespace
 
-// What the flows on the worker pool hold: they reach the view model only
-// through Ui, which runs a step on the UI thread and gives up when the view
-// model is gone.
-struct RuntimeLibraryViewModel::Context {
-    QPointer<RuntimeLibraryViewModel> Self;
-    std::shared_ptr<logging::Logger> Logger;
-    RuntimeLibraryOptions Options;
+// A fix's walk over its rows: download, then install, row after row.
+struct RuntimeLibraryViewModel::FixRun {
+    // The forced reinstallation: every row, its installer run without a busy flag or a re-detection.
+    bool Forced = false;
+    std::vector<QPointer<Item>> Rows;
+    std::size_t Next = 0;
+};
 
-    fs::path ProgramFolder() const {
-        return Options.ProgramFolder.empty() ? platform::ProgramFolder() : Options.ProgramFolder;
-    }
-
-    // Runs step(viewModel) on the UI thread and gives its result; blocks the
-    // calling worker meanwhile. OperationCanceledError when the view model (or
-    // the application) is gone, or when the program ends before the UI thread
-    // took the step (after its event loop has stopped it never will).
-    template <class F>
-    auto Ui(F&& step) const {
-        using R = std::invoke_result_t<F&, RuntimeLibraryViewModel&>;
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr) throw platform::OperationCanceledError();
-        if (QThread::currentThread() == app->thread()) {
-            RuntimeLibraryViewModel* vm = Self.data();
-            if (vm == nullptr) throw platform::OperationCanceledError();
-            return step(*vm);
-        }
-        struct Hop {
-            std::mutex Mutex;
-            std::condition_variable Done;
-            bool Finished = false;
-            bool Abandoned = false;
-        };
-        auto hop = std::make_shared<Hop>();
-        std::exception_ptr error;
-        bool ran = false;
-        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> result{};
-        QMetaObject::invokeMethod(
-            app,
-            [&, hop, self = Self] {
-                // The worker's locals live as long as it waits: a hop it gave up runs nothing.
-                std::lock_guard lock(hop->Mutex);
-                if (hop->Abandoned) return;
-                if (RuntimeLibraryViewModel* vm = self.data()) {
-                    ran = true;
-                    try {
-                        if constexpr (std::is_void_v<R>) {
-                            step(*vm);
-                        } else {
-                            result.emplace(step(*vm));
-                        }
-                    } catch (...) {
-                        error = std::current_exception();
-                    }
-                }
-                hop->Finished = true;
-                hop->Done.notify_all();
-            },
-            Qt::QueuedConnection);
-        {
-            std::unique_lock lock(hop->Mutex);
-            const std::stop_token shutdown = threading::ShutdownToken();
-            while (!hop->Finished) {
-                if (shutdown.stop_requested()) {
-                    hop->Abandoned = true;
-                    throw platform::OperationCanceledError();
-                }
-                hop->Done.wait_for(lock, std::chrono::milliseconds(50));
-            }
-        }
-        if (error) std::rethrow_exception(error);
-        if (!ran) throw platform::OperationCanceledError();
-        if constexpr (!std::is_void_v<R>) return std::move(*result);
-    }
-
-    // Posts a step to the UI thread without waiting; dropped when the view model is gone.
-    template <class F>
-    void Post(F step) const {
-        QCoreApplication* app = QCoreApplication::instance();
-        if (app == nullptr) return;
-        QMetaObject::invokeMethod(
-            app,
-            [self = Self, step = std::move(step)]() mutable {
-                if (self) step(*self);
-            },
-            Qt::QueuedConnection);
-    }
-
-    // One download through its own engine; ends when `own` or the program's
-    // shutdown is requested.
-    void Download(const std::string& url, const std::string& outFileName, const fs::path& folder,
-                  const std::stop_token& own, utils::Aria2RpcDownloader::ProgressCallback onProgress) const {
-        utils::DownloadRunOptions options;
-        options.RpcPort = Options.RpcPort;
-        options.DownloadDir = folder;
-        options.Request.Url = url;
-        options.Request.OutFileName = outFileName;
-        options.OnProgress = std::move(onProgress);
-        options.AllowedHosts = Options.AllowedHosts;
-        options.ProgramFolder = Options.ProgramFolder;
-        options.ReadyTimeout = Options.ReadyTimeout;
-        options.PollInterval = Options.PollInterval;
-        std::stop_source stop;
-        std::stop_callback byUser(own, [&stop] { stop.request_stop(); });
-        std::stop_callback byShutdown(threading::ShutdownToken(), [&stop] { stop.request_stop(); });
-        utils::Aria2DownloadRunner::Run(options, stop.get_token());
-    }
-
-    MessageBoxResult ShowBox(const char* titleKey, const char* titleEnglish, const char* key, const char* english,
-                             MessageBoxButtons buttons, MessageBoxIcon icon) const {
-        QFuture<MessageBoxResult> box = Ui([&](RuntimeLibraryViewModel& vm) -> QFuture<MessageBoxResult> {
-            if (!vm._msgBoxService) return {};
-            const QString title = titleKey != nullptr ? LookUp(titleKey, titleEnglish) : QString();
-            return vm._msgBoxService->ShowAsync(title, LookUp(key, english), buttons, icon);
-        });
-        box.waitForFinished();
-        return box.resultCount() > 0 ? box.result() : MessageBoxResult::None;
-    }
-
-    void EnsureDownloaded(const QPointer<Item>& row) const;
-    void InstallAndRecheck(const QPointer<Item>& row) const;
-    void RunInstaller(const fs::path& exePath, const std::string& args) const {
-        utils::RunSetupProgram(exePath, args, ProgramFolder());
-    }
-    void OneClickFix() const;
-    void ForcedFix() const;
-    void RestartAfterNetworkChange() const;
-    void ClickDXRepair() const;
-    std::pair<bool, QString> DownloadDX(const QString& localFileName) const;
-    bool ExtractDX(const fs::path& archivePath, const fs::path& destinationDir) const;
+struct RuntimeLibraryViewModel::DXRepairRun {
+    services::DXRepairFiles Files;
+    // What ends the click for its command's boundary.
+    std::shared_ptr<std::exception_ptr> Failure = std::make_shared<std::exception_ptr>();
 };
 
 // ---- construction and state ----
@@ -195,7 +151,6 @@ RuntimeLibraryViewModel::RuntimeLibraryViewModel(std::shared_ptr<logging::Logger
     : _msgBoxService(std::move(msgBoxService)), _logger(std::move(logger)), _options(std::move(options)),
       _items(new models::ObjectListModel(this)) {
     if (!_logger) _logger = logging::GetLogger("RuntimeLibraryViewModel");
-    _context = std::make_shared<Context>(Context{this, _logger, _options});
 
     auto itemOf = [](const QVariant& parameter) { return qobject_cast<Item*>(parameter.value<QObject*>()); };
     _oneClickFixCommand = new AsyncRelayCommand(
@@ -231,9 +186,11 @@ RuntimeLibraryViewModel::~RuntimeLibraryViewModel() {
     if (_dxDownload) _dxDownload->request_stop();
 }
 
-fs::path RuntimeLibraryViewModel::ExeDirOf(const fs::path& programFolder) { return programFolder / "EXE"; }
+fs::path RuntimeLibraryViewModel::ProgramFolder() const {
+    return _options.Downloads.ProgramFolder.empty() ? platform::ProgramFolder() : _options.Downloads.ProgramFolder;
+}
 
-fs::path RuntimeLibraryViewModel::ExeDir() const { return ExeDirOf(_context->ProgramFolder()); }
+fs::path RuntimeLibraryViewModel::ExeDir() const { return services::RuntimeExeDir(ProgramFolder()); }
 
 void RuntimeLibraryViewModel::SetIsLoading(bool value) {
     if (SetProperty(_isLoading, value, "IsLoading", &RuntimeLibraryViewModel::IsLoadingChanged)) {
@@ -283,13 +240,11 @@ models::NetworkEnum RuntimeLibraryViewModel::CurrentRegion() const {
 }
 
 std::string RuntimeLibraryViewModel::GetDownloadUrl(models::NetworkEnum network, const std::string& objectKey) const {
-    const std::string_view bucket = network == models::NetworkEnum::SouthEast ? utils::NetworkUtils::SouthEastBucket
-                                                                              : utils::NetworkUtils::MainBucket;
-    return utils::NetworkUtils::GetDownloadUrl(_options.Storage, network, bucket, objectKey);
+    return services::RuntimeDownloadUrl(_options.Storage, network, objectKey);
 }
 
 bool RuntimeLibraryViewModel::IsPackageMissing(const QString& localFileName) const {
-    return !FileExists(ExeDir() / localFileName.toStdString());
+    return !services::InstallerPresent(ExeDir() / localFileName.toStdString());
 }
 
 fs::path RuntimeLibraryViewModel::GetLocalExePath(const Item& item) const {
@@ -297,12 +252,7 @@ fs::path RuntimeLibraryViewModel::GetLocalExePath(const Item& item) const {
 }
 
 bool RuntimeLibraryViewModel::RecheckInstalled(const QString& name) {
-    if (name == QLatin1String("vcredist_x64")) return RuntimeLibraryCheck::CheckVC64();
-    if (name == QLatin1String("vcredist13_x64")) return RuntimeLibraryCheck::CheckVC13();
-    if (name == QLatin1String("vcredist17_x64")) return RuntimeLibraryCheck::CheckVC17();
-    if (name == QLatin1String("vcredist19_x64")) return RuntimeLibraryCheck::CheckVC19();
-    if (name == QLatin1String("MindVision")) return RuntimeLibraryCheck::CheckForMindVision();
-    return false;
+    return services::RecheckRuntimeComponent(name.toStdString());
 }
 
 RuntimeLibraryViewModel::Item* RuntimeLibraryViewModel::MakeItem(const QString& name, bool installed,
@@ -325,18 +275,13 @@ void RuntimeLibraryViewModel::Refresh() {
     SetIsLoading(true);
     std::vector<Item*> rows;
     try {
-        const QString args = QStringLiteral(" /q /norestart");
         // The rules run before the list is touched: a failing rule leaves the old rows.
-        const bool vc64 = RuntimeLibraryCheck::CheckVC64();
-        const bool vc13 = RuntimeLibraryCheck::CheckVC13();
-        const bool vc17 = RuntimeLibraryCheck::CheckVC17();
-        const bool vc19 = RuntimeLibraryCheck::CheckVC19();
-        const bool mindVision = RuntimeLibraryCheck::CheckForMindVision();
-        rows.push_back(MakeItem(QStringLiteral("vcredist_x64"), vc64, QStringLiteral("vcredist_x64.exe"), args));
-        rows.push_back(MakeItem(QStringLiteral("vcredist13_x64"), vc13, QStringLiteral("vcredist13_x64.exe"), args));
-        rows.push_back(MakeItem(QStringLiteral("vcredist17_x64"), vc17, QStringLiteral("vcredist17_x64.exe"), args));
-        rows.push_back(MakeItem(QStringLiteral("vcredist19_x64"), vc19, QStringLiteral("vcredist19_x64.exe"), args));
-        rows.push_back(MakeItem(QStringLiteral("MindVision"), mindVision, QStringLiteral("MindVision.exe"), QString()));
+        for (const auto& detected : services::DetectRuntimeComponents()) {
+            const services::RuntimeComponent& component = detected.Component;
+            rows.push_back(MakeItem(QString::fromStdString(component.Name), detected.Installed,
+                                    QString::fromStdString(component.ObjectKey),
+                                    QString::fromStdString(component.InstallArgs)));
+        }
         _items->Clear();
         for (Item* row : rows) {
             HookItemEvents(row);
@@ -364,157 +309,123 @@ void RuntimeLibraryViewModel::UpdateMissingState() {
     _oneClickFixCommand->NotifyCanExecuteChanged();
 }
 
-QFuture<void> RuntimeLibraryViewModel::RunFlow(std::function<void(Context&)> body) {
-    auto context = _context;
-    return threading::RunAsync([context, body = std::move(body)] { body(*context); });
-}
-
 // ---- one row ----
 
 QFuture<void> RuntimeLibraryViewModel::DownloadItemAsync(Item* item) {
-    if (item == nullptr) return Finished();
+    if (item == nullptr) return threading::Finished();
     _currentItem = item;
     return EnsureDownloadedAsync(item);
 }
 
 QFuture<void> RuntimeLibraryViewModel::EnsureDownloadedAsync(Item* item) {
     const QPointer<Item> row(item);
-    return RunFlow([row](Context& context) { context.EnsureDownloaded(row); });
+    if (!row) return threading::Finished();
+    if (services::InstallerPresent(GetLocalExePath(*row))) {
+        row->SetRequiredDownload(false);
+        row->SetProgress(100);
+        return threading::Finished();
+    }
+    const std::string objectKey = row->ObjectKey().toStdString();
+    services::PageDownload download;
+    download.RpcPort = _options.RpcPort;
+    download.Folder = ExeDir();
+    download.Url = GetDownloadUrl(CurrentRegion(), objectKey);
+    download.FileName = row->LocalFileName().toStdString();
+
+    const RowDownload started{row, std::make_shared<std::stop_source>()};
+    _rowDownloads.push_back(started);
+    SetIsDownloading(true);
+    row->SetIsBusy(true);
+    row->SetIsDownloading(true);
+    row->SetProgress(0);
+
+    const auto source = started.Source;
+    auto progress = threading::UiProgress<double>(this, [row, source](double percent) {
+        // A report that was under way when the row was cancelled changes nothing.
+        if (!row || source->stop_requested()) return;
+        row->SetIsDownloading(true);
+        row->SetProgress(percent);
+    });
+    auto work = threading::RunAsync(
+        [settings = _options.Downloads, download, stop = source->get_token(), progress, logger = _logger, objectKey] {
+            return DownloadInstaller(settings, download, stop, progress, *logger, objectKey);
+        });
+    auto failure = std::make_shared<std::exception_ptr>();
+    QFuture<void> applied = threading::Then(
+        work, this,
+        [this, started, failure](const InstallerDownload& outcome) {
+            *failure = outcome.Failure;
+            EndRowDownload(started, outcome.Completed, outcome.InstallerPresent);
+        },
+        [this, started, failure](std::exception_ptr error) {
+            *failure = error;
+            EndRowDownload(started, false, false);
+        });
+    return FinishedWith(applied, this, failure);
 }
 
-void RuntimeLibraryViewModel::Context::EnsureDownloaded(const QPointer<Item>& row) const {
-    struct Start {
-        bool Download = false;
-        std::string Url;
-        std::string OutFileName;
-        std::string ObjectKey;
-        fs::path Folder;
-        std::shared_ptr<std::stop_source> Source;
-    };
-    const Start start = Ui([&](RuntimeLibraryViewModel& vm) {
-        Start s;
-        if (!row) return s;
-        if (FileExists(vm.GetLocalExePath(*row))) {
-            row->SetRequiredDownload(false);
-            row->SetProgress(100);
-            return s;
-        }
-        s.Folder = vm.ExeDir();
-        fs::create_directories(s.Folder);
-        s.ObjectKey = row->ObjectKey().toStdString();
-        s.OutFileName = row->LocalFileName().toStdString();
-        s.Url = vm.GetDownloadUrl(vm.CurrentRegion(), s.ObjectKey);
-        s.Source = std::make_shared<std::stop_source>();
-        vm._rowDownloads.push_back({row, s.Source});
-        vm.SetIsDownloading(true);
-        row->SetIsBusy(true);
-        row->SetIsDownloading(true);
-        row->SetProgress(0);
-        s.Download = true;
-        return s;
-    });
-    if (!start.Download) return;
-
-    bool completed = false;
-    std::exception_ptr noClient;
-    try {
-        const auto source = start.Source;
-        Download(start.Url, start.OutFileName, start.Folder, source->get_token(),
-                 [this, row, source](const utils::Aria2Progress& progress) {
-                     const double percent = progress.Percent;
-                     Post([row, source, percent](RuntimeLibraryViewModel&) {
-                         // A report that was under way when the row was cancelled changes nothing.
-                         if (!row || source->stop_requested()) return;
-                         row->SetIsDownloading(true);
-                         row->SetProgress(percent);
-                     });
-                 });
-        completed = true;
-    } catch (const platform::OperationCanceledError&) {
-        // Cancelled by the user, a region change or the program's end: nothing to report.
-    } catch (const platform::FileNotFoundError&) {
-        // No engine: the client could not be made; that goes to the caller.
-        noClient = std::current_exception();
-    } catch (const std::exception& e) {
-        Logger->Error(e, "下载失败: {ObjectKey}", start.ObjectKey);
+void RuntimeLibraryViewModel::EndRowDownload(const RowDownload& download, bool completed, bool installerPresent) {
+    auto& downloads = _rowDownloads;
+    downloads.erase(std::remove_if(downloads.begin(), downloads.end(),
+                                   [&](const RowDownload& d) { return d.Source == download.Source; }),
+                    downloads.end());
+    SetIsDownloading(!downloads.empty());
+    const QPointer<Item>& row = download.Row;
+    if (!row) return;
+    // A newer download of the same row owns its state now.
+    const bool newer =
+        std::any_of(downloads.begin(), downloads.end(), [&](const RowDownload& d) { return d.Row == row; });
+    if (newer) return;
+    if (completed) {
+        row->SetProgress(100);
+        row->SetRequiredDownload(false);
     }
-
-    Ui([&](RuntimeLibraryViewModel& vm) {
-        auto& downloads = vm._rowDownloads;
-        downloads.erase(std::remove_if(downloads.begin(), downloads.end(),
-                                       [&](const RowDownload& d) { return d.Source == start.Source; }),
-                        downloads.end());
-        vm.SetIsDownloading(!downloads.empty());
-        if (!row) return;
-        // A newer download of the same row owns its state now.
-        const bool newer =
-            std::any_of(downloads.begin(), downloads.end(), [&](const RowDownload& d) { return d.Row == row; });
-        if (newer) return;
-        if (completed) {
-            row->SetProgress(100);
-            row->SetRequiredDownload(false);
-        }
-        row->SetIsBusy(false);
-        row->SetIsDownloading(false);
-        row->SetRequiredDownload(!FileExists(vm.GetLocalExePath(*row)));
-    });
-    if (noClient) std::rethrow_exception(noClient);
+    row->SetIsBusy(false);
+    row->SetIsDownloading(false);
+    row->SetRequiredDownload(!installerPresent);
 }
 
 QFuture<void> RuntimeLibraryViewModel::InstallItemAsync(Item* item) {
-    if (item == nullptr) return Finished();
+    if (item == nullptr) return threading::Finished();
     return InstallAndRecheckAsync(item);
 }
 
 QFuture<void> RuntimeLibraryViewModel::InstallAndRecheckAsync(Item* item) {
     const QPointer<Item> row(item);
-    return RunFlow([row](Context& context) { context.InstallAndRecheck(row); });
+    if (!row) return threading::Finished();
+    const fs::path installer = GetLocalExePath(*row);
+    if (!services::InstallerPresent(installer)) {
+        row->SetRequiredDownload(true);
+        return threading::Finished();
+    }
+    row->SetIsBusy(true);
+    const std::string name = row->Name().toStdString();
+    // Only this row is detected again.
+    auto work =
+        threading::RunAsync([installer, arguments = row->InstallArgs().toStdString(), name, folder = ProgramFolder()] {
+            return services::InstallAndRecheck(installer, arguments, name, folder);
+        });
+    auto failure = std::make_shared<std::exception_ptr>();
+    QFuture<void> applied = threading::Then(
+        work, this, [this, row](bool installed) { EndInstall(row, installed); },
+        [this, row, name, failure](std::exception_ptr error) {
+            LogError(*_logger, error, "安装失败: " + name);
+            *failure = error;
+            EndInstall(row, std::nullopt);
+        });
+    return FinishedWith(applied, this, failure);
 }
 
-void RuntimeLibraryViewModel::Context::InstallAndRecheck(const QPointer<Item>& row) const {
-    struct Start {
-        fs::path Path;
-        std::string Args;
-        QString Name;
-    };
-    const Start start = Ui([&](RuntimeLibraryViewModel& vm) {
-        Start s;
-        if (!row) return s;
-        const fs::path path = vm.GetLocalExePath(*row);
-        if (!FileExists(path)) {
-            row->SetRequiredDownload(true);
-            return s;
-        }
-        row->SetIsBusy(true);
-        s.Path = path;
-        s.Args = row->InstallArgs().toStdString();
-        s.Name = row->Name();
-        return s;
-    });
-    if (start.Path.empty()) return;
-    auto notBusy = [&](RuntimeLibraryViewModel&) {
-        if (row) row->SetIsBusy(false);
-    };
-    try {
-        RunInstaller(start.Path, start.Args);
-        // Only this row is detected again.
-        Ui([&](RuntimeLibraryViewModel&) {
-            const bool installed = RecheckInstalled(start.Name);
-            if (row) row->SetIsInstalled(installed);
-        });
-    } catch (const std::exception& e) {
-        Logger->Error(e, "安装失败: {Name}", start.Name.toStdString());
-        try {
-            Ui(notBusy);
-        } catch (...) {}
-        throw;
-    }
-    Ui(notBusy);
+void RuntimeLibraryViewModel::EndInstall(const QPointer<Item>& row, std::optional<bool> installed) {
+    if (!row) return;
+    if (installed) row->SetIsInstalled(*installed);
+    row->SetIsBusy(false);
 }
 
 QFuture<void> RuntimeLibraryViewModel::RunInstallerAsync(const fs::path& exePath, const QString& args) {
-    const std::string arguments = args.toStdString();
-    return RunFlow([exePath, arguments](Context& context) { context.RunInstaller(exePath, arguments); });
+    return threading::RunAsync([exePath, arguments = args.toStdString(), folder = ProgramFolder()] {
+        utils::RunSetupProgram(exePath, arguments, folder);
+    });
 }
 
 void RuntimeLibraryViewModel::CancelCurrent(Item* item) {
@@ -539,212 +450,201 @@ void RuntimeLibraryViewModel::CancelCurrent(Item* item) {
 
 QFuture<void> RuntimeLibraryViewModel::OneClickFixAsync() {
     SetIsLoading(true);
-    return RunFlow([](Context& context) { context.OneClickFix(); });
-}
-
-void RuntimeLibraryViewModel::Context::OneClickFix() const {
-    try {
-        const auto missing = Ui([](RuntimeLibraryViewModel& vm) {
-            std::vector<QPointer<Item>> rows;
-            for (int i = 0; i < vm._items->Count(); ++i) {
-                Item* row = vm.ItemAt(i);
-                if (row != nullptr && !row->IsInstalled()) rows.emplace_back(row);
-            }
-            return rows;
-        });
-        if (!missing.empty()) {
-            for (const auto& row : missing) {
-                EnsureDownloaded(row);
-                InstallAndRecheck(row);
-            }
-            Ui([](RuntimeLibraryViewModel& vm) { vm.Refresh(); });
-        }
-    } catch (const platform::OperationCanceledError&) {
-        Logger->Info("OneClickFix canceled");
-    } catch (const std::exception& e) {
-        Logger->Error(e, "OneClickFix failed");
+    auto run = std::make_shared<FixRun>();
+    for (int i = 0; i < _items->Count(); ++i) {
+        Item* row = ItemAt(i);
+        if (row != nullptr && !row->IsInstalled()) run->Rows.emplace_back(row);
     }
-    try {
-        Ui([](RuntimeLibraryViewModel& vm) {
-            vm.SetIsLoading(false);
-            vm.SetIsDownloading(!vm._rowDownloads.empty());
-        });
-    } catch (const platform::OperationCanceledError&) {}
+    if (run->Rows.empty()) {
+        // Nothing missing: no refresh either.
+        EndFix(*run, {});
+        return threading::Finished();
+    }
+    return RunFix(run);
 }
 
 QFuture<void> RuntimeLibraryViewModel::ForcedFixAsync() {
-    if (_isLoading) return Finished();
+    if (_isLoading) return threading::Finished();
     SetIsLoading(true);
-    return RunFlow([](Context& context) { context.ForcedFix(); });
+    auto run = std::make_shared<FixRun>();
+    run->Forced = true;
+    for (int i = 0; i < _items->Count(); ++i) run->Rows.emplace_back(ItemAt(i));
+    return RunFix(run);
 }
 
-void RuntimeLibraryViewModel::Context::ForcedFix() const {
+QFuture<void> RuntimeLibraryViewModel::RunFix(std::shared_ptr<FixRun> run) {
     try {
-        const auto rows = Ui([](RuntimeLibraryViewModel& vm) {
-            std::vector<QPointer<Item>> all;
-            for (int i = 0; i < vm._items->Count(); ++i) all.emplace_back(vm.ItemAt(i));
-            return all;
-        });
-        for (const auto& row : rows) {
-            EnsureDownloaded(row);
-            const auto installer = Ui([&](RuntimeLibraryViewModel& vm) {
-                return row ? std::make_pair(vm.GetLocalExePath(*row), row->InstallArgs().toStdString())
-                           : std::make_pair(fs::path(), std::string());
-            });
-            RunInstaller(installer.first, installer.second);
-        }
-        Ui([](RuntimeLibraryViewModel& vm) { vm.Refresh(); });
-    } catch (const platform::OperationCanceledError&) {
-        Logger->Info("ForcedFix canceled");
-    } catch (const std::exception& e) {
-        Logger->Error(e, "强制重新安装");
+        return FixNextRow(run);
+    } catch (...) {
+        EndFix(*run, std::current_exception());
+        return threading::Finished();
     }
-    try {
-        Ui([](RuntimeLibraryViewModel& vm) {
-            vm.SetIsLoading(false);
-            vm.SetIsDownloading(!vm._rowDownloads.empty());
-        });
-    } catch (const platform::OperationCanceledError&) {}
+}
+
+QFuture<void> RuntimeLibraryViewModel::FixNextRow(std::shared_ptr<FixRun> run) {
+    if (run->Next == run->Rows.size()) {
+        Refresh();
+        EndFix(*run, {});
+        return threading::Finished();
+    }
+    return threading::Then(
+        EnsureDownloadedAsync(run->Rows[run->Next]), this, [this, run] { return FixInstallRow(run); },
+        [this, run](std::exception_ptr error) { EndFix(*run, error); });
+}
+
+QFuture<void> RuntimeLibraryViewModel::FixInstallRow(std::shared_ptr<FixRun> run) {
+    const QPointer<Item> row = run->Rows[run->Next++];
+    QFuture<void> install;
+    if (!run->Forced) {
+        install = InstallAndRecheckAsync(row);
+    } else if (row) {
+        // No busy flag and no re-detection; a missing installer is passed over.
+        install = RunInstallerAsync(GetLocalExePath(*row), row->InstallArgs());
+    } else {
+        install = threading::Finished();
+    }
+    return threading::Then(
+        install, this, [this, run] { return FixNextRow(run); },
+        [this, run](std::exception_ptr error) { EndFix(*run, error); });
+}
+
+void RuntimeLibraryViewModel::EndFix(const FixRun& run, std::exception_ptr error) {
+    if (error) {
+        if (run.Forced) {
+            LogEnd(*_logger, error, "ForcedFix canceled", "强制重新安装");
+        } else {
+            LogEnd(*_logger, error, "OneClickFix canceled", "OneClickFix failed");
+        }
+    }
+    SetIsLoading(false);
+    SetIsDownloading(!_rowDownloads.empty());
 }
 
 // ---- region change ----
 
-QFuture<void> RuntimeLibraryViewModel::OnNetworkChangedAsync(const events::NetworkChangedEvent&) {
-    // Only a row download is offered a restart; the DirectX archive keeps its region.
-    if (!_isDownloading || !_msgBoxService) return Finished();
-    return RunFlow([](Context& context) {
-        try {
-            context.RestartAfterNetworkChange();
-        } catch (const platform::OperationCanceledError&) {
-        } catch (const std::exception& e) {
-            context.Logger->Error(e, "Restarting the download after a region change failed");
-        }
-    });
+namespace {
+constexpr const char* RestartFailedText = "Restarting the download after a region change failed";
 }
 
-void RuntimeLibraryViewModel::Context::RestartAfterNetworkChange() const {
-    const MessageBoxResult answer = ShowBox(
-        "RuntimeLibrary.NetworkChangedTitle", "Network", "RuntimeLibrary.NetworkChangedContent",
-        "Network changes detected. Would you like to re-download?", MessageBoxButtons::YesNo, MessageBoxIcon::Question);
-    if (answer != MessageBoxResult::Yes) return;
-    Ui([](RuntimeLibraryViewModel& vm) { vm.CancelCurrent(); });
+QFuture<void> RuntimeLibraryViewModel::OnNetworkChangedAsync(const events::NetworkChangedEvent&) {
+    // Only a row download is offered a restart; the DirectX archive keeps its region.
+    if (!_isDownloading || !_msgBoxService) return threading::Finished();
+    QFuture<MessageBoxResult> answer = messagebox::ShowMessageAsync(
+        _msgBoxService.get(), _logger, LookUp("RuntimeLibrary.NetworkChangedTitle", "Network"),
+        LookUp("RuntimeLibrary.NetworkChangedContent", "Network changes detected. Would you like to re-download?"),
+        MessageBoxButtons::YesNo, MessageBoxIcon::Question);
+    return threading::Then(
+        answer, this, [this](MessageBoxResult result) { return RestartAfterNetworkChange(result); },
+        [this](std::exception_ptr error) { LogEnd(*_logger, error, nullptr, RestartFailedText); });
+}
+
+QFuture<void> RuntimeLibraryViewModel::RestartAfterNetworkChange(MessageBoxResult answer) {
+    if (answer != MessageBoxResult::Yes) return threading::Finished();
+    CancelCurrent();
+    return threading::Then(
+        WhenRowDownloadsEnded(), this, [this] { return RestartCurrentDownload(); },
+        [this](std::exception_ptr error) { LogEnd(*_logger, error, nullptr, RestartFailedText); });
+}
+
+QFuture<void> RuntimeLibraryViewModel::WhenRowDownloadsEnded() {
     // Each cancelled download gives its engine and its port back before it ends.
-    while (Ui([](RuntimeLibraryViewModel& vm) { return vm._isDownloading; })) {
-        std::this_thread::sleep_for(Options.RestartPollInterval);
-    }
-    const QPointer<Item> current = Ui([](RuntimeLibraryViewModel& vm) { return QPointer<Item>(vm._currentItem); });
-    if (current) EnsureDownloaded(current);
+    if (!_isDownloading) return threading::Finished();
+    auto ended = std::make_shared<QPromise<void>>();
+    ended->start();
+    QFuture<void> future = ended->future();
+    auto* poll = new QTimer(this);
+    poll->setInterval(_options.RestartPollInterval);
+    connect(poll, &QTimer::timeout, this, [this, poll, ended] {
+        if (_isDownloading) return;
+        poll->stop();
+        poll->deleteLater();
+        ended->finish();
+    });
+    poll->start();
+    return future;
+}
+
+QFuture<void> RuntimeLibraryViewModel::RestartCurrentDownload() {
+    if (!_currentItem) return threading::Finished();
+    return threading::Then(
+        EnsureDownloadedAsync(_currentItem), this, [] {},
+        [this](std::exception_ptr error) { LogEnd(*_logger, error, nullptr, RestartFailedText); });
 }
 
 // ---- DirectX repair ----
 
 QFuture<void> RuntimeLibraryViewModel::ClickDXRepairAsync() {
-    return RunFlow([](Context& context) { context.ClickDXRepair(); });
+    auto run = std::make_shared<DXRepairRun>();
+    run->Files = services::DXRepairFiles::In(ExeDir());
+    auto start = threading::RunAsync([files = run->Files] { return services::ChooseDXRepairStart(files); });
+    QFuture<void> flow = threading::Then(
+        start, this, [this, run](services::DXRepairStart first) { return StartDXRepair(run, first); },
+        [this, run](std::exception_ptr error) { EndDXRepair(*run, error); });
+    return FinishedWith(flow, this, run->Failure);
 }
 
-void RuntimeLibraryViewModel::Context::ClickDXRepair() const {
-    auto idle = [](RuntimeLibraryViewModel& vm) {
-        vm.SetIsDXRepairDownloading(false);
-        vm.SetIsDXRepairInstalling(false);
-    };
-    try {
-        const fs::path exeDir = ExeDirOf(ProgramFolder());
-        const fs::path archive = exeDir / DXArchiveName;
-        const fs::path tool = exeDir / DXFolderName / DXToolName;
-        bool extract = true;
-        bool ready = true;
-        if (FileExists(tool)) {
-            extract = false;
-        } else if (!FileExists(archive)) {
-            Ui([](RuntimeLibraryViewModel& vm) { vm.SetIsDXRepairDownloading(true); });
-            if (!DownloadDX(QString::fromLatin1(DXArchiveName)).first) {
-                ShowBox(nullptr, nullptr, "RuntimeLibrary.DownloadFaild", "Download faild", MessageBoxButtons::Ok,
-                        MessageBoxIcon::None);
-                ready = false;
-            }
-        }
-        if (ready) {
-            Ui([](RuntimeLibraryViewModel& vm) { vm.SetIsDXRepairInstalling(true); });
-            if (extract && !ExtractDX(archive, tool.parent_path())) {
-                ShowBox(nullptr, nullptr, "RuntimeLibrary.ExtractFaild", "Extract faild", MessageBoxButtons::Ok,
-                        MessageBoxIcon::None);
-                ready = false;
-            }
-        }
-        if (ready) {
-            const std::string language =
-                Options.Language ? Options.Language() : services::Preferences::GetLanguage("en-US");
-            RunInstaller(tool, language == "en-US" ? "/English" : "/Chinese");
-        }
-    } catch (...) {
-        try {
-            Ui(idle);
-        } catch (...) {}
-        throw;
-    }
-    Ui(idle);
+QFuture<void> RuntimeLibraryViewModel::StartDXRepair(std::shared_ptr<DXRepairRun> run, services::DXRepairStart start) {
+    if (start == services::DXRepairStart::DownloadArchive) return DownloadDXAsync(run);
+    return ExtractAndRunDXAsync(run, start == services::DXRepairStart::ExtractArchive);
 }
 
-QFuture<std::pair<bool, QString>> RuntimeLibraryViewModel::DownloadDXAsync(const QString& localFileName) {
-    auto context = _context;
-    return threading::RunAsync([context, localFileName] { return context->DownloadDX(localFileName); });
-}
-
-std::pair<bool, QString> RuntimeLibraryViewModel::Context::DownloadDX(const QString& localFileName) const {
-    struct Start {
-        fs::path Folder;
-        std::string Url;
-        std::shared_ptr<std::stop_source> Source;
-    };
-    const Start start = Ui([&](RuntimeLibraryViewModel& vm) {
-        Start s;
-        s.Folder = vm.ExeDir();
-        fs::create_directories(s.Folder);
-        s.Url = vm.GetDownloadUrl(vm.CurrentRegion(), localFileName.toStdString());
-        // The archive has a cancellation of its own: no row's Cancel reaches it.
-        s.Source = std::make_shared<std::stop_source>();
-        vm._dxDownload = s.Source;
-        return s;
-    });
-    std::pair<bool, QString> result{false, QString()};
-    std::exception_ptr noClient;
-    try {
-        Download(start.Url, localFileName.toStdString(), start.Folder, start.Source->get_token(),
-                 [this](const utils::Aria2Progress& progress) {
-                     const double percent = progress.Percent;
-                     Post([percent](RuntimeLibraryViewModel& vm) { vm.SetDXRepairDownloadProgress(percent); });
-                 });
-        Ui([](RuntimeLibraryViewModel& vm) {
-            vm.SetDXRepairDownloadProgress(100);
-            vm.SetIsDXRepairDownloading(false);
+QFuture<void> RuntimeLibraryViewModel::DownloadDXAsync(std::shared_ptr<DXRepairRun> run) {
+    SetIsDXRepairDownloading(true);
+    services::PageDownload download;
+    download.RpcPort = _options.RpcPort;
+    download.Folder = ExeDir();
+    download.Url = GetDownloadUrl(CurrentRegion(), services::DXRepairFiles::ArchiveName);
+    download.FileName = services::DXRepairFiles::ArchiveName;
+    // The archive has a cancellation of its own: no row's Cancel reaches it.
+    _dxDownload = std::make_shared<std::stop_source>();
+    auto progress =
+        threading::UiProgress<double>(this, [this](double percent) { SetDXRepairDownloadProgress(percent); });
+    auto work = threading::RunAsync(
+        [settings = _options.Downloads, download, stop = _dxDownload->get_token(), progress, logger = _logger] {
+            return DownloadDXArchive(settings, download, stop, progress, *logger);
         });
-        result = {true, QString()};
-    } catch (const platform::FileNotFoundError&) {
-        noClient = std::current_exception();
-    } catch (const std::exception& e) {
-        Logger->Error(e, "下载 DX 异常");
-        result = {false, QString::fromUtf8(e.what())};
-    }
-    try {
-        Ui([](RuntimeLibraryViewModel& vm) { vm.SetIsDXRepairDownloading(false); });
-    } catch (const platform::OperationCanceledError&) {}
-    if (noClient) std::rethrow_exception(noClient);
-    return result;
+    return threading::Then(
+        work, this, [this, run](bool downloaded) { return OnDXArchiveDownloaded(run, downloaded); },
+        [this, run](std::exception_ptr error) { EndDXRepair(*run, error); });
 }
 
-QFuture<bool> RuntimeLibraryViewModel::ExtractDXZipAsync(const fs::path& archivePath, const fs::path& destinationDir) {
-    auto context = _context;
-    return threading::RunAsync(
-        [context, archivePath, destinationDir] { return context->ExtractDX(archivePath, destinationDir); });
+QFuture<void> RuntimeLibraryViewModel::OnDXArchiveDownloaded(std::shared_ptr<DXRepairRun> run, bool downloaded) {
+    if (downloaded) SetDXRepairDownloadProgress(100);
+    SetIsDXRepairDownloading(false);
+    if (!downloaded) return ShowDXFailure(run, "RuntimeLibrary.DownloadFaild", "Download faild");
+    return ExtractAndRunDXAsync(run, true);
 }
 
-bool RuntimeLibraryViewModel::Context::ExtractDX(const fs::path& archivePath, const fs::path& destinationDir) const {
-    if (utils::TryExtractZipArchive(archivePath, destinationDir, *Logger)) return true;
-    // A damaged archive would fail the same way on every click: the next one downloads it anew.
-    std::error_code ignored;
-    fs::remove(archivePath, ignored);
-    fs::remove_all(destinationDir, ignored);
-    return false;
+QFuture<void> RuntimeLibraryViewModel::ExtractAndRunDXAsync(std::shared_ptr<DXRepairRun> run, bool extract) {
+    SetIsDXRepairInstalling(true);
+    const std::string language = _options.Language ? _options.Language() : services::Preferences::GetLanguage("en-US");
+    auto work =
+        threading::RunAsync([files = run->Files, extract, language, folder = ProgramFolder(), logger = _logger] {
+            return services::ExtractAndRunDXRepair(files, extract, language, folder, *logger);
+        });
+    return threading::Then(
+        work, this,
+        [this, run](bool ran) {
+            if (!ran) return ShowDXFailure(run, "RuntimeLibrary.ExtractFaild", "Extract faild");
+            EndDXRepair(*run);
+            return threading::Finished();
+        },
+        [this, run](std::exception_ptr error) { EndDXRepair(*run, error); });
+}
+
+QFuture<void> RuntimeLibraryViewModel::ShowDXFailure(std::shared_ptr<DXRepairRun> run, const char* key,
+                                                     const char* english) {
+    QFuture<MessageBoxResult> closed = messagebox::ShowMessageAsync(
+        _msgBoxService.get(), _logger, QString(), LookUp(key, english), MessageBoxButtons::Ok, MessageBoxIcon::None);
+    return threading::Then(
+        closed, this, [this, run](MessageBoxResult) { EndDXRepair(*run); },
+        [this, run](std::exception_ptr error) { EndDXRepair(*run, error); });
+}
+
+void RuntimeLibraryViewModel::EndDXRepair(DXRepairRun& run, std::exception_ptr error) {
+    SetIsDXRepairDownloading(false);
+    SetIsDXRepairInstalling(false);
+    if (error) *run.Failure = error;
 }
 
 } // namespace velquist::viewmodels

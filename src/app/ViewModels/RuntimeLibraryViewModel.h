@@ -2,7 +2,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -17,7 +19,10 @@
 #include "ViewModels/AsyncRelayCommand.h"
 #include "ViewModels/RelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
+#include "MessageBox/MessageBoxTypes.h"
+#include "Services/PageDownload.h"
 #include "velquist/core/Models/NetworkEnum.h"
+#include "velquist/core/Services/RuntimeLibraryService.h"
 #include "velquist/core/Services/Logging.h"
 #include "velquist/core/Utils/Aria2DownloadRunner.h"
 #include "velquist/core/Utils/S3Presign.h"
@@ -35,55 +40,52 @@ namespace velquist::viewmodels {
 // the deployment settings, tests point it at a local server.
 struct RuntimeLibraryOptions {
     int RpcPort = utils::Aria2DownloadRunner::UpdatePort;
-    // Holds "EXE" (installers, the engine, the DirectX repair files); empty: the program folder.
-    std::filesystem::path ProgramFolder;
+    // Its program folder holds "EXE" (installers, the engine, the DirectX repair
+    // files); empty: the program's folder.
+    services::DownloadSettings Downloads;
     // Empty: the saved server region, read anew for each download.
     std::function<models::NetworkEnum()> Region;
     // Empty: the saved language with "en-US" as default, read at each DirectX repair.
     std::function<std::string()> Language;
     utils::StorageSettings Storage;
-    std::vector<std::string> AllowedHosts;
-    std::chrono::milliseconds PollInterval{1000};
-    std::chrono::milliseconds ReadyTimeout{5000};
     // How often a restart after a region change looks whether the old download has ended.
     std::chrono::milliseconds RestartPollInterval{200};
 };
 
 // The runtime-library page: the five runtime components with their detection
 // result, the download and run of each installer, the one-click fix, the
-// forced reinstallation and the DirectX repair.
+// forced reinstallation and the DirectX repair. Each flow is planned on the UI
+// thread, runs its blocking steps on the worker pool and applies their results
+// back on the UI thread, stage by stage.
 class RuntimeLibraryViewModel : public velquist::viewmodels::ViewModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("View models come from the service container.")
-    Q_PROPERTY(velquist::models::ObjectListModel* Items READ Items CONSTANT)
-    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged)
-    Q_PROPERTY(bool IsDownloading READ IsDownloading NOTIFY IsDownloadingChanged)
-    Q_PROPERTY(bool HasMissing READ HasMissing NOTIFY HasMissingChanged)
-    Q_PROPERTY(bool IsDXRepairDownloading READ IsDXRepairDownloading NOTIFY IsDXRepairDownloadingChanged)
-    Q_PROPERTY(bool IsDXRepairInstalling READ IsDXRepairInstalling NOTIFY IsDXRepairInstallingChanged)
-    Q_PROPERTY(double DXRepairDownloadProgress READ DXRepairDownloadProgress NOTIFY DXRepairDownloadProgressChanged)
-    Q_PROPERTY(bool IsDXRepairBtnEnable READ IsDXRepairBtnEnable NOTIFY IsDXRepairBtnEnableChanged)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* OneClickFixCommand READ OneClickFixCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ForcedFixCommand READ ForcedFixCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* DownloadItemCommand READ DownloadItemCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* InstallItemCommand READ InstallItemCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::RelayCommand* CancelCurrentCommand READ CancelCurrentCommand CONSTANT)
-    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ClickDXRepairCommand READ ClickDXRepairCommand CONSTANT)
+    Q_PROPERTY(velquist::models::ObjectListModel* Items READ Items CONSTANT FINAL)
+    Q_PROPERTY(bool IsLoading READ IsLoading NOTIFY IsLoadingChanged FINAL)
+    Q_PROPERTY(bool IsDownloading READ IsDownloading NOTIFY IsDownloadingChanged FINAL)
+    Q_PROPERTY(bool HasMissing READ HasMissing NOTIFY HasMissingChanged FINAL)
+    Q_PROPERTY(bool IsDXRepairDownloading READ IsDXRepairDownloading NOTIFY IsDXRepairDownloadingChanged FINAL)
+    Q_PROPERTY(bool IsDXRepairInstalling READ IsDXRepairInstalling NOTIFY IsDXRepairInstallingChanged FINAL)
+    Q_PROPERTY(
+        double DXRepairDownloadProgress READ DXRepairDownloadProgress NOTIFY DXRepairDownloadProgressChanged FINAL)
+    Q_PROPERTY(bool IsDXRepairBtnEnable READ IsDXRepairBtnEnable NOTIFY IsDXRepairBtnEnableChanged FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* OneClickFixCommand READ OneClickFixCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ForcedFixCommand READ ForcedFixCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* DownloadItemCommand READ DownloadItemCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* InstallItemCommand READ InstallItemCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::RelayCommand* CancelCurrentCommand READ CancelCurrentCommand CONSTANT FINAL)
+    Q_PROPERTY(velquist::viewmodels::AsyncRelayCommand* ClickDXRepairCommand READ ClickDXRepairCommand CONSTANT FINAL)
 public:
     using Item = models::RuntimeCheckItemModel;
 
-    static constexpr const char* DXArchiveName = "DirectX_Repair(Enhanced_Edition).zip";
-    static constexpr const char* DXFolderName = "DX";
-    static constexpr const char* DXToolName = "DirectX Repair.exe";
+    static constexpr const char* DXArchiveName = services::DXRepairFiles::ArchiveName;
 
     RuntimeLibraryViewModel(std::shared_ptr<logging::Logger> logger,
                             std::shared_ptr<messagebox::IMessageBoxService> msgBoxService,
                             RuntimeLibraryOptions options = {});
     ~RuntimeLibraryViewModel() override;
 
-    // The folder "EXE" under a program folder.
-    static std::filesystem::path ExeDirOf(const std::filesystem::path& programFolder);
     std::filesystem::path ExeDir() const;
     // The detection rule of the component of that name (ordinal); false for any other name.
     static bool RecheckInstalled(const QString& name);
@@ -116,6 +118,9 @@ public:
     bool IsPackageMissing(const QString& localFileName) const;
     std::filesystem::path GetLocalExePath(const Item& item) const;
 
+    // Each flow's future finishes after its last step on the UI thread; the
+    // row flows fail with what their caller has to handle (no engine, an
+    // installer that cannot start).
     QFuture<void> DownloadItemAsync(Item* item);
     QFuture<void> InstallItemAsync(Item* item);
     QFuture<void> EnsureDownloadedAsync(Item* item);
@@ -131,10 +136,6 @@ public:
     QFuture<void> OnNetworkChangedAsync(const events::NetworkChangedEvent& message);
 
     QFuture<void> ClickDXRepairAsync();
-    // Downloads one object of that name into ExeDir: success, and the error's text.
-    QFuture<std::pair<bool, QString>> DownloadDXAsync(const QString& localFileName);
-    QFuture<bool> ExtractDXZipAsync(const std::filesystem::path& archivePath,
-                                    const std::filesystem::path& destinationDir);
 
 signals:
     void IsLoadingChanged();
@@ -146,11 +147,12 @@ signals:
     void IsDXRepairBtnEnableChanged();
 
 private:
-    struct Context;
     struct RowDownload {
         QPointer<Item> Row;
         std::shared_ptr<std::stop_source> Source;
     };
+    struct FixRun;
+    struct DXRepairRun;
 
     void SetIsLoading(bool value);
     void SetIsDownloading(bool value);
@@ -162,13 +164,34 @@ private:
     Item* MakeItem(const QString& name, bool installed, const QString& objectKey, const QString& installArgs);
     void HookItemEvents(Item* item);
     models::NetworkEnum CurrentRegion() const;
-    // Runs body on the worker pool; its failures end up in the future.
-    QFuture<void> RunFlow(std::function<void(Context&)> body);
+    std::filesystem::path ProgramFolder() const;
+
+    // One row's download and install.
+    void EndRowDownload(const RowDownload& download, bool completed, bool installerPresent);
+    void EndInstall(const QPointer<Item>& row, std::optional<bool> installed);
+
+    // Both fixes: row after row, download then install, then a refresh.
+    QFuture<void> RunFix(std::shared_ptr<FixRun> run);
+    QFuture<void> FixNextRow(std::shared_ptr<FixRun> run);
+    QFuture<void> FixInstallRow(std::shared_ptr<FixRun> run);
+    void EndFix(const FixRun& run, std::exception_ptr error);
+
+    // The restart after a region change.
+    QFuture<void> RestartAfterNetworkChange(messagebox::MessageBoxResult answer);
+    QFuture<void> WhenRowDownloadsEnded();
+    QFuture<void> RestartCurrentDownload();
+
+    // The DirectX repair.
+    QFuture<void> StartDXRepair(std::shared_ptr<DXRepairRun> run, services::DXRepairStart start);
+    QFuture<void> DownloadDXAsync(std::shared_ptr<DXRepairRun> run);
+    QFuture<void> OnDXArchiveDownloaded(std::shared_ptr<DXRepairRun> run, bool downloaded);
+    QFuture<void> ExtractAndRunDXAsync(std::shared_ptr<DXRepairRun> run, bool extract);
+    QFuture<void> ShowDXFailure(std::shared_ptr<DXRepairRun> run, const char* key, const char* english);
+    void EndDXRepair(DXRepairRun& run, std::exception_ptr error = {});
 
     std::shared_ptr<messagebox::IMessageBoxService> _msgBoxService;
     std::shared_ptr<logging::Logger> _logger;
     RuntimeLibraryOptions _options;
-    std::shared_ptr<Context> _context;
     std::vector<RowDownload> _rowDownloads;
     std::shared_ptr<std::stop_source> _dxDownload;
     models::ObjectListModel* _items;
