@@ -24,6 +24,7 @@
 #include "AppTestSupport.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Models/Hardware/HardwareInfoSnapshot.h"
+#include "MemoryModules.h"
 #include "PowerStandIn.h"
 #include "RegistryStandIn.h"
 #include "ViewModels/PowerViewModel.h"
@@ -51,6 +52,8 @@ using velquist::viewmodels::PowerViewModel;
 
 namespace {
 
+using velquist::testsupport::Modules;
+
 constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
 const std::string kMemoryKey(VirtualMemoryService::MemoryManagementKey);
 
@@ -62,16 +65,6 @@ std::string ReadFile(const fs::path& file) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::vector<velquist::hardware::Memory> Modules(const std::vector<std::uint64_t>& capacities) {
-    std::vector<velquist::hardware::Memory> modules;
-    for (std::uint64_t capacity : capacities) {
-        velquist::hardware::Memory module;
-        module.Capacity = capacity;
-        modules.push_back(module);
-    }
-    return modules;
 }
 
 // A snapshot whose hardware stage (with the memory modules) is in, or not yet.

@@ -1,5 +1,6 @@
 #include "../platform/ScopedTestState.h"
 #include "PowerStandIn.h"
+#include "MemoryModules.h"
 #include "RegistryStandIn.h"
 #include "TestLog.h"
 
@@ -26,6 +27,8 @@ using namespace velquist::platform;
 namespace ts = velquist::testsupport;
 
 namespace {
+
+using velquist::testsupport::Modules;
 
 constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
 
@@ -64,16 +67,6 @@ void SeedRegistry(const std::filesystem::path& standIn, bool powerKey = true, bo
     ASSERT_TRUE(memory);
     memory->SetValue(std::string(VirtualMemoryService::PagingFilesValue),
                      {RegistryValueKind::MultiString, std::vector<std::string>{"?:\\pagefile.sys"}});
-}
-
-std::vector<velquist::hardware::Memory> Modules(const std::vector<std::uint64_t>& capacities) {
-    std::vector<velquist::hardware::Memory> modules;
-    for (std::uint64_t capacity : capacities) {
-        velquist::hardware::Memory module;
-        module.Capacity = capacity;
-        modules.push_back(module);
-    }
-    return modules;
 }
 
 std::size_t Lines(const char* marker) { return velquist::testing::LoggedLinesWith(marker).size(); }

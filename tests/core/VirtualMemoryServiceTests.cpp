@@ -1,4 +1,5 @@
 #include "../platform/ScopedTestState.h"
+#include "MemoryModules.h"
 #include "RegistryStandIn.h"
 #include "RuntimeStandIn.h"
 #include "TestLog.h"
@@ -18,6 +19,8 @@ using velquist::services::VirtualMemoryService;
 using namespace velquist::platform;
 
 namespace {
+
+using velquist::testsupport::Modules;
 
 const std::string kKey(VirtualMemoryService::MemoryManagementKey);
 const std::string kValue(VirtualMemoryService::PagingFilesValue);
@@ -255,16 +258,6 @@ TEST_F(VirtualMemoryServiceTest, ARefusedWriteIsLoggedAndChangesNothing) {
 }
 
 constexpr std::uint64_t GiB = 1024ull * 1024 * 1024;
-
-std::vector<velquist::hardware::Memory> Modules(const std::vector<std::uint64_t>& capacities) {
-    std::vector<velquist::hardware::Memory> modules;
-    for (std::uint64_t capacity : capacities) {
-        velquist::hardware::Memory module;
-        module.Capacity = capacity;
-        modules.push_back(module);
-    }
-    return modules;
-}
 
 TEST(VirtualMemorySizeTest, RecommendedSizesFollowTheInstalledMemory) {
     struct Case {
