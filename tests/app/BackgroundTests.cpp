@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "Threading/Background.h"
+#include "velquist/core/Services/Logging.h"
 #include "velquist/platform/Errors.h"
 
 using namespace velquist::threading;
@@ -116,6 +117,24 @@ TEST(BackgroundTest, WorkCancelledWithoutAnErrorDeliversNothing) {
     work.reportFinished();
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return watcher.isNull(); }));
     EXPECT_FALSE(called);
+}
+
+TEST(BackgroundTest, ExceptionsBecomeTextAndLogLinesWhateverTheirType) {
+    const auto typed = std::make_exception_ptr(velquist::platform::TimeoutError("engine silent"));
+    const auto untyped = std::make_exception_ptr(42);
+    EXPECT_EQ(ExceptionText(typed), "engine silent");
+    EXPECT_EQ(ExceptionText(untyped), "unknown error");
+    EXPECT_EQ(ExceptionText(untyped, "Unknown error."), "Unknown error.");
+
+    auto logger = velquist::logging::GetLogger("BackgroundTest");
+    LogException(*logger, typed, "typed failure of {Name}", std::string("first"));
+    LogException(*logger, untyped, "untyped failure of {Name}", std::string("second"));
+    LogException(*logger, nullptr, "failure without an exception");
+    const std::string log = velquist::testsupport::LogText();
+    EXPECT_EQ(velquist::testsupport::Count(log, "typed failure of first"), 1u);
+    EXPECT_NE(log.find("engine silent"), std::string::npos);
+    EXPECT_EQ(velquist::testsupport::Count(log, "untyped failure of second"), 1u);
+    EXPECT_EQ(velquist::testsupport::Count(log, "failure without an exception"), 1u);
 }
 
 TEST(BackgroundTest, ProgressPostsArriveInOrderAndStopOnceTheContextIsGone) {

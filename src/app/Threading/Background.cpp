@@ -63,7 +63,7 @@ std::exception_ptr Unwrap(std::exception_ptr error) noexcept {
     return error;
 }
 
-std::string ExceptionText(std::exception_ptr error) noexcept {
+std::string ExceptionText(std::exception_ptr error, std::string_view unknown) noexcept {
     try {
         if (!error) {
             return "no exception";
@@ -72,7 +72,7 @@ std::string ExceptionText(std::exception_ptr error) noexcept {
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
-        return "unknown error";
+        return std::string(unknown);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -49,8 +50,27 @@ bool StopBackgroundWork(std::chrono::milliseconds limit);
 // The exception a task threw, unwrapped from Qt's QUnhandledException carrier.
 std::exception_ptr Unwrap(std::exception_ptr error) noexcept;
 
-// Text of an exception, for the log; never throws.
-std::string ExceptionText(std::exception_ptr error) noexcept;
+// Text of an exception, for the log or a status line; unknown for one that is
+// not a std::exception. Never throws.
+std::string ExceptionText(std::exception_ptr error, std::string_view unknown = "unknown error") noexcept;
+
+// Logs error at Error level under messageTemplate, with the exception attached
+// when it is a std::exception (its type and text go into the line); never throws.
+template <class Logger, class... Args>
+void LogException(const Logger& logger, std::exception_ptr error, std::string_view messageTemplate,
+                  const Args&... args) noexcept {
+    try {
+        if (!error) {
+            logger.Error(messageTemplate, args...);
+            return;
+        }
+        std::rethrow_exception(Unwrap(error));
+    } catch (const std::exception& e) {
+        logger.Error(e, messageTemplate, args...);
+    } catch (...) {
+        logger.Error(messageTemplate, args...);
+    }
+}
 
 // Hands the outcome of future to context's thread (the UI thread for UI
 // objects); called on that thread. onResult gets the value; onError gets the

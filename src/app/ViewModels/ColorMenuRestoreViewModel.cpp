@@ -43,27 +43,12 @@ QString Format(const QString& key, const QString& fallback, const std::array<i18
     return QString::fromStdString(i18n::CompositeFormat(format, arguments));
 }
 
-std::string ErrorMessage(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
-}
+std::string ErrorMessage(std::exception_ptr error) { return threading::ExceptionText(error, "Unknown error."); }
 
 void LogFailure(const std::shared_ptr<logging::Logger>& logger, std::exception_ptr error, const char* message,
                 const QString& databasePath) {
-    if (!logger) {
-        return;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        logger->Error(e, message, databasePath.toStdString());
-    } catch (...) {
-        logger->Error(message, databasePath.toStdString());
+    if (logger) {
+        threading::LogException(*logger, error, message, databasePath.toStdString());
     }
 }
 

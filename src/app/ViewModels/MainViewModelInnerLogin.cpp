@@ -253,15 +253,8 @@ RelayCommand* MainViewModel::SignOutInnerToolsCommand() {
 }
 
 void MainViewModel::LogInnerLoginFailure(std::exception_ptr error, const char* message) const {
-    if (!_logger) {
-        return;
-    }
-    try {
-        std::rethrow_exception(threading::Unwrap(error));
-    } catch (const std::exception& e) {
-        _logger->Error(e, message);
-    } catch (...) {
-        _logger->Error(message);
+    if (_logger) {
+        threading::LogException(*_logger, error, message);
     }
 }
 

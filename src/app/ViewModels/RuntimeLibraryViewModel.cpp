@@ -52,17 +52,6 @@ QFuture<void> FinishedWith(QFuture<void> flow, QObject* context, std::shared_ptr
     return future;
 }
 
-// Logs error with the exception's text.
-void LogError(logging::Logger& logger, std::exception_ptr error, const std::string& text) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        logger.Error(e, text);
-    } catch (...) {
-        logger.Error(text);
-    }
-}
-
 // Logs an error that ended a run; a cancellation at Info level as canceledText
 // (none: not at all).
 void LogEnd(logging::Logger& logger, std::exception_ptr error, const char* canceledText,
@@ -72,7 +61,7 @@ void LogEnd(logging::Logger& logger, std::exception_ptr error, const char* cance
     } catch (const platform::OperationCanceledError&) {
         if (canceledText != nullptr) logger.Info(canceledText);
     } catch (...) {
-        LogError(logger, std::current_exception(), failedText);
+        threading::LogException(logger, std::current_exception(), failedText);
     }
 }
 
@@ -409,7 +398,7 @@ QFuture<void> RuntimeLibraryViewModel::InstallAndRecheckAsync(Item* item) {
     QFuture<void> applied = threading::Then(
         work, this, [this, row](bool installed) { EndInstall(row, installed); },
         [this, row, name, failure](std::exception_ptr error) {
-            LogError(*_logger, error, "安装失败: " + name);
+            threading::LogException(*_logger, error, "安装失败: " + name);
             *failure = error;
             EndInstall(row, std::nullopt);
         });

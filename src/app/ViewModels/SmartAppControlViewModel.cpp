@@ -119,13 +119,7 @@ void SmartAppControlViewModel::OnWritten(int val) {
 }
 
 void SmartAppControlViewModel::OnWriteFailed(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        _logger->Error(e, "更改值异常");
-    } catch (...) {
-        _logger->Error("更改值异常: {Error}", threading::ExceptionText(error));
-    }
+    threading::LogException(*_logger, error, "更改值异常");
     RevertToStored();
 }
 

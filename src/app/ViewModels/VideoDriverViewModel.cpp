@@ -327,13 +327,7 @@ QFuture<void> VideoDriverViewModel::EndFix() {
         reset();
         return threading::Finished();
     }
-    try {
-        std::rethrow_exception(std::exchange(_fixFailure, nullptr));
-    } catch (const std::exception& e) {
-        _logger->Error(e, "一键修复失败");
-    } catch (...) {
-        _logger->Error("一键修复失败");
-    }
+    threading::LogException(*_logger, std::exchange(_fixFailure, nullptr), "一键修复失败");
     SetIsInstalling(false);
     return threading::Then(
         messagebox::ShowMessageAsync(
