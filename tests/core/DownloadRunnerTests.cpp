@@ -389,7 +389,7 @@ TEST_F(DownloadRunnerTest, EngineErrorsShowUrlsWithoutTheirQuery) {
         Aria2DownloadRunner::Run(Options);
         ADD_FAILURE() << "no error";
     } catch (const DownloadTransferError& e) {
-        for (const std::string message : {std::string(e.what()), NestedMessage(e)}) {
+        for (const std::string& message : {std::string(e.what()), NestedMessage(e)}) {
             EXPECT_NE(message.find("Redirect to gopher://storage.test/Driver/a.zip failed."), std::string::npos)
                 << message;
             EXPECT_EQ(message.find("sig0001"), std::string::npos) << message;
