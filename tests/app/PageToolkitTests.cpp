@@ -76,31 +76,32 @@ TEST(ShowMessageTest, AFailingOrMissingBoxIsLoggedAndAnswersNone) {
     }
 }
 
-TEST(PageDownloadTest, ARefusedAddressIsAFailedTransferLoggedWithTheCallersText) {
+// Downloads allowed from one host only, with no engine in the program folder.
+class PageDownloadTest : public testing::Test {
+protected:
+    PageDownloadTest() {
+        settings.AllowedHosts = {"downloads.example.com"};
+        settings.ProgramFolder = std::filesystem::temp_directory_path() / "velquist-no-engine-here";
+        download.Folder = std::filesystem::temp_directory_path();
+        download.FileName = "driver.zip";
+    }
+
     velquist::services::DownloadSettings settings;
-    settings.AllowedHosts = {"downloads.example.com"};
-    settings.ProgramFolder = std::filesystem::temp_directory_path() / "velquist-no-engine-here";
     velquist::services::PageDownload download;
-    download.Folder = std::filesystem::temp_directory_path();
+    std::shared_ptr<velquist::logging::Logger> logger = velquist::logging::GetLogger("PageDownloadTest");
+};
+
+TEST_F(PageDownloadTest, ARefusedAddressIsAFailedTransferLoggedWithTheCallersText) {
     download.Url = "https://elsewhere.example.org/driver.zip";
-    download.FileName = "driver.zip";
     int reports = 0;
-    auto logger = velquist::logging::GetLogger("PageDownloadTest");
     EXPECT_FALSE(velquist::services::RunPageDownload(
         settings, download, {}, [&](double) { ++reports; }, *logger, "page download refused here"));
     EXPECT_EQ(reports, 0);
     EXPECT_EQ(Count(LogText(), "page download refused here"), 1u);
 }
 
-TEST(PageDownloadTest, AMissingEngineIsNotAFailedTransfer) {
-    velquist::services::DownloadSettings settings;
-    settings.AllowedHosts = {"downloads.example.com"};
-    settings.ProgramFolder = std::filesystem::temp_directory_path() / "velquist-no-engine-here";
-    velquist::services::PageDownload download;
-    download.Folder = std::filesystem::temp_directory_path();
+TEST_F(PageDownloadTest, AMissingEngineIsNotAFailedTransfer) {
     download.Url = "https://downloads.example.com/driver.zip";
-    download.FileName = "driver.zip";
-    auto logger = velquist::logging::GetLogger("PageDownloadTest");
     EXPECT_ANY_THROW(velquist::services::RunPageDownload(settings, download, {}, {}, *logger, "no engine"));
 }
 
