@@ -430,7 +430,7 @@ int main(int argc, char** argv) {
                 auto* item = viewModel->TabItems()->ItemAt<velquist::viewmodels::TabItemViewModel>(i);
                 if (item != nullptr && item->Header() == page) tab->setProperty("currentIndex", i);
             }
-            Wait(1500); // the page's search polls the snapshot every second
+            Wait(1500); // the page's start-up work after the snapshot is in
             if (loading) {
                 // The page's loading layer as a wait shows it (a picture only: the binding is replaced).
                 if (auto* host = FindItem(window->Window()->contentItem(), QStringLiteral("PageHost"))) {

@@ -32,7 +32,7 @@ public:
     static QFuture<SnapshotPtr> CreateSnapshotAsync();
 
     // The latest snapshot; null before the first run. Any thread may take it
-    // and poll its flags; the snapshot lives as long as someone holds it.
+    // and read its flags; the snapshot lives as long as someone holds it.
     static SnapshotPtr CurrentSnapshot();
     static void SetCurrentSnapshot(SnapshotPtr snapshot);
 

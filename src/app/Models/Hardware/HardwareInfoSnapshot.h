@@ -15,9 +15,10 @@ namespace velquist::models::hardware {
 
 // The observable model of one inventory. It lives on the UI thread, where its
 // members are set and bound. Other threads may hold it (through the shared
-// pointer HardwareInfoMapper hands out) and poll its three readiness flags;
-// once a flag is set, they read the members it covers on the UI thread, or
-// take the plain-data copy of its stage (GpuData, NetworkData, HardwareData).
+// pointer HardwareInfoMapper hands out) and read its three readiness flags
+// (pages wait for one through HardwareInfoMapper::WhenLoaded); once a flag is
+// set, they read the members it covers on the UI thread, or take the
+// plain-data copy of its stage (GpuData, NetworkData, HardwareData).
 class HardwareInfoSnapshot : public velquist::models::ObservableObject {
     Q_OBJECT
     QML_ELEMENT
