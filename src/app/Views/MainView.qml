@@ -249,14 +249,17 @@ Item {
                             required property TabItemViewModel item
                             required property int index
                             readonly property PageList list: entry.ListView.view as PageList
+                            // The entry's tab item can go (signing out) a moment before the entry.
+                            readonly property bool isStatic: entry.item !== null && entry.item.IsStatic
+                            readonly property string header: entry.item !== null ? entry.item.Header : ""
                             width: entry.list ? entry.list.width : 0
-                            implicitHeight: entry.item.IsStatic ? groupHeader.implicitHeight + 8 + 6
-                                                                : Math.max(36, pageEntry.implicitHeight)
+                            implicitHeight: entry.isStatic ? groupHeader.implicitHeight + 8 + 6
+                                                           : Math.max(36, pageEntry.implicitHeight)
 
                             // A group header: bold, neither selectable nor greyed out.
                             Text {
                                 id: groupHeader
-                                visible: entry.item.IsStatic
+                                visible: entry.isStatic
                                 anchors.left: parent.left
                                 anchors.bottom: parent.bottom
                                 anchors.margins: 4
@@ -264,7 +267,7 @@ Item {
                                 // inside the sidebar instead of being cut off.
                                 anchors.right: parent.right
                                 wrapMode: Text.Wrap
-                                text: qsTrId(entry.item.Header)
+                                text: qsTrId(entry.header)
                                 font.pixelSize: 14
                                 font.weight: 700
                                 color: Theme.primaryText
@@ -272,9 +275,9 @@ Item {
 
                             ItemDelegate {
                                 id: pageEntry
-                                visible: !entry.item.IsStatic
+                                visible: !entry.isStatic
                                 anchors.fill: parent
-                                text: qsTrId(entry.item.Header)
+                                text: qsTrId(entry.header)
                                 highlighted: entry.list !== null && entry.list.selectedIndex === entry.index
                                 leftPadding: 14
                                 onClicked: entry.list.picked(entry.index)
