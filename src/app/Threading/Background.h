@@ -85,32 +85,7 @@ void LogException(const Logger& logger, std::exception_ptr error, std::string_vi
 // asserts there that the context still lives, and a context deleted between
 // that check and the posting would be called into after its deletion.)
 template <class T, class OnResult, class OnError>
-void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError onError) {
-    auto* watcher = new QFutureWatcher<T>(context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
-                     [watcher, onResult = std::move(onResult), onError = std::move(onError)]() mutable {
-                         watcher->deleteLater();
-                         QFuture<T> done = watcher->future();
-                         try {
-                             done.waitForFinished(); // rethrows a stored exception
-                             if (done.isCanceled()) {
-                                 return;
-                             }
-                             if constexpr (std::is_void_v<T>) {
-                                 onResult();
-                             } else {
-                                 onResult(done.result());
-                             }
-                         } catch (...) {
-                             try {
-                                 onError(Unwrap(std::current_exception()));
-                             } catch (...) {
-                                 // An error handler that fails has nowhere left to report to.
-                             }
-                         }
-                     });
-    watcher->setFuture(std::move(future));
-}
+void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError onError);
 
 // The one way from a worker to the UI thread while work runs: posts step to
 // run on the UI thread after what was posted before, and returns at once.
@@ -231,6 +206,12 @@ QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult, OnErr
                      });
     watcher->setFuture(std::move(future));
     return finished;
+}
+
+// ContinueOn is Then with nobody waiting for the end of the flow.
+template <class T, class OnResult, class OnError>
+void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError onError) {
+    Then(std::move(future), context, std::move(onResult), std::move(onError));
 }
 
 // A finished future, for a flow that has nothing to do.
