@@ -38,6 +38,18 @@ std::int32_t ToInt32(std::int64_t value, Describe&& describe) {
     return static_cast<std::int32_t>(value);
 }
 
+// Column column of the statement's row as a 32-bit integer. SQLite would
+// convert a value stored as anything else (20.5 to 20, 'abc' to 0, the blob
+// "20" to 20), and the converted number can name another row.
+template <class Describe>
+std::int32_t ReadInt32(const Statement& statement, int column, Describe&& describe) {
+    const std::string_view type = statement.ColumnTypeName(column);
+    if (type != "integer") {
+        throw InvalidDataError(fmt::format("{} is stored as {}, not as an integer.", describe(), type));
+    }
+    return ToInt32(statement.ColumnInt64(column), describe);
+}
+
 // Every file a backup at path may leave: the copy and SQLite's side files.
 void RemoveBackupFiles(const std::filesystem::path& path) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
@@ -89,6 +101,15 @@ std::string ColorMenuRestoreService::ChildNodeCountSql(std::string_view table) {
                        table);
 }
 
+std::string ColorMenuRestoreService::WrongIdTypeSql(std::string_view table) {
+    return fmt::format("SELECT typeof(id), typeof(parentid)\n"
+                       "FROM [{}]\n"
+                       "WHERE typeof(id) NOT IN ('integer', 'null')\n"
+                       "   OR typeof(parentid) NOT IN ('integer', 'null')\n"
+                       "LIMIT 1",
+                       table);
+}
+
 std::string ColorMenuRestoreService::MoveChildrenSql(std::string_view table) {
     return fmt::format("UPDATE [{}] SET parentid = @rootParentId WHERE parentid = @parentId", table);
 }
@@ -115,35 +136,54 @@ void ColorMenuRestoreService::ValidateDatabasePath(const std::filesystem::path& 
     }
 }
 
+std::int32_t ColorMenuRestoreService::ExecuteScalarInt(Connection& connection, std::string_view commandText,
+                                                       std::initializer_list<utils::sqlite::Parameter> parameters,
+                                                       std::string_view what) {
+    Statement statement(connection, commandText, parameters);
+    if (!statement.Step()) {
+        throw utils::sqlite::SqliteError("The statement returned no rows.", 1); // SQLITE_ERROR
+    }
+    return ReadInt32(statement, 0, [&] { return what; });
+}
+
 bool ColorMenuRestoreService::TableExists(Connection& connection, std::string_view tableName) {
-    Statement statement(connection, TableExistsSql, {{"@tableName", std::string(tableName)}});
-    return statement.Scalar() > 0;
+    return ExecuteScalarInt(connection, TableExistsSql, {{"@tableName", std::string(tableName)}}) > 0;
+}
+
+void ColorMenuRestoreService::CheckIdTypes(Connection& connection, std::string_view tableName) {
+    Statement statement(connection, WrongIdTypeSql(tableName));
+    if (!statement.Step()) {
+        return;
+    }
+    const bool idIsWrong = statement.ColumnText(0) != "integer" && statement.ColumnText(0) != "null";
+    throw InvalidDataError(fmt::format("A {} in '{}' is stored as {}, not as an integer.",
+                                       idIsWrong ? "menu id" : "parent id", tableName,
+                                       statement.ColumnText(idIsWrong ? 0 : 1)));
 }
 
 std::vector<std::int32_t> ColorMenuRestoreService::GetIntermediateNodeIds(Connection& connection,
                                                                           std::string_view tableName) {
+    CheckIdTypes(connection, tableName);
     Statement statement(connection, IntermediateNodeIdsSql(tableName), {{"@rootParentId", RootParentId}});
     std::vector<std::int32_t> ids;
     while (statement.Step()) {
-        ids.push_back(ToInt32(statement.ColumnInt64(0), [&] { return fmt::format("A menu id in '{}'", tableName); }));
+        ids.push_back(ReadInt32(statement, 0, [&] { return fmt::format("A menu id in '{}'", tableName); }));
     }
     return ids;
 }
 
 std::int32_t ColorMenuRestoreService::GetChildNodeCount(Connection& connection, std::string_view tableName) {
-    Statement statement(connection, ChildNodeCountSql(tableName), {{"@rootParentId", RootParentId}});
-    return ToInt32(statement.Scalar(), [&] { return fmt::format("The child count of '{}'", tableName); });
+    return ExecuteScalarInt(connection, ChildNodeCountSql(tableName), {{"@rootParentId", RootParentId}},
+                            fmt::format("The child count of '{}'", tableName));
 }
 
 ColorMenuRestoreInspection ColorMenuRestoreService::Inspect(Connection& connection) {
     if (!TableExists(connection, MigrationTable)) {
         return {};
     }
-    {
-        Statement migration(connection, MigrationCountSql, {{"@migrationName", std::string(MigrationName)}});
-        if (migration.Scalar() == 0) {
-            return {};
-        }
+    if (ExecuteScalarInt(connection, MigrationCountSql, {{"@migrationName", std::string(MigrationName)}},
+                         "The number of migration records") == 0) {
+        return {};
     }
     for (const std::string_view table : MenuTables) {
         if (!TableExists(connection, table)) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,7 +89,16 @@ public:
     // The steps, each on a connection the caller owns.
     static ColorMenuRestoreInspection Inspect(utils::sqlite::Connection& connection);
     static bool TableExists(utils::sqlite::Connection& connection, std::string_view tableName);
-    // An id or count beyond the 32-bit range is InvalidDataError.
+    // The statement's single value. A value stored as anything but an integer,
+    // or beyond the 32-bit range, is InvalidDataError; what names it there.
+    static std::int32_t ExecuteScalarInt(utils::sqlite::Connection& connection, std::string_view commandText,
+                                         std::initializer_list<utils::sqlite::Parameter> parameters = {},
+                                         std::string_view what = "A count");
+    // InvalidDataError when an id or parent id of the table is stored as
+    // anything but an integer (or null): SQLite would compare and convert it
+    // into another row's id.
+    static void CheckIdTypes(utils::sqlite::Connection& connection, std::string_view tableName);
+    // CheckIdTypes first; an id beyond the 32-bit range is InvalidDataError.
     static std::vector<std::int32_t> GetIntermediateNodeIds(utils::sqlite::Connection& connection,
                                                             std::string_view tableName);
     static std::int32_t GetChildNodeCount(utils::sqlite::Connection& connection, std::string_view tableName);
@@ -103,9 +113,10 @@ public:
     // ("scan.db" at 14:05:09.123 on 2 March 2025: "scan.backup_20250302_140509123.db").
     static std::filesystem::path BackupFileName(const std::filesystem::path& databaseFileName,
                                                 std::chrono::system_clock::time_point localNow);
-
     // The statement texts of a menu table.
     static std::string IntermediateNodeIdsSql(std::string_view table);
+    // The first row's typeof(id) and typeof(parentid) where either is wrong.
+    static std::string WrongIdTypeSql(std::string_view table);
     static std::string ChildNodeCountSql(std::string_view table);
     static std::string MoveChildrenSql(std::string_view table);
     static std::string DeleteNodeSql(std::string_view table);
