@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -589,6 +590,69 @@ TEST_F(ColorMenuRestoreBackupLimitTest, ABackupCutShortByTheEndOfTheProcessIsNot
     EXPECT_EQ(fs::path(result.BackupPath).extension(), ".db");
     EXPECT_EQ(fixture::IntegrityCheck(result.BackupPath), "ok");
     EXPECT_EQ(fixture::MigrationRowCount(result.BackupPath), 1);
+}
+
+TEST_F(ColorMenuRestoreBackupLimitTest, TheNextBackupRemovesThePartFilesAKilledOneLeftAndNothingElse) {
+    ASSERT_TRUE(WIFSIGNALED(RestoreInLimitedChild(false)));
+    std::set<std::string> leftovers = FolderEntries(_dir.Path());
+    leftovers.erase("menu.db");
+    const std::string partial(ColorMenuRestoreService::PartialBackupSuffix);
+    ASSERT_EQ(leftovers.size(), 2u) << "the copy and its journal";
+    for (const std::string& name : leftovers) {
+        ASSERT_TRUE(ColorMenuRestoreService::IsPartialBackupFile(name, "menu.db")) << name;
+    }
+    ASSERT_EQ(std::count_if(leftovers.begin(), leftovers.end(),
+                            [&](const std::string& name) { return name.ends_with(partial + "-journal"); }),
+              1);
+
+    // Names that are not part files of this database's backups stay.
+    const std::set<std::string> others{"menu.backup_20250302_140509123.db",          // a finished backup
+                                       "other.backup_20250302_140509123.db.partial", // another database's
+                                       "menu.backup_20250302_140509123.sqlite.partial",
+                                       "menu.backup_2025_1.db.partial",
+                                       "menu.backup_20250302_140509123.db.partial.txt",
+                                       "menu.backup_20250302_140509123.db.partial-journal.old",
+                                       "menu.db.partial",
+                                       "menu.db-journal.partial",
+                                       "notes.txt"};
+    for (const std::string& name : others) {
+        EXPECT_FALSE(ColorMenuRestoreService::IsPartialBackupFile(name, "menu.db")) << name;
+        std::ofstream(_dir.Path() / name) << "keep";
+    }
+    // A folder with a part file's name is nothing a backup wrote: it stays.
+    fs::create_directory(_dir.Path() / "menu.backup_20240101_000000000.db.partial-wal");
+
+    const ColorMenuRestoreResult result = ColorMenuRestoreService().Restore(Db());
+    ASSERT_TRUE(result.Changed);
+    std::set<std::string> expected = others;
+    expected.insert(
+        {"menu.db", fs::path(result.BackupPath).filename().string(), "menu.backup_20240101_000000000.db.partial-wal"});
+    EXPECT_EQ(FolderEntries(_dir.Path()), expected);
+    for (const std::string& name : others) {
+        EXPECT_EQ(fixture::FileBytes(_dir.Path() / name), "keep") << name;
+    }
+}
+
+TEST(ColorMenuRestorePartFiles, NamesOfTheBackupsOfOneDatabase) {
+    struct Case {
+        const char* Name;
+        bool Partial;
+    };
+    for (const Case& c :
+         {Case{"scan.backup_20250302_140509123.db.partial", true},
+          Case{"scan.backup_20250302_140509123.db.partial-journal", true},
+          Case{"scan.backup_20250302_140509123.db.partial-wal", true},
+          Case{"scan.backup_20250302_140509123.db.partial-shm", true}, Case{"scan.backup_20250302_140509123.db", false},
+          Case{"scan.backup_20250302_140509123.db-journal", false},
+          Case{"scan.backup_20250302_140509123.db.partial-journal2", false},
+          Case{"scan.backup_20250302_14050912.db.partial", false},
+          Case{"scan.backup_2025030a_140509123.db.partial", false},
+          Case{"scan.backup_20250302-140509123.db.partial", false},
+          Case{"scan.backup_20250302_140509123.DB.partial", false},
+          Case{"scans.backup_20250302_140509123.db.partial", false},
+          Case{"xscan.backup_20250302_140509123.db.partial", false}, Case{"scan.db.partial", false}}) {
+        EXPECT_EQ(ColorMenuRestoreService::IsPartialBackupFile(c.Name, "scan.db"), c.Partial) << c.Name;
+    }
 }
 
 // What the path check makes of a file name (the file is a fixture database

@@ -1,5 +1,6 @@
 #include "velquist/core/Services/ColorMenuRestoreService.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <system_error>
@@ -56,6 +57,30 @@ void RemoveBackupFiles(const std::filesystem::path& path) {
         std::filesystem::path file = path;
         file += suffix;
         std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+}
+
+bool AllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A process that ends in the middle of a copy (killed, the power gone) leaves
+// its part files, and nothing else would ever remove them. No other backup of
+// the database is being written meanwhile: the program runs once, and its page
+// runs one restore at a time.
+void RemoveStalePartialBackups(const std::filesystem::path& folder, const std::filesystem::path& databaseFileName) {
+    std::vector<std::filesystem::path> stale;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_directory(typeError) &&
+            ColorMenuRestoreService::IsPartialBackupFile(it->path().filename(), databaseFileName)) {
+            stale.push_back(it->path());
+        }
+    }
+    for (const auto& file : stale) {
+        std::error_code ignored; // one that stays does not stop this backup
         std::filesystem::remove(file, ignored);
     }
 }
@@ -215,12 +240,36 @@ std::filesystem::path ColorMenuRestoreService::BackupFileName(const std::filesys
     return name;
 }
 
+bool ColorMenuRestoreService::IsPartialBackupFile(const std::filesystem::path& fileName,
+                                                  const std::filesystem::path& databaseFileName) {
+    // "<stem>.backup_yyyyMMdd_HHmmssfff<extension>.partial", then a side file's suffix or nothing.
+    const std::string text = Utf8(fileName);
+    std::string_view name = text;
+    const std::string prefix = Utf8(databaseFileName.stem()) + ".backup_";
+    if (name.substr(0, prefix.size()) != prefix) {
+        return false;
+    }
+    name.remove_prefix(prefix.size());
+    constexpr std::size_t StampSize = 8 + 1 + 9;
+    if (name.size() < StampSize || !AllDigits(name.substr(0, 8)) || name[8] != '_' || !AllDigits(name.substr(9, 9))) {
+        return false;
+    }
+    name.remove_prefix(StampSize);
+    const std::string tail = Utf8(databaseFileName.extension()) + std::string(PartialBackupSuffix);
+    if (name.substr(0, tail.size()) != tail) {
+        return false;
+    }
+    name.remove_prefix(tail.size());
+    return name.empty() || name == "-journal" || name == "-wal" || name == "-shm";
+}
+
 std::filesystem::path ColorMenuRestoreService::CreateBackup(Connection& connection,
                                                             const std::filesystem::path& databasePath) {
     const std::filesystem::path folder = std::filesystem::absolute(databasePath).parent_path();
     if (folder.empty()) {
         throw platform::InvalidOperationError(std::string(NoDirectoryMessage));
     }
+    RemoveStalePartialBackups(folder, databasePath.filename());
     const std::filesystem::path backupPath =
         folder / BackupFileName(databasePath.filename(), std::chrono::system_clock::now());
     // The copy gets its name only when complete: a copy cut short by a failure

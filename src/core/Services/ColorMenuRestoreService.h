@@ -103,7 +103,9 @@ public:
                                                             std::string_view tableName);
     static std::int32_t GetChildNodeCount(utils::sqlite::Connection& connection, std::string_view tableName);
     // Writes the complete copy beside the database; returns its path. A copy
-    // that fails leaves no file behind.
+    // that fails leaves no file behind. Part files that an earlier backup of
+    // the same database left there (a process ended in the middle of a copy)
+    // are removed first.
     static std::filesystem::path CreateBackup(utils::sqlite::Connection& connection,
                                               const std::filesystem::path& databasePath);
     // Throws platform::FileNotFoundError or InvalidDataError.
@@ -113,6 +115,12 @@ public:
     // ("scan.db" at 14:05:09.123 on 2 March 2025: "scan.backup_20250302_140509123.db").
     static std::filesystem::path BackupFileName(const std::filesystem::path& databaseFileName,
                                                 std::chrono::system_clock::time_point localNow);
+    // Whether fileName is a part file of a backup of databaseFileName: a
+    // backup's name with PartialBackupSuffix, alone or with SQLite's
+    // "-journal", "-wal" or "-shm" after it.
+    static bool IsPartialBackupFile(const std::filesystem::path& fileName,
+                                    const std::filesystem::path& databaseFileName);
+
     // The statement texts of a menu table.
     static std::string IntermediateNodeIdsSql(std::string_view table);
     // The first row's typeof(id) and typeof(parentid) where either is wrong.
