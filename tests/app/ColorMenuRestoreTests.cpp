@@ -226,6 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   MessageBoxIcon::Error, false},
                       InspectCase{"IdBeyond32Bits", "scan.db", std::nullopt, fixture::WideIntermediateIdSql,
                                   Invalid + "A menu id in 'qv_toolmenu' is outside the 32-bit range: 4294967316.",
+                                  MessageBoxIcon::Error, false},
+                      InspectCase{"IdStoredAsReal", "scan.db", std::nullopt, fixture::RealIntermediateIdSql,
+                                  Invalid + "A menu id in 'qv_toolmenu' is stored as real, not as an integer.",
                                   MessageBoxIcon::Error, false}),
     [](const ::testing::TestParamInfo<InspectCase>& info) { return info.param.Name; });
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -370,6 +371,123 @@ TEST_F(ColorMenuRestoreInterleavedTest, AnIdBeyond32BitsAfterTheInspectionRollsB
     EXPECT_EQ(fixture::MenuRows(backups.front(), "qv_toolmenu"), WideIdRows);
 }
 
+// A number the restore works with, stored as something other than an
+// integer: SQLite would hand it over converted (20.5 as 20, 'abc' as 0, the
+// blob "20" as 20), naming another row.
+struct WrongTypeCase {
+    const char* Name;
+    enum Place { Id, ParentId, Count } Where;
+    std::string Value; // SQL literal
+    std::string TypeName;
+    std::string Schema = fixture::ColorMenuSchema;
+};
+
+void PrintTo(const WrongTypeCase& c, std::ostream* os) { *os << c.Name; }
+
+class ColorMenuRestoreWrongTypeTest : public ColorMenuRestoreServiceTest,
+                                      public ::testing::WithParamInterface<WrongTypeCase> {};
+
+TEST_P(ColorMenuRestoreWrongTypeTest, FailsLikeAnIdBeyond32BitsAndChangesNothing) {
+    const WrongTypeCase& c = GetParam();
+    const fs::path db = Db();
+    if (c.Where == WrongTypeCase::Count) {
+        fixture::CreateDatabase(db,
+                                "CREATE TABLE counts (value INTEGER); INSERT INTO counts VALUES (" + c.Value + ");");
+        Connection connection(db, OpenMode::ReadOnly);
+        EXPECT_EQ(
+            InvalidDataOf([&] { ColorMenuRestoreService::ExecuteScalarInt(connection, "SELECT value FROM counts"); }),
+            "A count is stored as " + c.TypeName + ", not as an integer.");
+        return;
+    }
+    // Id: the group under the colour root has the odd id, and an unrelated
+    // entry 20 with a child of its own stands where the converted id points.
+    // ParentId: an ordinary group 20 with a child, and an entry whose parent
+    // id is the odd value.
+    const std::string rows =
+        c.Where == WrongTypeCase::Id
+            ? "INSERT INTO qv_toolmenu VALUES (11, 0, 'Colour'), (" + c.Value + ", 11, 'group'), (500, " + c.Value +
+                  ", 'shade'), (20, 5, 'unrelated'), (600, 20, 'child of unrelated');"
+            : "INSERT INTO qv_toolmenu VALUES (11, 0, 'Colour'), (20, 11, 'group'), (500, 20, 'shade'), (600, " +
+                  c.Value + ", 'odd');";
+    fixture::CreateDatabase(db, c.Schema + rows);
+    {
+        Connection check(db, OpenMode::ReadOnly);
+        velquist::utils::sqlite::Statement types(
+            check, c.Where == WrongTypeCase::Id ? "SELECT typeof(id) FROM qv_toolmenu WHERE title = 'group'"
+                                                : "SELECT typeof(parentid) FROM qv_toolmenu WHERE id IN (500, 600) "
+                                                  "AND typeof(parentid) <> 'integer'");
+        ASSERT_TRUE(types.Step());
+        ASSERT_EQ(types.ColumnText(0), c.TypeName) << "the case does not store what it says";
+    }
+    const std::string before = fixture::FileBytes(db);
+    const std::string message = std::string(c.Where == WrongTypeCase::Id ? "A menu id" : "A parent id") +
+                                " in 'qv_toolmenu' is stored as " + c.TypeName + ", not as an integer.";
+    const ColorMenuRestoreService service;
+
+    EXPECT_EQ(InvalidDataOf([&] { service.InspectDatabase(db); }), message);
+    EXPECT_EQ(InvalidDataOf([&] { service.Restore(db); }), message);
+    // Nothing written, no backup: the failure comes before the first change.
+    EXPECT_EQ(fixture::FileBytes(db), before);
+    EXPECT_EQ(FolderEntries(_dir.Path()), std::set<std::string>{"menu.db"});
+    EXPECT_EQ(fixture::MigrationRowCount(db), 1);
+}
+
+// Where the parent ids have no declared type, the text '20' ties entry 500 to
+// group 20 in the inspection, while the move compares it with the number 20
+// and leaves it under the deleted group.
+const std::string UntypedParentIdSchema =
+    "CREATE TABLE qv_update_migrations (id INTEGER PRIMARY KEY, name TEXT NOT NULL);"
+    "CREATE TABLE qv_toolmenu (id INTEGER, parentid, title TEXT);"
+    "CREATE TABLE qv_toolmenu_default (id INTEGER, parentid, title TEXT);"
+    "INSERT INTO qv_update_migrations (name) VALUES ('color second menu');";
+
+INSTANTIATE_TEST_SUITE_P(Values, ColorMenuRestoreWrongTypeTest,
+                         ::testing::Values(WrongTypeCase{"RealId", WrongTypeCase::Id, "20.5", "real"},
+                                           WrongTypeCase{"TextId", WrongTypeCase::Id, "'abc'", "text"},
+                                           WrongTypeCase{"BlobId", WrongTypeCase::Id, "x'3230'", "blob"},
+                                           WrongTypeCase{"RealParentId", WrongTypeCase::ParentId, "20.5", "real"},
+                                           WrongTypeCase{"TextParentId", WrongTypeCase::ParentId, "'abc'", "text"},
+                                           WrongTypeCase{"BlobParentId", WrongTypeCase::ParentId, "x'3230'", "blob"},
+                                           WrongTypeCase{"TextParentIdInAnUntypedColumn", WrongTypeCase::ParentId,
+                                                         "'20'", "text", UntypedParentIdSchema},
+                                           WrongTypeCase{"RealCount", WrongTypeCase::Count, "20.5", "real"},
+                                           WrongTypeCase{"TextCount", WrongTypeCase::Count, "'abc'", "text"},
+                                           WrongTypeCase{"BlobCount", WrongTypeCase::Count, "x'3230'", "blob"}),
+                         [](const ::testing::TestParamInfo<WrongTypeCase>& info) { return info.param.Name; });
+
+TEST_F(ColorMenuRestoreServiceTest, AWronglyTypedIdInTheDefaultMenuIsFoundToo) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    fixture::ExecuteSql(db, "UPDATE qv_toolmenu_default SET id = 50.5 WHERE id = 50;"
+                            "UPDATE qv_toolmenu_default SET parentid = 50.5 WHERE parentid = 50;");
+    const std::string before = fixture::FileBytes(db);
+    const std::string message = "A menu id in 'qv_toolmenu_default' is stored as real, not as an integer.";
+    EXPECT_EQ(InvalidDataOf([&] { ColorMenuRestoreService().InspectDatabase(db); }), message);
+    EXPECT_EQ(InvalidDataOf([&] { ColorMenuRestoreService().Restore(db); }), message);
+    EXPECT_EQ(fixture::FileBytes(db), before);
+}
+
+TEST_F(ColorMenuRestoreInterleavedTest, AWronglyTypedIdAfterTheInspectionRollsBackAndKeepsTheBackup) {
+    const fs::path db = Db();
+    fixture::CreateColorMenuDatabase(db);
+    // Group 20 turns into 20.5 and an unrelated 20 with a child appears: the
+    // number of intermediate nodes stays, so only the type can stop the restore.
+    const auto service = WithWriterAfterInspection(std::chrono::milliseconds(5000), [](const fs::path& file) {
+        fixture::ExecuteSql(file, fixture::RealIntermediateIdSql);
+    });
+    const std::string message = "A menu id in 'qv_toolmenu' is stored as real, not as an integer.";
+    EXPECT_EQ(InvalidDataOf([&] { service.Restore(db); }), message);
+    // As the writer left them; 20.5 reads as 20 here, sorted after the new 20.
+    const Rows after = fixture::MenuRows(db, "qv_toolmenu");
+    EXPECT_EQ(after, (Rows{{11, 0}, {12, 0}, {20, 12}, {20, 11}, {21, 11}, {25, 20}, {30, 20}, {31, 20}}));
+    EXPECT_EQ(fixture::MenuRows(db, "qv_toolmenu_default"), (Rows{{11, 0}, {50, 11}, {60, 50}}));
+    EXPECT_EQ(fixture::MigrationRowCount(db), 1);
+    EXPECT_FALSE(fs::exists(db.string() + "-journal"));
+    const auto backups = fixture::BackupFiles(_dir.Path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(fixture::MenuRows(backups.front(), "qv_toolmenu"), after);
+}
+
 TEST_F(ColorMenuRestoreInterleavedTest, TheBackupWaitsForAWriterThatLetsGoWithinTheBusyTimeOut) {
     const fs::path db = Db();
     fixture::CreateColorMenuDatabase(db);
@@ -472,6 +590,69 @@ TEST_F(ColorMenuRestoreBackupLimitTest, ABackupCutShortByTheEndOfTheProcessIsNot
     EXPECT_EQ(fs::path(result.BackupPath).extension(), ".db");
     EXPECT_EQ(fixture::IntegrityCheck(result.BackupPath), "ok");
     EXPECT_EQ(fixture::MigrationRowCount(result.BackupPath), 1);
+}
+
+TEST_F(ColorMenuRestoreBackupLimitTest, TheNextBackupRemovesThePartFilesAKilledOneLeftAndNothingElse) {
+    ASSERT_TRUE(WIFSIGNALED(RestoreInLimitedChild(false)));
+    std::set<std::string> leftovers = FolderEntries(_dir.Path());
+    leftovers.erase("menu.db");
+    const std::string partial(ColorMenuRestoreService::PartialBackupSuffix);
+    ASSERT_EQ(leftovers.size(), 2u) << "the copy and its journal";
+    for (const std::string& name : leftovers) {
+        ASSERT_TRUE(ColorMenuRestoreService::IsPartialBackupFile(name, "menu.db")) << name;
+    }
+    ASSERT_EQ(std::count_if(leftovers.begin(), leftovers.end(),
+                            [&](const std::string& name) { return name.ends_with(partial + "-journal"); }),
+              1);
+
+    // Names that are not part files of this database's backups stay.
+    const std::set<std::string> others{"menu.backup_20250302_140509123.db",          // a finished backup
+                                       "other.backup_20250302_140509123.db.partial", // another database's
+                                       "menu.backup_20250302_140509123.sqlite.partial",
+                                       "menu.backup_2025_1.db.partial",
+                                       "menu.backup_20250302_140509123.db.partial.txt",
+                                       "menu.backup_20250302_140509123.db.partial-journal.old",
+                                       "menu.db.partial",
+                                       "menu.db-journal.partial",
+                                       "notes.txt"};
+    for (const std::string& name : others) {
+        EXPECT_FALSE(ColorMenuRestoreService::IsPartialBackupFile(name, "menu.db")) << name;
+        std::ofstream(_dir.Path() / name) << "keep";
+    }
+    // A folder with a part file's name is nothing a backup wrote: it stays.
+    fs::create_directory(_dir.Path() / "menu.backup_20240101_000000000.db.partial-wal");
+
+    const ColorMenuRestoreResult result = ColorMenuRestoreService().Restore(Db());
+    ASSERT_TRUE(result.Changed);
+    std::set<std::string> expected = others;
+    expected.insert(
+        {"menu.db", fs::path(result.BackupPath).filename().string(), "menu.backup_20240101_000000000.db.partial-wal"});
+    EXPECT_EQ(FolderEntries(_dir.Path()), expected);
+    for (const std::string& name : others) {
+        EXPECT_EQ(fixture::FileBytes(_dir.Path() / name), "keep") << name;
+    }
+}
+
+TEST(ColorMenuRestorePartFiles, NamesOfTheBackupsOfOneDatabase) {
+    struct Case {
+        const char* Name;
+        bool Partial;
+    };
+    for (const Case& c :
+         {Case{"scan.backup_20250302_140509123.db.partial", true},
+          Case{"scan.backup_20250302_140509123.db.partial-journal", true},
+          Case{"scan.backup_20250302_140509123.db.partial-wal", true},
+          Case{"scan.backup_20250302_140509123.db.partial-shm", true}, Case{"scan.backup_20250302_140509123.db", false},
+          Case{"scan.backup_20250302_140509123.db-journal", false},
+          Case{"scan.backup_20250302_140509123.db.partial-journal2", false},
+          Case{"scan.backup_20250302_14050912.db.partial", false},
+          Case{"scan.backup_2025030a_140509123.db.partial", false},
+          Case{"scan.backup_20250302-140509123.db.partial", false},
+          Case{"scan.backup_20250302_140509123.DB.partial", false},
+          Case{"scans.backup_20250302_140509123.db.partial", false},
+          Case{"xscan.backup_20250302_140509123.db.partial", false}, Case{"scan.db.partial", false}}) {
+        EXPECT_EQ(ColorMenuRestoreService::IsPartialBackupFile(c.Name, "scan.db"), c.Partial) << c.Name;
+    }
 }
 
 // What the path check makes of a file name (the file is a fixture database

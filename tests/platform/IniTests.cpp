@@ -6,11 +6,18 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string_view>
+#include <vector>
 
 using namespace velquist::platform;
 namespace fs = std::filesystem;
@@ -298,6 +305,207 @@ TEST_F(IniTest, EveryLineTheWriteDoesNotChangeKeepsItsBytesAndEnding) {
         EXPECT_TRUE(WriteProfileString(c.Section, c.Key, c.Value, File())) << c.Name;
         EXPECT_EQ(vqtest::ReadText(File()), c.After) << c.Name;
     }
+}
+
+// Runs fn in a child process and gives its wait status. The child reports
+// through its exit code; an alarm ends it should fn never return.
+int InChild(const std::function<int()>& fn) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::alarm(120);
+        int code = 99;
+        try {
+            code = fn();
+        } catch (...) {}
+        ::_exit(code);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+// The exit code of a child that ended normally, -1 otherwise.
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// A 96-byte file whose last line is the scanner's log path; a write that
+// needs more room runs in a child that may not make a file larger than 96
+// bytes.
+TEST_F(IniTest, AWriteThatFindsNoRoomFailsBeforeAnyByteChanges) {
+    const std::string original = "; scanner settings\r\n[Scanner]\r\nmode=standard\r\n[Log]\r\n"
+                                 "keep=30\r\nrotate=daily\r\npath=C:\\Scanner\\logs";
+    ASSERT_EQ(original.size(), 96u);
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Key, Value;
+        bool IgnoreLimitSignal;
+    };
+    for (const Case& c :
+         {Case{"a key added", "added", "1", true}, Case{"a value made longer", "mode", "standard-plus", true},
+          Case{"a key added, the limit's signal not ignored", "added", "1", false}}) {
+        vqtest::WriteText(File(), original);
+        const int status = InChild([&] {
+            const rlimit limit{96, 96};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, c.IgnoreLimitSignal ? SIG_IGN : SIG_DFL);
+            long error = 0;
+            if (WriteProfileString("Scanner", c.Key, c.Value, File(), &error)) return 0;
+            return error == EFBIG ? 1 : 2;
+        });
+        if (c.IgnoreLimitSignal) {
+            EXPECT_EQ(ExitCode(status), 1) << c.Name << ": 0 the write succeeded, 2 it failed with another code";
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << c.Name;
+        }
+        EXPECT_EQ(vqtest::ReadText(File()), original) << c.Name;
+    }
+    // With room, the same write works.
+    ASSERT_TRUE(WriteProfileString("Scanner", "added", "1", File()));
+    EXPECT_EQ(Read("Log", "path"), "C:\\Scanner\\logs");
+    EXPECT_EQ(Read("Scanner", "added"), "1");
+}
+
+// Two processes, each adding its own keys to one file at the same time.
+TEST_F(IniTest, WritesOfTwoProcessesToOneFileAllSurvive) {
+    constexpr int KeysPerProcess = 200;
+    vqtest::WriteText(File(), "[Shared]\r\n");
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (const char* writer : {"a", "b"}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(start[1]);
+            char byte = 0;
+            (void)!::read(start[0], &byte, 1); // both begin together
+            int failed = 0;
+            for (int i = 0; i < KeysPerProcess; ++i) {
+                const std::string n = std::to_string(i);
+                if (!WriteProfileString("Shared", std::string(writer) + "_key" + n, std::string(writer) + "-value-" + n,
+                                        File()))
+                    ++failed;
+            }
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    ::close(start[0]);
+    ::close(start[1]); // the children's read returns: go
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(ExitCode(status), 0) << "a write reported a failure";
+    }
+    const std::string text = vqtest::ReadText(File());
+    EXPECT_EQ(text.find('\0'), std::string::npos);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 2 * KeysPerProcess);
+    int missing = 0;
+    for (const char* writer : {"a", "b"}) {
+        for (int i = 0; i < KeysPerProcess; ++i) {
+            const std::string n = std::to_string(i);
+            if (Read("Shared", std::string(writer) + "_key" + n) != std::string(writer) + "-value-" + n) ++missing;
+        }
+    }
+    EXPECT_EQ(missing, 0);
+}
+
+// A reader in this process while a child makes one value long and short
+// again and again. The long value is "123k=ghost..." : while a write that
+// shortens the file is half done, the old bytes beyond the new end read as a
+// line "k=ghost...". Every read must see the file before or after a write.
+TEST_F(IniTest, AReadNeverSeesAWriteOfAnotherProcessHalfDone) {
+    vqtest::WriteText(File(), "[S]\r\na=x\r\n");
+    const std::string longValue = "123k=ghost" + std::string(8000, 'p');
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(started[0]);
+        ::close(started[1]);
+        int failed = 0;
+        for (int i = 0; i < 1000; ++i) {
+            if (!WriteProfileString("S", "a", i % 2 == 0 ? longValue : "x", File())) ++failed;
+        }
+        ::_exit(failed == 0 ? 0 : 1);
+    }
+    ::close(started[1]);
+    char byte = 0;
+    (void)!::read(started[0], &byte, 1); // returns once the child is at work
+    ::close(started[0]);
+    int reads = 0;
+    int torn = 0;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        ++reads;
+        const std::string a = Read("S", "a");
+        if ((a != "x" && a != longValue.substr(0, 1023)) || Read("S", "k") != "<default>") ++torn;
+    }
+    EXPECT_EQ(ExitCode(status), 0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(Read("S", "a"), "x");
+}
+
+// A path that names no regular file: the read gives the default at once and
+// the write fails, as for a folder, and the thing stays what it was. In a
+// child, so that a read that blocked or never ended could not stop the tests.
+TEST_F(IniTest, APathToAPipeADeviceOrAFolderIsNoFileToReadOrWrite) {
+    struct Case {
+        const char* Name;
+        std::function<void(const fs::path&)> Make;
+        long Error;
+        mode_t Type;
+    };
+    const std::vector<Case> cases{
+        {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, EINVAL, S_IFIFO},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, EINVAL, S_IFCHR},
+        {"a link to /dev/null", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, EINVAL, S_IFCHR},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, EISDIR, S_IFDIR},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path path = File("not-a-file-" + std::to_string(index++) + ".ini");
+        c.Make(path);
+        const int status = InChild([&] {
+#if !defined(__SANITIZE_ADDRESS__)
+            const rlimit memory{1ul << 30, 1ul << 30}; // a read without end fails here, not the machine
+            ::setrlimit(RLIMIT_AS, &memory);
+#endif
+            if (GetProfileString("S", "K", "<default>", 1024, path) != "<default>") return 1;
+            long error = 0;
+            if (WriteProfileString("S", "K", "V", path, &error)) return 2;
+            if (error != c.Error) return 3;
+            // The process's lock is free again.
+            if (!WriteProfileString("S", "K", "V", File())) return 4;
+            return 0;
+        });
+        EXPECT_EQ(ExitCode(status), 0) << c.Name << ": 1 the read, 2 the write, 3 the write's code, 4 the next write";
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << c.Name;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.Type) << c.Name;
+    }
+}
+
+// A UTF-16 LE file with a stray last byte: what a write added would be read
+// one byte out of step. No write changes it; reads still work.
+TEST_F(IniTest, AUtf16FileOfOddLengthIsNotWritten) {
+    const std::string original = Utf16LeFile("[S]\r\nK=V\r\nlast=value") + "\x41";
+    vqtest::WriteText(File(), original);
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Key, Value;
+    };
+    for (const Case& c :
+         {Case{"add", "New", "1"}, Case{"change", "K", "W"}, Case{"delete a key", "K", std::nullopt},
+          Case{"delete a missing key", "Nope", std::nullopt}, Case{"delete the section", std::nullopt, std::nullopt}}) {
+        long error = 0;
+        EXPECT_FALSE(WriteProfileString("S", c.Key, c.Value, File(), &error)) << c.Name;
+        EXPECT_EQ(error, EILSEQ) << c.Name;
+    }
+    EXPECT_EQ(vqtest::ReadText(File()), original);
+    EXPECT_EQ(Read("S", "K"), "V");
+    EXPECT_EQ(Read("S", "last"), "value");
 }
 
 TEST_F(IniTest, CutNeverSplitsACharacter) {

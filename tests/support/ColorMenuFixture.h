@@ -40,6 +40,15 @@ inline constexpr const char* WideIntermediateIdSql =
     "UPDATE qv_toolmenu SET parentid = 4294967316 WHERE parentid = 20;"
     "INSERT INTO qv_toolmenu VALUES (20, 12, 'square'), (25, 20, 'small');";
 
+// Run on the fixture: intermediate node 20 of "qv_toolmenu" takes the id 20.5,
+// which read as an integer is 20 again, and an entry 20 outside the colour
+// menu appears with a child of its own. Still two intermediate nodes and three
+// children.
+inline constexpr const char* RealIntermediateIdSql =
+    "UPDATE qv_toolmenu SET id = 20.5 WHERE id = 20;"
+    "UPDATE qv_toolmenu SET parentid = 20.5 WHERE parentid = 20;"
+    "INSERT INTO qv_toolmenu VALUES (20, 12, 'square'), (25, 20, 'small');";
+
 inline void ExecuteSql(const std::filesystem::path& database, const std::string& sql) {
     utils::sqlite::Connection connection(database, utils::sqlite::OpenMode::ReadWriteCreate);
     connection.Execute(sql.c_str());

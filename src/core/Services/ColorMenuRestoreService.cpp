@@ -1,5 +1,6 @@
 #include "velquist/core/Services/ColorMenuRestoreService.h"
 
+#include <algorithm>
 #include <ctime>
 #include <limits>
 #include <system_error>
@@ -38,12 +39,48 @@ std::int32_t ToInt32(std::int64_t value, Describe&& describe) {
     return static_cast<std::int32_t>(value);
 }
 
+// Column column of the statement's row as a 32-bit integer. SQLite would
+// convert a value stored as anything else (20.5 to 20, 'abc' to 0, the blob
+// "20" to 20), and the converted number can name another row.
+template <class Describe>
+std::int32_t ReadInt32(const Statement& statement, int column, Describe&& describe) {
+    const std::string_view type = statement.ColumnTypeName(column);
+    if (type != "integer") {
+        throw InvalidDataError(fmt::format("{} is stored as {}, not as an integer.", describe(), type));
+    }
+    return ToInt32(statement.ColumnInt64(column), describe);
+}
+
 // Every file a backup at path may leave: the copy and SQLite's side files.
 void RemoveBackupFiles(const std::filesystem::path& path) {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
         std::filesystem::path file = path;
         file += suffix;
         std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+}
+
+bool AllDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A process that ends in the middle of a copy (killed, the power gone) leaves
+// its part files, and nothing else would ever remove them. No other backup of
+// the database is being written meanwhile: the program runs once, and its page
+// runs one restore at a time.
+void RemoveStalePartialBackups(const std::filesystem::path& folder, const std::filesystem::path& databaseFileName) {
+    std::vector<std::filesystem::path> stale;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_directory(typeError) &&
+            ColorMenuRestoreService::IsPartialBackupFile(it->path().filename(), databaseFileName)) {
+            stale.push_back(it->path());
+        }
+    }
+    for (const auto& file : stale) {
+        std::error_code ignored; // one that stays does not stop this backup
         std::filesystem::remove(file, ignored);
     }
 }
@@ -89,6 +126,15 @@ std::string ColorMenuRestoreService::ChildNodeCountSql(std::string_view table) {
                        table);
 }
 
+std::string ColorMenuRestoreService::WrongIdTypeSql(std::string_view table) {
+    return fmt::format("SELECT typeof(id), typeof(parentid)\n"
+                       "FROM [{}]\n"
+                       "WHERE typeof(id) NOT IN ('integer', 'null')\n"
+                       "   OR typeof(parentid) NOT IN ('integer', 'null')\n"
+                       "LIMIT 1",
+                       table);
+}
+
 std::string ColorMenuRestoreService::MoveChildrenSql(std::string_view table) {
     return fmt::format("UPDATE [{}] SET parentid = @rootParentId WHERE parentid = @parentId", table);
 }
@@ -115,35 +161,54 @@ void ColorMenuRestoreService::ValidateDatabasePath(const std::filesystem::path& 
     }
 }
 
+std::int32_t ColorMenuRestoreService::ExecuteScalarInt(Connection& connection, std::string_view commandText,
+                                                       std::initializer_list<utils::sqlite::Parameter> parameters,
+                                                       std::string_view what) {
+    Statement statement(connection, commandText, parameters);
+    if (!statement.Step()) {
+        throw utils::sqlite::SqliteError("The statement returned no rows.", 1); // SQLITE_ERROR
+    }
+    return ReadInt32(statement, 0, [&] { return what; });
+}
+
 bool ColorMenuRestoreService::TableExists(Connection& connection, std::string_view tableName) {
-    Statement statement(connection, TableExistsSql, {{"@tableName", std::string(tableName)}});
-    return statement.Scalar() > 0;
+    return ExecuteScalarInt(connection, TableExistsSql, {{"@tableName", std::string(tableName)}}) > 0;
+}
+
+void ColorMenuRestoreService::CheckIdTypes(Connection& connection, std::string_view tableName) {
+    Statement statement(connection, WrongIdTypeSql(tableName));
+    if (!statement.Step()) {
+        return;
+    }
+    const bool idIsWrong = statement.ColumnText(0) != "integer" && statement.ColumnText(0) != "null";
+    throw InvalidDataError(fmt::format("A {} in '{}' is stored as {}, not as an integer.",
+                                       idIsWrong ? "menu id" : "parent id", tableName,
+                                       statement.ColumnText(idIsWrong ? 0 : 1)));
 }
 
 std::vector<std::int32_t> ColorMenuRestoreService::GetIntermediateNodeIds(Connection& connection,
                                                                           std::string_view tableName) {
+    CheckIdTypes(connection, tableName);
     Statement statement(connection, IntermediateNodeIdsSql(tableName), {{"@rootParentId", RootParentId}});
     std::vector<std::int32_t> ids;
     while (statement.Step()) {
-        ids.push_back(ToInt32(statement.ColumnInt64(0), [&] { return fmt::format("A menu id in '{}'", tableName); }));
+        ids.push_back(ReadInt32(statement, 0, [&] { return fmt::format("A menu id in '{}'", tableName); }));
     }
     return ids;
 }
 
 std::int32_t ColorMenuRestoreService::GetChildNodeCount(Connection& connection, std::string_view tableName) {
-    Statement statement(connection, ChildNodeCountSql(tableName), {{"@rootParentId", RootParentId}});
-    return ToInt32(statement.Scalar(), [&] { return fmt::format("The child count of '{}'", tableName); });
+    return ExecuteScalarInt(connection, ChildNodeCountSql(tableName), {{"@rootParentId", RootParentId}},
+                            fmt::format("The child count of '{}'", tableName));
 }
 
 ColorMenuRestoreInspection ColorMenuRestoreService::Inspect(Connection& connection) {
     if (!TableExists(connection, MigrationTable)) {
         return {};
     }
-    {
-        Statement migration(connection, MigrationCountSql, {{"@migrationName", std::string(MigrationName)}});
-        if (migration.Scalar() == 0) {
-            return {};
-        }
+    if (ExecuteScalarInt(connection, MigrationCountSql, {{"@migrationName", std::string(MigrationName)}},
+                         "The number of migration records") == 0) {
+        return {};
     }
     for (const std::string_view table : MenuTables) {
         if (!TableExists(connection, table)) {
@@ -175,12 +240,36 @@ std::filesystem::path ColorMenuRestoreService::BackupFileName(const std::filesys
     return name;
 }
 
+bool ColorMenuRestoreService::IsPartialBackupFile(const std::filesystem::path& fileName,
+                                                  const std::filesystem::path& databaseFileName) {
+    // "<stem>.backup_yyyyMMdd_HHmmssfff<extension>.partial", then a side file's suffix or nothing.
+    const std::string text = Utf8(fileName);
+    std::string_view name = text;
+    const std::string prefix = Utf8(databaseFileName.stem()) + ".backup_";
+    if (name.substr(0, prefix.size()) != prefix) {
+        return false;
+    }
+    name.remove_prefix(prefix.size());
+    constexpr std::size_t StampSize = 8 + 1 + 9;
+    if (name.size() < StampSize || !AllDigits(name.substr(0, 8)) || name[8] != '_' || !AllDigits(name.substr(9, 9))) {
+        return false;
+    }
+    name.remove_prefix(StampSize);
+    const std::string tail = Utf8(databaseFileName.extension()) + std::string(PartialBackupSuffix);
+    if (name.substr(0, tail.size()) != tail) {
+        return false;
+    }
+    name.remove_prefix(tail.size());
+    return name.empty() || name == "-journal" || name == "-wal" || name == "-shm";
+}
+
 std::filesystem::path ColorMenuRestoreService::CreateBackup(Connection& connection,
                                                             const std::filesystem::path& databasePath) {
     const std::filesystem::path folder = std::filesystem::absolute(databasePath).parent_path();
     if (folder.empty()) {
         throw platform::InvalidOperationError(std::string(NoDirectoryMessage));
     }
+    RemoveStalePartialBackups(folder, databasePath.filename());
     const std::filesystem::path backupPath =
         folder / BackupFileName(databasePath.filename(), std::chrono::system_clock::now());
     // The copy gets its name only when complete: a copy cut short by a failure

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -88,12 +89,23 @@ public:
     // The steps, each on a connection the caller owns.
     static ColorMenuRestoreInspection Inspect(utils::sqlite::Connection& connection);
     static bool TableExists(utils::sqlite::Connection& connection, std::string_view tableName);
-    // An id or count beyond the 32-bit range is InvalidDataError.
+    // The statement's single value. A value stored as anything but an integer,
+    // or beyond the 32-bit range, is InvalidDataError; what names it there.
+    static std::int32_t ExecuteScalarInt(utils::sqlite::Connection& connection, std::string_view commandText,
+                                         std::initializer_list<utils::sqlite::Parameter> parameters = {},
+                                         std::string_view what = "A count");
+    // InvalidDataError when an id or parent id of the table is stored as
+    // anything but an integer (or null): SQLite would compare and convert it
+    // into another row's id.
+    static void CheckIdTypes(utils::sqlite::Connection& connection, std::string_view tableName);
+    // CheckIdTypes first; an id beyond the 32-bit range is InvalidDataError.
     static std::vector<std::int32_t> GetIntermediateNodeIds(utils::sqlite::Connection& connection,
                                                             std::string_view tableName);
     static std::int32_t GetChildNodeCount(utils::sqlite::Connection& connection, std::string_view tableName);
     // Writes the complete copy beside the database; returns its path. A copy
-    // that fails leaves no file behind.
+    // that fails leaves no file behind. Part files that an earlier backup of
+    // the same database left there (a process ended in the middle of a copy)
+    // are removed first.
     static std::filesystem::path CreateBackup(utils::sqlite::Connection& connection,
                                               const std::filesystem::path& databasePath);
     // Throws platform::FileNotFoundError or InvalidDataError.
@@ -103,9 +115,16 @@ public:
     // ("scan.db" at 14:05:09.123 on 2 March 2025: "scan.backup_20250302_140509123.db").
     static std::filesystem::path BackupFileName(const std::filesystem::path& databaseFileName,
                                                 std::chrono::system_clock::time_point localNow);
+    // Whether fileName is a part file of a backup of databaseFileName: a
+    // backup's name with PartialBackupSuffix, alone or with SQLite's
+    // "-journal", "-wal" or "-shm" after it.
+    static bool IsPartialBackupFile(const std::filesystem::path& fileName,
+                                    const std::filesystem::path& databaseFileName);
 
     // The statement texts of a menu table.
     static std::string IntermediateNodeIdsSql(std::string_view table);
+    // The first row's typeof(id) and typeof(parentid) where either is wrong.
+    static std::string WrongIdTypeSql(std::string_view table);
     static std::string ChildNodeCountSql(std::string_view table);
     static std::string MoveChildrenSql(std::string_view table);
     static std::string DeleteNodeSql(std::string_view table);

@@ -105,6 +105,21 @@ bool Statement::Step() {
 
 std::int64_t Statement::ColumnInt64(int column) const { return sqlite3_column_int64(_stmt, column); }
 
+std::string_view Statement::ColumnTypeName(int column) const {
+    switch (sqlite3_column_type(_stmt, column)) {
+    case SQLITE_INTEGER:
+        return "integer";
+    case SQLITE_FLOAT:
+        return "real";
+    case SQLITE_TEXT:
+        return "text";
+    case SQLITE_BLOB:
+        return "blob";
+    default:
+        return "null";
+    }
+}
+
 std::string Statement::ColumnText(int column) const {
     const auto* text = sqlite3_column_text(_stmt, column);
     return text ? std::string(reinterpret_cast<const char*>(text),

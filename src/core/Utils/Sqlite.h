@@ -76,7 +76,11 @@ public:
     void Bind(std::string_view name, const Value& value);
     // Advances to the next row: true on a row, false when done.
     bool Step();
+    // SQLite converts whatever the column holds; see ColumnTypeName.
     std::int64_t ColumnInt64(int column) const;
+    // The storage class of the column's value, as typeof() names it:
+    // "integer", "real", "text", "blob" or "null".
+    std::string_view ColumnTypeName(int column) const;
     std::string ColumnText(int column) const;
 
     // The first column of the first row; a statement without rows is a failure.

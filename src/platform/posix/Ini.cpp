@@ -2,6 +2,10 @@
 // profile functions. Like them, a write changes the file in place: the same
 // file (links keep seeing it), its other lines byte for byte, its encoding
 // (UTF-16 LE with its byte-order mark, else the bytes as they are).
+//
+// Between processes, a write holds an exclusive flock on the file itself for
+// its whole read-modify-write and a read holds a shared one: the file is never
+// replaced, so the lock and the content stay on one inode.
 #include "velquist/platform/Ini.h"
 
 #include "../shared/IniRules.h"
@@ -12,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +36,8 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 
 enum class IniEncoding { Bytes, Utf16Le };
+
+bool IsUtf16Le(std::string_view content) { return content.substr(0, kUtf16LeBom.size()) == kUtf16LeBom; }
 
 struct IniLine {
     // The line without its ending: the file's bytes, or UTF-8 for a UTF-16 file.
@@ -97,7 +104,7 @@ void SplitUtf16Le(std::string_view rest, IniText& text) {
 
 IniText Split(std::string_view content) {
     IniText text;
-    if (content.substr(0, kUtf16LeBom.size()) == kUtf16LeBom) {
+    if (IsUtf16Le(content)) {
         text.Encoding = IniEncoding::Utf16Le;
         text.Bom = kUtf16LeBom;
         SplitUtf16Le(content.substr(kUtf16LeBom.size()), text);
@@ -234,9 +241,8 @@ int ReadAll(int fd, std::string& content) {
     }
 }
 
-// Writes content over the file from its start and cuts what is left beyond it;
-// errno on failure.
-int Overwrite(int fd, std::string_view content) {
+// Writes content over the file from its start; errno on failure.
+int WriteAt(int fd, std::string_view content) {
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
@@ -244,9 +250,80 @@ int Overwrite(int fd, std::string_view content) {
             if (errno == EINTR) continue;
             return errno;
         }
+        if (n == 0) return EIO;
         done += static_cast<std::size_t>(n);
     }
-    return ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 ? 0 : errno;
+    return 0;
+}
+
+int Truncate(int fd, std::size_t size) {
+    while (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// Replaces the file's content, before, with content, in place; errno on
+// failure, with the file as it was. The room comes first: a file that cannot
+// grow (a full disk, a file-size limit) fails there, before any byte of it has
+// changed. Should the write fail after all, the old bytes go back.
+int Replace(int fd, std::string_view before, std::string_view content) {
+    if (content.size() > before.size()) {
+        int error = 0;
+        do {
+            error = ::posix_fallocate(fd, 0, static_cast<off_t>(content.size()));
+        } while (error == EINTR);
+        if (error != 0) {
+            (void)Truncate(fd, before.size()); // the emulated allocation may have grown it
+            return error;
+        }
+    }
+    int error = WriteAt(fd, content);
+    if (error == 0 && content.size() < before.size()) error = Truncate(fd, content.size());
+    if (error != 0) {
+        (void)WriteAt(fd, before);
+        (void)Truncate(fd, before.size());
+    }
+    return error;
+}
+
+// Waits for the lock (LOCK_SH or LOCK_EX) on the open file; errno on failure.
+// Closing the descriptor lets go of it.
+int Lock(int fd, int operation) {
+    while (::flock(fd, operation) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+// Opens file (a link leads to its target) when it is a regular file: a folder,
+// a pipe, a device or a socket is refused before it is opened, so nothing can
+// block the open or feed a read without end. A pipe or device that takes the
+// path in the meantime is opened without blocking and refused by the check of
+// the descriptor. Gives the descriptor or -1 with errno set: EISDIR for a
+// folder, EINVAL for anything else that is not a regular file.
+int OpenRegularFile(const fs::path& file, int flags, mode_t mode = 0) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    const int fd = ::open(file.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    if (fd < 0) return -1;
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else if (const int status = ::fcntl(fd, F_GETFL); status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 // A file whose write permission is off for everyone counts as carrying the
@@ -266,11 +343,9 @@ std::string GetProfileString(const std::string& section, const std::string& key,
         bool exists = false;
         {
             std::lock_guard lock(g_iniMutex);
-            // A read never fails: an unreadable file gives the default.
-            const FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-            struct stat st {};
-            exists =
-                fd.Get() >= 0 && ::fstat(fd.Get(), &st) == 0 && !S_ISDIR(st.st_mode) && ReadAll(fd.Get(), content) == 0;
+            // A read never fails: an unreadable file, or no regular file, gives the default.
+            const FileHandle fd(OpenRegularFile(file, O_RDONLY));
+            exists = fd.Get() >= 0 && Lock(fd.Get(), LOCK_SH) == 0 && ReadAll(fd.Get(), content) == 0;
         }
         if (exists) {
             const IniText text = Split(content);
@@ -309,21 +384,27 @@ bool WriteProfileString(const std::optional<std::string>& section, const std::op
     // not be written fails the call even when nothing would change. A link is
     // written through to its target.
     bool exists = true;
-    int opened = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    int opened = OpenRegularFile(file, O_RDWR);
     if (opened < 0 && errno == ENOENT) {
         exists = false;
         // Deleting from a file that is not there changes nothing and creates nothing.
         if (!key || !value) return true;
-        opened = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        opened = OpenRegularFile(file, O_RDWR | O_CREAT, 0666);
     }
     if (opened < 0) return Fail(lastError, errno);
     const FileHandle fd(opened);
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) return Fail(lastError, errno);
     if (exists && IsReadOnly(st)) return Fail(lastError, EACCES);
+    // Held until the descriptor closes: no other process reads or writes the
+    // file between our read and our write.
+    if (const int error = Lock(fd.Get(), LOCK_EX); error != 0) return Fail(lastError, error);
 
     std::string content;
     if (const int error = ReadAll(fd.Get(), content); error != 0) return Fail(lastError, error);
+    // A stray last byte would put every character written after it out of
+    // step; such a file is not changed.
+    if (IsUtf16Le(content) && content.size() % 2 != 0) return Fail(lastError, EILSEQ);
     IniText text = Split(content);
     auto& lines = text.Lines;
     const auto sections = FindSections(lines, sectionName);
@@ -366,7 +447,7 @@ bool WriteProfileString(const std::optional<std::string>& section, const std::op
     }
 
     if (changed || !exists) {
-        if (const int error = Overwrite(fd.Get(), Join(text)); error != 0) return Fail(lastError, error);
+        if (const int error = Replace(fd.Get(), content, Join(text)); error != 0) return Fail(lastError, error);
     }
     return true;
 }

@@ -6,6 +6,13 @@
 // changes the file in place; a read-only file fails it (on Linux: a file no one
 // may write). A file with the UTF-16 LE byte-order mark is read and written as
 // UTF-16 LE.
+//
+// On Linux the stand-in also locks the file against other processes (a write
+// exclusively, from its read to its write, a read shared), takes a path that
+// names anything but a regular file (a folder, a pipe, a device) as no file to
+// read and fails a write to it (EISDIR, EINVAL), fails a write to a UTF-16 LE
+// file of odd length (EILSEQ), and makes the room a write needs before it
+// changes a byte, so a write that fails leaves the file as it was.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
