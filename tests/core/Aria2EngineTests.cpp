@@ -183,6 +183,91 @@ TEST_F(RealEngineTest, ResumesAPartialFileWithItsControlFile) {
     }
 }
 
+// A download ended mid-way leaves its partial file and control file; one of
+// them, or the engine's scratch copy of the control file, replaced by a link
+// to a file elsewhere must never lead the next run's writes there. Each row
+// starts from the same interrupted download.
+TEST_F(RealEngineTest, APlantedLinkIsNeverWrittenThrough) {
+    const std::string content = Pattern(8 * 1024 * 1024, 31);
+    Files.ServeFile("/planted.bin", content, 32 * 1024, 50ms);
+    {
+        auto client = ReadyClient();
+        StopTheEngineGracefullyAfter(*client, Request(Files.Url("/planted.bin"), "planted.bin"), 1024 * 1024);
+    }
+    const fs::path partial = Downloads / "planted.bin.downloading";
+    const fs::path control = Downloads / "planted.bin.downloading.aria2";
+    const fs::path scratch = Downloads / "planted.bin.downloading.aria2__temp";
+    ASSERT_TRUE(fs::exists(partial));
+    ASSERT_TRUE(fs::exists(control));
+    const std::string partialBytes = ReadFile(partial);
+    const std::string controlBytes = ReadFile(control);
+    Files.ServeFile("/planted.bin", content);
+
+    const fs::path outside = _dir.Path() / "outside" / "keep.bin";
+    const std::string outsideBytes = Pattern(300 * 1000, 5);
+    struct Row {
+        std::string Case;
+        std::function<void()> Plant;
+        bool Resumed; // the bytes of the interrupted run are kept
+    };
+    const std::vector<Row> rows = {
+        {"the partial is a symbolic link",
+         [&] {
+             fs::remove(partial);
+             fs::create_symlink(outside, partial);
+         },
+         false},
+        {"the partial is a hard link",
+         [&] {
+             fs::remove(partial);
+             fs::create_hard_link(outside, partial);
+         },
+         false},
+        {"the control file is a symbolic link",
+         [&] {
+             fs::remove(control);
+             fs::create_symlink(outside, control);
+         },
+         false},
+        {"the control file's scratch copy is a symbolic link", [&] { fs::create_symlink(outside, scratch); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Case);
+        fs::remove_all(Downloads);
+        fs::remove_all(outside.parent_path());
+        WriteFile(outside, outsideBytes);
+        WriteFile(partial, partialBytes);
+        WriteFile(control, controlBytes);
+        row.Plant();
+        Files.ResetCounts();
+
+        {
+            auto client = ReadyClient();
+            EXPECT_NO_THROW(client->AddAndMonitorAsync(
+                Request(Files.Url("/planted.bin"), "planted.bin"), [](const Aria2Progress&) {}, 100ms));
+        }
+
+        EXPECT_TRUE(ReadFile(outside) == outsideBytes)
+            << "the file outside holds " << ReadFile(outside).size() << " bytes";
+        EXPECT_EQ(fs::hard_link_count(outside), 1u);
+        EXPECT_TRUE(ReadFile(Downloads / "planted.bin") == content);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(Downloads)) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"planted.bin"});
+        if (row.Resumed) {
+            // Only the rest was asked for (the first request only learns the size).
+            const auto ranges = Files.Ranges();
+            ASSERT_GE(ranges.size(), 2u);
+            for (std::size_t i = 1; i < ranges.size(); ++i) {
+                EXPECT_TRUE(ranges[i].rfind("bytes=", 0) == 0 && ranges[i].rfind("bytes=0-", 0) != 0)
+                    << "[" << ranges[i] << "]";
+            }
+        } else {
+            EXPECT_GE(Files.BytesSent(), content.size());
+        }
+    }
+}
+
 // A partial without its control file, whatever its size, is never passed off
 // as (part of) the download: the file in place afterwards is the server's.
 TEST_F(RealEngineTest, AStalePartialNeverEndsUpInTheDownload) {

@@ -173,6 +173,22 @@ TEST(RuntimeLibraryServiceTest, AFailedExtractionRemovesArchiveAndFolderAndRunsN
     EXPECT_FALSE(fs::exists(files.Folder));
 }
 
+// An archive larger than the free space is refused before anything is
+// written, and ends as any failed extraction: archive and folder removed,
+// nothing run.
+TEST(RuntimeLibraryServiceTest, AnArchiveLargerThanTheFreeSpaceIsAFailedExtraction) {
+    vqtest::StandInScope standIn;
+    vqtest::WriteText(standIn.Path() / "drives.json",
+                      R"([{"Name":"/","Type":"Fixed","TotalFreeSpace":4095,"IsReady":true}])");
+    vqtest::TempDir program;
+    const auto files = services::DXRepairFiles::In(program.Path() / "EXE");
+    fs::create_directories(program.Path() / "EXE");
+    velquist::testsupport::MakeZip(files.Archive, {{"DirectX Repair.exe", std::string(4096, 'x')}});
+    EXPECT_FALSE(services::ExtractAndRunDXRepair(files, true, "en-US", program.Path(), *TestLogger()));
+    EXPECT_FALSE(fs::exists(files.Archive));
+    EXPECT_FALSE(fs::exists(files.Folder));
+}
+
 TEST(RuntimeLibraryServiceTest, AToolThatCannotStartIsThrown) {
     vqtest::TempDir program;
     const auto files = services::DXRepairFiles::In(program.Path() / "EXE");

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "../platform/ScopedTestState.h"
 #include "TestLog.h"
 #include "TestZip.h"
 #include "velquist/core/Services/DeploymentSettings.h"
@@ -187,4 +188,28 @@ TEST_F(UsbDriverPackagesTest, AFetchStopsAtTheFirstStepThatFails) {
     EXPECT_THROW(UsbDriverPackages::Fetch(
                      save, Win11Asix, []() -> bool { throw std::runtime_error("no engine"); }, *logger),
                  std::runtime_error);
+}
+
+// A package larger than the free space fails its extraction before anything
+// of it is written; nothing is run.
+TEST_F(UsbDriverPackagesTest, APackageLargerThanTheFreeSpaceIsAFailedExtraction) {
+    vqtest::StandInScope standIn;
+    vqtest::WriteText(standIn.Path() / "drives.json",
+                      R"([{"Name":"/","Type":"Fixed","TotalFreeSpace":4095,"IsReady":true}])");
+    auto logger = velquist::logging::GetLogger("UsbDriverPackagesTest");
+    const fs::path save = Root / "Downloads";
+    const fs::path folder = save / fs::path(Win10Realtek).stem();
+    const auto logged = velquist::testing::LoggedLinesWith("bytes free").size();
+    const auto fetched = UsbDriverPackages::Fetch(
+        save, Win10Realtek,
+        [&] {
+            velquist::testsupport::WriteZip(save / Win10Realtek, {{"Setup.exe", std::string(4096, 's')}});
+            return true;
+        },
+        *logger);
+    EXPECT_TRUE(fetched.Downloaded);
+    EXPECT_FALSE(fetched.Extracted);
+    EXPECT_TRUE(fetched.SetupProgram.empty());
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(velquist::testing::LoggedLinesWith("bytes free").size(), logged + 1);
 }

@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <velquist/platform/Errors.h>
 
 #include "TestLog.h"
 #include "TestZip.h"
@@ -18,6 +26,7 @@
 namespace {
 namespace fs = std::filesystem;
 using velquist::utils::ExtractZipArchive;
+using velquist::utils::FreeSpaceSource;
 using velquist::utils::IsSafeZipEntryName;
 using velquist::utils::TryExtractZipArchive;
 using velquist::utils::ZipExtractionError;
@@ -364,6 +373,237 @@ TEST_F(ZipExtractorTest, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(Read(Target() / "setup.sh"), "new");
     EXPECT_EQ(fs::status(Target() / "setup.sh").permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fs::status(Target() / "new.txt").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// A volume with a fixed number of free bytes; records the folders asked about.
+struct FixedFreeSpace {
+    std::optional<std::uint64_t> Bytes;
+    std::vector<fs::path> Asked{};
+    FreeSpaceSource Source() {
+        return [this](const fs::path& folder) {
+            Asked.push_back(folder);
+            return Bytes;
+        };
+    }
+};
+
+// Entries that declare much more than the archive holds: zeros pack small.
+std::vector<Entry> Zeros(int count, std::size_t size) {
+    std::vector<Entry> entries = {{"zeros/", ""}};
+    for (int i = 0; i < count; ++i) entries.push_back({"zeros/" + std::to_string(i) + ".bin", std::string(size, '\0')});
+    return entries;
+}
+
+// An archive of `copies` entries named "e0000", "e0001"... whose central
+// directory records all point at the data of the first: `size` bytes of
+// zeros stored once and declared `copies` times.
+void WriteOverlappingArchive(const fs::path& file, int copies, std::size_t size) {
+    WriteArchive(file, {{"e0000", std::string(size, '\0')}});
+    const std::string zip = Read(file);
+    const std::size_t central = zip.find("PK\x01\x02");
+    const std::size_t end = zip.find("PK\x05\x06");
+    ASSERT_NE(central, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string record = zip.substr(central, end - central);
+    std::string directory;
+    for (int i = 0; i < copies; ++i) {
+        std::string copy = record;
+        const std::string number = std::to_string(10000 + i).substr(1);
+        copy.replace(46 + 1, 4, number); // the name "e" and four digits
+        directory += copy;
+    }
+    std::string tail = zip.substr(end);
+    for (const std::size_t at : {std::size_t{8}, std::size_t{10}}) {
+        tail[at] = static_cast<char>(copies & 0xFF);
+        tail[at + 1] = static_cast<char>((copies >> 8) & 0xFF);
+    }
+    PutLittleEndian32(tail, 12, static_cast<std::uint32_t>(directory.size()));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << zip.substr(0, central) << directory << tail;
+}
+
+// The archive must fit on the target's volume before anything is written: an
+// archive that does not fit leaves the target as it was (or absent), whatever
+// its entries declare and however little it is itself.
+TEST_F(ZipExtractorTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythingIsWritten) {
+    constexpr std::size_t MiB = 1024 * 1024;
+    struct Row {
+        std::string Case;
+        std::function<void(const fs::path&)> Write;
+        std::uint64_t Declared;
+        std::optional<std::uint64_t> Free;
+        bool TargetExists;
+        bool Succeeds;
+    };
+    const auto entries = [](std::vector<Entry> list) {
+        return [list](const fs::path& file) { WriteArchive(file, list); };
+    };
+    const auto overlapping = [](int copies, std::size_t size) {
+        return [=](const fs::path& file) { WriteOverlappingArchive(file, copies, size); };
+    };
+    const std::vector<Entry> small = {
+        {"a.txt", std::string(1000, 'a')}, {"dir/", ""}, {"dir/b.bin", std::string(3000, 'b')}};
+    const std::vector<Row> rows = {
+        {"one byte short", entries(small), 4000, 3999, false, false},
+        {"one byte short, earlier files there", entries(small), 4000, 3999, true, false},
+        {"exactly enough", entries(small), 4000, 4000, false, true},
+        {"free space not known", entries(small), 4000, std::nullopt, true, true},
+        {"zeros declaring 16 MiB on 1 MiB", entries(Zeros(16, MiB)), 16 * MiB, MiB, true, false},
+        {"one entry's data declared 32 times", overlapping(32, 256 * 1024), 32 * 256 * 1024, 4 * MiB, false, false},
+        {"the same with room for all", overlapping(32, 256 * 1024), 32 * 256 * 1024, 8 * MiB + 1, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Case);
+        fs::remove_all(_root / "out");
+        if (row.TargetExists) {
+            fs::create_directories(Target() / "dir");
+            std::ofstream(Target() / "a.txt") << "earlier a";
+            std::ofstream(Target() / "dir" / "keep.txt") << "earlier keep";
+        }
+        row.Write(Archive());
+        const auto before = Tree(_root);
+        FixedFreeSpace volume{row.Free};
+
+        if (row.Succeeds) {
+            EXPECT_NO_THROW(ExtractZipArchive(Archive(), Target(), volume.Source()));
+            std::uint64_t written = 0;
+            for (const auto& item : fs::recursive_directory_iterator(Target())) {
+                if (item.is_regular_file() && item.path().filename() != "keep.txt") written += item.file_size();
+            }
+            EXPECT_EQ(written, row.Declared);
+        } else {
+            try {
+                ExtractZipArchive(Archive(), Target(), volume.Source());
+                ADD_FAILURE() << "extracted";
+            } catch (const ZipExtractionError& e) {
+                const std::string message = e.what();
+                EXPECT_NE(message.find("need " + std::to_string(row.Declared) + " bytes"), std::string::npos)
+                    << message;
+                EXPECT_NE(message.find("only " + std::to_string(*row.Free) + " bytes free"), std::string::npos)
+                    << message;
+            }
+            EXPECT_EQ(fs::exists(Target()), row.TargetExists);
+            EXPECT_EQ(Tree(_root), before);
+        }
+        EXPECT_EQ(volume.Asked, std::vector<fs::path>{Target()});
+    }
+}
+
+TEST_F(ZipExtractorTest, AFreeSpaceThatCannotBeReadFailsTheExtraction) {
+    WriteArchive(Archive(), {{"a.txt", "a"}});
+    const FreeSpaceSource failing = [](const fs::path&) -> std::optional<std::uint64_t> {
+        throw velquist::platform::NativeError("Cannot read the free space of drive '/'", EIO);
+    };
+    try {
+        ExtractZipArchive(Archive(), Target(), failing);
+        ADD_FAILURE() << "extracted";
+    } catch (const ZipExtractionError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot read the free space of drive '/'"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(Target()));
+}
+
+// The pipe the killed child reports its pause through.
+int g_pausedPipe = -1;
+
+// Stops the child where the write limit strikes, in the middle of an entry.
+void PauseAtTheWriteLimit(int) {
+    const char byte = 1;
+    (void)!::write(g_pausedPipe, &byte, 1);
+    for (;;) ::pause();
+}
+
+// A part file beside an entry holds its bytes until the entry is complete. An
+// extraction killed in the middle of an entry leaves it; the next extraction
+// into that folder removes it, and only files of exactly that naming.
+TEST_F(ZipExtractorTest, TheNextExtractionRemovesThePartFilesOfAKilledOne) {
+    constexpr std::size_t MiB = 1024 * 1024;
+    const std::string big(4 * MiB, 'z');
+    WriteArchive(Archive(), {{"first.txt", "first"}, {"sub/", ""}, {"sub/big.bin", big}, {"last.txt", "last"}});
+
+    int paused[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(paused[0]);
+        g_pausedPipe = paused[1];
+        // Writing past 1 MiB raises SIGXFSZ in the middle of big.bin.
+        struct sigaction action {};
+        action.sa_handler = PauseAtTheWriteLimit;
+        ::sigaction(SIGXFSZ, &action, nullptr);
+        const rlimit limit{MiB, MiB};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        try {
+            ExtractZipArchive(Archive(), Target());
+        } catch (...) {}
+        ::_exit(3);
+    }
+    ::close(paused[1]);
+    char byte = 0;
+    const auto got = ::read(paused[0], &byte, 1);
+    ::close(paused[0]);
+    ASSERT_EQ(got, 1) << "the child ended before its write limit";
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+
+    // What the kill left: the first file and the part file of big.bin.
+    std::vector<std::string> leftovers;
+    for (const auto& item : fs::directory_iterator(Target() / "sub")) leftovers.push_back(item.path().filename());
+    ASSERT_EQ(leftovers.size(), 1u);
+    const std::string leftover = leftovers.front();
+    EXPECT_TRUE(leftover.starts_with(".velquist-") && leftover.ends_with(".part")) << leftover;
+    EXPECT_EQ(Read(Target() / "first.txt"), "first");
+    EXPECT_FALSE(fs::exists(Target() / "last.txt"));
+
+    // The exact naming planted deeper down goes as well; look-alikes, a link
+    // and a folder of that naming stay.
+    fs::create_directories(_root / "outside");
+    std::ofstream(_root / "outside" / "keep.txt") << "outside";
+    fs::create_directories(Target() / "other" / "deeper");
+    std::ofstream(Target() / "other" / "deeper" / ".velquist-0.part") << "stale";
+    std::ofstream(Target() / "other" / ".velquist-18446744073709551615.part") << "stale";
+    const std::vector<std::string> lookalikes = {
+        ".velquist-18446744073709551616.part", // beyond 64 bits
+        ".velquist-012.part",                  // a leading zero
+        ".velquist-.part",
+        ".velquist-12a.part",
+        ".velquist--12.part",
+        ".velquist-+12.part",
+        ".velquist-1 .part",
+        ".Velquist-12.part",
+        ".velquist-12.PART",
+        ".velquist-12.part.txt",
+        ".velquist-12.part~",
+        "velquist-12.part",
+        "x.velquist-12.part",
+        ".velquist-12_part",
+    };
+    std::map<std::string, std::string> expected = {
+        {"first.txt", "file:first"},
+        {"last.txt", "file:last"},
+        {"sub", "folder"},
+        {"sub/big.bin", FileText(big)},
+        {"other", "folder"},
+        {"other/deeper", "folder"},
+        {"sub/.velquist-7.part", "folder"},
+        {"sub/.velquist-8.part", "link:../../../outside/keep.txt"},
+    };
+    for (const std::string& name : lookalikes) {
+        for (const std::string folder : {"", "sub/"}) {
+            std::ofstream(Target() / (folder + name)) << "user";
+            expected[folder + name] = "file:user";
+        }
+    }
+    fs::create_directories(Target() / "sub" / ".velquist-7.part");
+    fs::create_symlink("../../../outside/keep.txt", Target() / "sub" / ".velquist-8.part");
+
+    ExtractZipArchive(Archive(), Target());
+
+    EXPECT_EQ(Tree(Target()), expected);
+    EXPECT_EQ(Read(_root / "outside" / "keep.txt"), "outside");
 }
 
 } // namespace

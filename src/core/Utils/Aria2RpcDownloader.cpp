@@ -154,6 +154,34 @@ std::optional<std::int64_t> ControlFileTotalLength(const std::filesystem::path& 
     return static_cast<std::int64_t>(value);
 }
 
+// Readies the download folder for a download to `partial` ("<name>.downloading"):
+// the engine resumes a partial file that has its control file and writes
+// into it, and saves its control file through "<control>__temp", so each
+// must be a file of this folder's own. A partial is kept only when it is a
+// regular file with no other name (a hard link writes into the other file's
+// bytes) and its control file is a regular file; otherwise the partial and
+// its control file are removed, links as links (never what they point to),
+// and the download starts afresh. Throws when one of them cannot be removed.
+void PrepareForPartial(const std::filesystem::path& partial) {
+    namespace fs = std::filesystem;
+    fs::path control = partial;
+    control += ".aria2";
+    fs::path controlScratch = control;
+    controlScratch += "__temp";
+    // The engine's scratch copy of the control file is opened for writing
+    // whatever stands there; a leftover is never needed.
+    fs::remove(controlScratch);
+
+    std::error_code error;
+    const fs::file_type partialType = fs::symlink_status(partial, error).type();
+    if (partialType == fs::file_type::not_found) return;
+    const bool ownFile = partialType == fs::file_type::regular && fs::hard_link_count(partial, error) == 1;
+    const bool hasControl = fs::is_regular_file(fs::symlink_status(control, error));
+    if (ownFile && hasControl) return;
+    fs::remove(partial);
+    fs::remove(control);
+}
+
 // Sleeps for `duration`; false when `ct` was triggered before or meanwhile.
 bool SleepFor(std::chrono::milliseconds duration, std::stop_token ct) {
     std::mutex mutex;
@@ -432,13 +460,11 @@ std::string Aria2RpcDownloader::AddAndMonitorAsync(const DownloadRequest& reques
     if (hasOutFile) {
         // With "--continue=true" the engine writes onto an existing file and
         // keeps its first bytes, or picks another name for its output. Bytes
-        // without a control file were not written by a run of this download.
+        // without a control file were not written by a run of this download,
+        // and a partial that is no file of its own leads the engine's writes
+        // elsewhere.
         partial = downloadDir / PathFromUtf8(*request.OutFileName + ".downloading");
-        std::filesystem::path control = partial;
-        control += ".aria2";
-        if (!std::filesystem::exists(std::filesystem::symlink_status(control))) {
-            std::filesystem::remove(partial); // throws when it cannot be removed
-        }
+        PrepareForPartial(partial);
     }
 
     const auto added =

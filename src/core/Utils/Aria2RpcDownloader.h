@@ -95,7 +95,12 @@ public:
     //
     // With an OutFileName: a "<name>.downloading" without its ".aria2" control
     // file holds bytes of unknown origin and is deleted before the URL is
-    // added (a partial with its control file is resumed). When the download is
+    // added (a partial with its control file is resumed). So is one that is
+    // not a regular file of its own (a symbolic link, a hard link, a folder),
+    // with its control file, or whose control file is no regular file: a link
+    // is removed, never what it points to, and the engine's writes never go
+    // through it. The engine's scratch copy of the control file
+    // ("<name>.downloading.aria2__temp") is removed too. When the download is
     // complete, the engine must report that "<name>.downloading" as its
     // output, and it is renamed to the name; a complete download with another
     // or a missing output file fails. When the engine gives up on a partial

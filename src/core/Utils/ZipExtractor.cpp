@@ -4,13 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <velquist/platform/Drives.h>
 
 #include "velquist/core/Services/Logging.h"
 #include "velquist/core/Utils/FileNames.h"
@@ -141,6 +147,108 @@ fs::path EntryTarget(const fs::path& root, std::string_view name) {
     return target;
 }
 
+// Part files are named ".velquist-<number>.part", the number in decimal
+// without leading zeros.
+constexpr std::string_view PartPrefix = ".velquist-";
+constexpr std::string_view PartSuffix = ".part";
+
+std::string PartFileName(std::uint64_t number) {
+    return std::string(PartPrefix) + std::to_string(number) + std::string(PartSuffix);
+}
+
+// Whether PartFileName gives this name for some number.
+bool IsPartFileName(std::string_view name) {
+    if (name.size() <= PartPrefix.size() + PartSuffix.size()) return false;
+    if (!name.starts_with(PartPrefix) || !name.ends_with(PartSuffix)) return false;
+    const std::string_view digits = name.substr(PartPrefix.size(), name.size() - PartPrefix.size() - PartSuffix.size());
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    if (digits.size() > 1 && digits.front() == '0') return false;
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    return error == std::errc() && end == digits.data() + digits.size();
+}
+
+// The names of the part files this process is writing, so that removing the
+// leftovers of a killed extraction never takes one of another extraction
+// running meanwhile. The random numbers keep the names apart across folders.
+class LiveParts {
+public:
+    static LiveParts& Instance() {
+        static LiveParts parts;
+        return parts;
+    }
+
+    void Add(const std::string& name) {
+        std::lock_guard lock(_mutex);
+        _names.insert(name);
+    }
+    void Drop(const std::string& name) {
+        std::lock_guard lock(_mutex);
+        _names.erase(name);
+    }
+    // Removes the file unless its name is live; a failure leaves it.
+    void RemoveLeftover(const fs::path& file) {
+        std::lock_guard lock(_mutex);
+        if (_names.count(PathText(file.filename())) != 0) return;
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+
+private:
+    std::mutex _mutex;
+    std::set<std::string> _names;
+};
+
+// A killed extraction leaves its part file behind. Removes the regular files
+// of exactly that naming anywhere below the root; links are not followed and
+// nothing else is touched. A failure leaves what it could not remove.
+void RemoveLeftoverParts(const fs::path& root) {
+    std::error_code error;
+    if (!fs::is_directory(fs::status(root, error))) return;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        if (!IsPartFileName(PathText(it->path().filename()))) continue;
+        std::error_code typeError;
+        if (!it->is_symlink(typeError) && it->is_regular_file(typeError))
+            LiveParts::Instance().RemoveLeftover(it->path());
+    }
+}
+
+// The sizes the archive's file entries declare, added up (at most the
+// largest 64-bit number).
+std::uint64_t DeclaredSize(zip_t* archive) {
+    std::uint64_t total = 0;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || (stat.valid & ZIP_STAT_NAME) == 0) {
+            Fail("cannot read entry " + std::to_string(i) + ": " + ArchiveErrorText(archive));
+        }
+        if (IsDirectoryName(stat.name)) continue;
+        if ((stat.valid & ZIP_STAT_SIZE) == 0) Fail("entry \"" + std::string(stat.name) + "\" declares no size");
+        total = stat.size > std::numeric_limits<std::uint64_t>::max() - total
+                    ? std::numeric_limits<std::uint64_t>::max()
+                    : total + stat.size;
+    }
+    return total;
+}
+
+// Refuses an archive whose files would not fit on the root's volume.
+void CheckFreeSpace(const fs::path& root, std::uint64_t needed, const FreeSpaceSource& freeSpace) {
+    if (!freeSpace || needed == 0) return;
+    std::optional<std::uint64_t> available;
+    try {
+        available = freeSpace(root);
+    } catch (const std::exception& e) {
+        Fail("cannot read the free space of the volume that holds " + PathText(root) + ": " + e.what());
+    }
+    if (available && needed > *available) {
+        Fail("the archive's files need " + std::to_string(needed) + " bytes, but the volume that holds " +
+             PathText(root) + " has only " + std::to_string(*available) + " bytes free");
+    }
+}
+
 void SetModificationTime(const fs::path& file, std::time_t time) {
     const auto systemTime = std::chrono::system_clock::from_time_t(time);
     std::error_code error;
@@ -157,13 +265,19 @@ public:
         static thread_local std::mt19937_64 random{std::random_device{}()};
         constexpr int Tries = 16;
         for (int i = 0; i < Tries && _path.empty(); ++i) {
-            const fs::path candidate = target.parent_path() / (".velquist-" + std::to_string(random()) + ".part");
+            const std::string name = PartFileName(random());
+            const fs::path candidate = target.parent_path() / name;
             std::error_code error;
-            if (fs::symlink_status(candidate, error).type() == fs::file_type::not_found) _path = candidate;
+            if (fs::symlink_status(candidate, error).type() == fs::file_type::not_found) {
+                _path = candidate;
+                _name = name;
+            }
         }
         if (_path.empty()) Fail("cannot find a free name beside " + PathText(target));
+        LiveParts::Instance().Add(_name);
         _out.open(_path, std::ios::binary | std::ios::trunc);
         if (!_out) {
+            LiveParts::Instance().Drop(_name);
             _path.clear();
             Fail("cannot write beside " + PathText(target));
         }
@@ -171,10 +285,12 @@ public:
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
     ~PartFile() {
-        if (_path.empty()) return;
-        _out.close();
-        std::error_code ignored;
-        fs::remove(_path, ignored);
+        if (!_path.empty()) {
+            _out.close();
+            std::error_code ignored;
+            fs::remove(_path, ignored);
+        }
+        if (!_name.empty()) LiveParts::Instance().Drop(_name);
     }
 
     void Write(const char* data, std::size_t size) {
@@ -202,6 +318,7 @@ public:
 private:
     fs::path _target;
     fs::path _path;
+    std::string _name; // of _path, registered as live until the end
     std::ofstream _out;
 };
 
@@ -246,10 +363,24 @@ bool IsSafeZipEntryName(std::string_view name) {
     return true;
 }
 
-void ExtractZipArchive(const fs::path& archivePath, const fs::path& destinationDir) {
+std::optional<std::uint64_t> FreeSpaceOfVolume(const fs::path& folder) {
+    const auto drive = platform::GetDriveOf(folder);
+    if (!drive) return std::nullopt;
+    const auto space = platform::GetDriveSpace(drive->Name);
+    if (!space) return std::nullopt;
+    return space->AvailableFreeSpace;
+}
+
+void ExtractZipArchive(const fs::path& archivePath, const fs::path& destinationDir, const FreeSpaceSource& freeSpace) {
     ArchivePtr archive = OpenArchive(archivePath);
 
     const fs::path root = FolderPath(destinationDir);
+    // Leftovers first: they hold space the archive may need.
+    RemoveLeftoverParts(root);
+    // Nothing bounds what an archive declares (its entries may even share
+    // their data), so it must fit before the first byte is written.
+    CheckFreeSpace(root, DeclaredSize(archive.get()), freeSpace);
+
     std::error_code error;
     fs::create_directories(root, error);
     if (error) Fail("cannot create " + PathText(root) + ": " + error.message());
