@@ -1,4 +1,5 @@
 // The dashboard's view model over hand-built snapshots, and its converters.
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -262,6 +263,77 @@ TEST_F(DashboardViewModelTest, AFailedInventoryEndsLoadingAndKeepsEverything) {
     EXPECT_EQ(vm->Snapshot(), nullptr);
     EXPECT_TRUE(vm->LastRefreshTime().isEmpty());
     EXPECT_EQ(vm->GpuRequirementsStatus(), 0);
+}
+
+namespace {
+
+// The fixture as a whole inventory hands it over: every stage has ended.
+SnapshotPtr Loaded() {
+    SnapshotPtr s = Fixture();
+    s->SetIsGpuInfoLoaded(true);
+    s->SetIsNetworkInfoLoaded(true);
+    s->SetIsHardwareInfoLoaded(true);
+    return s;
+}
+
+} // namespace
+
+// How a load ended shows in the log: the success line only when every card was
+// rated; a failed inventory or rating logs its error, and an inventory with
+// unread parts a warning in place of the success line.
+TEST_F(DashboardViewModelTest, TheLogTellsHowTheLoadEnded) {
+    const std::string success = " Info 加载硬件信息成功 \r\n";
+    const std::string incomplete = " Warn The inventory is incomplete; cards without data are not rated \r\n";
+    struct Case {
+        const char* name;
+        std::function<DashboardViewModel::Environment()> environment;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"complete", [] { return EnvironmentWith([s = Loaded()] { return Ready(s); }); }, {success}, {incomplete}},
+        {"inventory fails",
+         [] {
+             return EnvironmentWith([] {
+                 QPromise<SnapshotPtr> p;
+                 p.start();
+                 p.setException(std::make_exception_ptr(std::runtime_error("inventory broke: WMI down")));
+                 p.finish();
+                 return p.future();
+             });
+         },
+         {" Error 加载硬件信息失败 std::runtime_error: inventory broke: WMI down\r\n"},
+         {success, incomplete}},
+        {"parts unread",
+         [] {
+             SnapshotPtr s = Loaded();
+             s->MarkRead(Part::Batteries, false);
+             return EnvironmentWith([s] { return Ready(s); });
+         },
+         {incomplete},
+         {success}},
+        {"rating fails",
+         [] {
+             auto e = EnvironmentWith([s = Loaded()] { return Ready(s); });
+             e.OsMajorVersion = []() -> int { throw std::runtime_error("no Windows version"); };
+             return e;
+         },
+         {" Error 加载硬件信息失败 std::runtime_error: no Windows version\r\n", incomplete},
+         {success}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = velquist::testsupport::LogText().size();
+        auto vm = Load(c.environment());
+        const std::string added = velquist::testsupport::LogText().substr(before);
+        for (const std::string& line : c.lines) {
+            EXPECT_EQ(velquist::testsupport::Count(added, line), 1u) << line << " in\n" << added;
+        }
+        for (const std::string& line : c.absent) {
+            EXPECT_EQ(added.find(line), std::string::npos) << line << " in\n" << added;
+        }
+        EXPECT_EQ(added.find("{}"), std::string::npos) << added;
+    }
 }
 
 // A later refill of the adapters (after a driver install) marks them read

@@ -221,7 +221,8 @@ TEST_F(HardwareInfoMapperTest, PublishesTheFirstStageBeforeTheRestIsRead) {
 }
 
 // A failure at one step leaves out only what that step reads; every flag is
-// still set, so the pages waiting on them go on.
+// still set, so the pages waiting on them go on. The log line of the failed
+// stage is the only record of why: it names the step and carries its error.
 struct FailureCase {
     const char* name;
     void (*inject)(NiceMock<velquist::testsupport::FakeBackEnd>&);
@@ -231,6 +232,7 @@ struct FailureCase {
     int cpus;
     bool hasMemory;
     int antivirusProducts;
+    const char* logged;
 };
 
 class HardwareInfoMapperFailureTest : public HardwareInfoMapperTest,
@@ -240,8 +242,12 @@ TEST_P(HardwareInfoMapperFailureTest, SetsEveryFlagAndKeepsTheOtherParts) {
     const FailureCase& c = GetParam();
     auto& b = UseFake();
     c.inject(b);
+    const std::size_t logged = velquist::testsupport::LogText().size();
     auto future = hwm::HardwareInfoMapper::CreateSnapshotAsync();
     ASSERT_TRUE(Finish(future));
+    const std::string added = velquist::testsupport::LogText().substr(logged);
+    EXPECT_EQ(velquist::testsupport::Count(added, std::string(" Error ") + c.logged + " \r\n"), 1u) << added;
+    EXPECT_EQ(added.find("{}"), std::string::npos) << added;
     auto s = future.result();
     ASSERT_NE(s, nullptr);
     EXPECT_TRUE(s->IsGpuInfoLoaded());
@@ -262,22 +268,24 @@ INSTANTIATE_TEST_SUITE_P(
                     [](NiceMock<velquist::testsupport::FakeBackEnd>& b) {
                         ON_CALL(b, GetVideoControllerList()).WillByDefault(Throw(std::runtime_error("wmi down")));
                     },
-                    true, 0, 1, 1, true, 2},
+                    true, 0, 1, 1, true, 2,
+                    "Reading the operating system and graphics adapters failed: RefreshVideoControllerList: wmi down"},
         FailureCase{"NetworkAdapters",
                     [](NiceMock<velquist::testsupport::FakeBackEnd>& b) {
                         ON_CALL(b, GetNetworkAdapterList).WillByDefault(Throw(std::runtime_error("no adapters")));
                     },
-                    true, 1, 0, 1, true, 2},
+                    true, 1, 0, 1, true, 2,
+                    "Reading the network adapters failed: RefreshNetworkAdapterList: no adapters"},
         FailureCase{"Cpus",
                     [](NiceMock<velquist::testsupport::FakeBackEnd>& b) {
                         ON_CALL(b, GetCpuList).WillByDefault(Throw(std::runtime_error("no cpu")));
                     },
-                    true, 1, 1, 0, true, 2},
+                    true, 1, 1, 0, true, 2, "Reading the hardware failed: RefreshCPUList: no cpu"},
         FailureCase{"AntivirusProducts",
                     [](NiceMock<velquist::testsupport::FakeBackEnd>& b) {
                         ON_CALL(b, GetAntivirusProductList()).WillByDefault(Throw(std::runtime_error("no wsc")));
                     },
-                    true, 1, 1, 1, true, 0}),
+                    true, 1, 1, 1, true, 0, "Reading the hardware failed: RefreshAntivirusProductList: no wsc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HardwareInfoMapperTest, RefreshRefillsTheSameGpuListWithNewRecords) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -90,6 +91,55 @@ TEST(StringTableTranslatorTest, IsNeverEmptyAndAnswersNothingWithoutTables) {
     EXPECT_FALSE(translator.isEmpty());
     EXPECT_TRUE(translator.translate("", "MainView.Title").isNull());
     EXPECT_TRUE(translator.translate("", "").isNull());
+}
+
+// A text bound without arguments is shown as the table holds it: doubled
+// braces stay doubled, a placeholder stays a placeholder.
+TEST(StringTableTranslatorTest, ATextWithoutArgumentsIsServedUnchanged) {
+    TextLookup lookup;
+    lookup.RegisterTable(std::string(TextLookup::NeutralCulture),
+                         {{"Test.Braces", "Downloading {{1:F2}}% of {0} }} {{"}, {"Test.Plain", "Plain"}});
+    lookup.Register("en-US");
+    velquist::i18n::StringTableTranslator translator(lookup);
+    EXPECT_EQ(translator.translate("", "Test.Braces"), QStringLiteral("Downloading {{1:F2}}% of {0} }} {{"));
+    EXPECT_EQ(translator.translate("", "Test.Plain"), QStringLiteral("Plain"));
+}
+
+TEST_F(LocalizationTest, QsTrIdShowsATableTextWithDoubledBracesAsItStands) {
+    velquist::i18n::Localizer localizer(TextLookup::Default());
+    QQmlEngine engine;
+    localizer.AttachEngine(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        Item {
+            property string download: qsTrId("RuntimeLibrary.DownloadFormat")
+        })",
+                      QUrl());
+    std::unique_ptr<QObject> item(component.create());
+    ASSERT_NE(item, nullptr) << component.errorString().toStdString();
+    EXPECT_EQ(item->property("download").toString(), QStringLiteral("Downloading {{1:F2}}%"));
+    ASSERT_TRUE(localizer.SetCulture("zh-CN"));
+    EXPECT_EQ(item->property("download").toString(), QStringLiteral("下载中 {{1:F2}}%"));
+}
+
+// Qt's own texts (the file dialog's buttons) come in the start culture's
+// language from the start, not only after a language is picked.
+TEST_F(LocalizationTest, QtsOwnTextsSpeakTheStartCultureFromTheStart) {
+    velquist::i18n::Localizer* running = velquist::i18n::Localizer::Current();
+    ASSERT_NE(running, nullptr);
+    {
+        TextLookup lookup;
+        velquist::i18n::Localizer starting(lookup);
+        starting.RegisterBuiltInTables();
+        starting.Register("de-DE");
+        starting.Install();
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
+        EXPECT_EQ(qtTrId("MessageBox.Cancel"), QStringLiteral("Abbrechen"));
+    }
+    running->Install(); // the test program's own facility again
+    EXPECT_EQ(velquist::i18n::Localizer::Current(), running);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
 }
 
 class StartupCultureTest : public testing::Test {

@@ -3,16 +3,17 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTest>
 #include <QThread>
-#include <QKeyEvent>
 
 #include "AppTestSupport.h"
 #include "MessageBox/MessageBoxModels.h"
@@ -71,15 +72,12 @@ protected:
         return OpenBox();
     }
 
-    // A key as the box's focused key handler receives it (offscreen windows
-    // are not always activated).
+    // A key typed into the box's window, as the user types it: it goes to
+    // whatever has the focus in the box.
     void Key(QQuickWindow* box, Qt::Key key) {
-        const auto handlers = velquist::testsupport::FindItems(box->contentItem(), QStringLiteral("KeyHandler"));
-        ASSERT_EQ(handlers.size(), 1);
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(handlers[0], &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QCoreApplication::sendEvent(handlers[0], &release);
+        // (isActive() already holds while the owner has the focus.)
+        ASSERT_TRUE(WaitUntil([box] { return QGuiApplication::focusWindow() == box; }));
+        QTest::keyClick(box, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     }
 
     QList<QQuickItem*> Buttons(QQuickWindow* box) {
@@ -230,6 +228,68 @@ TEST_F(MessageBoxTest, OkBoxIgnoresEscapeAndAButtonClickAnswers) {
     const QPointF center = no->mapToScene(QPointF(no->width() / 2, no->height() / 2));
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, center.toPoint());
     EXPECT_EQ(Await(future), MessageBoxResult::No);
+}
+
+// The keys answer wherever the focus is in the box: also after Tab has put it
+// on a button, which takes only Space (and a click) itself.
+TEST_F(MessageBoxTest, KeysAnswerWhereverTheFocusIs) {
+    constexpr int StaysOpen = -1;
+    struct Case {
+        MessageBoxButtons buttons;
+        std::vector<Qt::Key> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {MessageBoxButtons::YesNo, {Qt::Key_Escape}, int(MessageBoxResult::No)},
+        {MessageBoxButtons::YesNo, {Qt::Key_Return}, int(MessageBoxResult::Yes)},
+        {MessageBoxButtons::YesNo, {Qt::Key_Enter}, int(MessageBoxResult::Yes)},
+        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Escape}, int(MessageBoxResult::No)},
+        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Yes)},
+        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Escape}, int(MessageBoxResult::No)},
+        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter}, int(MessageBoxResult::Yes)},
+        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Space}, int(MessageBoxResult::No)}, // the focused button
+        {MessageBoxButtons::Ok, {Qt::Key_Escape}, StaysOpen},
+        {MessageBoxButtons::Ok, {Qt::Key_Tab, Qt::Key_Escape}, StaysOpen},
+        {MessageBoxButtons::Ok, {Qt::Key_Return}, int(MessageBoxResult::Ok)},
+        {MessageBoxButtons::Ok, {Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Ok)},
+        {MessageBoxButtons::OkCancel, {Qt::Key_Tab, Qt::Key_Escape}, int(MessageBoxResult::Cancel)},
+        {MessageBoxButtons::OkCancel, {Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Ok)},
+        {MessageBoxButtons::YesNoCancel, {Qt::Key_Escape}, int(MessageBoxResult::Cancel)},
+        {MessageBoxButtons::YesNoCancel, {Qt::Key_Return}, int(MessageBoxResult::Yes)},
+        // Focus on No, which answers neither key.
+        {MessageBoxButtons::YesNoCancel, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Escape}, int(MessageBoxResult::Cancel)},
+        {MessageBoxButtons::YesNoCancel, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Yes)},
+    };
+    MessageBoxService service(owner.get());
+    for (const Case& c : cases) {
+        std::string keys;
+        for (Qt::Key key : c.keys) keys += QKeySequence(key).toString().toStdString() + " ";
+        SCOPED_TRACE("buttons " + std::to_string(int(c.buttons)) + ", keys " + keys);
+        QFuture<MessageBoxResult> future;
+        QQuickWindow* box = Show(service, future, c.buttons);
+        ASSERT_NE(box, nullptr);
+        int tabs = 0;
+        for (Qt::Key key : c.keys) {
+            if (key == Qt::Key_Tab) ++tabs;
+            Key(box, key);
+            if (key == Qt::Key_Tab) {
+                // The focus is on a button now: the tab-th from the left.
+                const auto buttons = Buttons(box);
+                ASSERT_GE(buttons.size(), 1);
+                EXPECT_EQ(box->activeFocusItem(), buttons[(tabs - 1) % buttons.size()]);
+            }
+        }
+        if (c.answer == StaysOpen) {
+            QTest::qWait(50);
+            EXPECT_FALSE(future.isFinished());
+            EXPECT_EQ(OpenBox(), box);
+            box->close();
+            EXPECT_EQ(Await(future), MessageBoxResult::None);
+        } else {
+            EXPECT_EQ(Await(future), static_cast<MessageBoxResult>(c.answer));
+        }
+        ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+    }
 }
 
 TEST_F(MessageBoxTest, AnswerReachesTheContinuationOnTheUiThread) {

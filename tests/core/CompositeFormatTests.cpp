@@ -8,7 +8,6 @@
 using velquist::i18n::CompositeFormat;
 using velquist::i18n::DateTime;
 using velquist::i18n::FormatArgument;
-using velquist::i18n::FormatWithoutArguments;
 using velquist::i18n::NumberFormat;
 
 namespace {
@@ -72,12 +71,12 @@ TEST(CompositeFormatTest, CultureSeparatorsAreUsed) {
 }
 
 TEST(CompositeFormatTest, OnePassWithoutArgumentsTurnsDoubledBracesIntoAFormat) {
-    const std::string once = FormatWithoutArguments("Downloading {{1:F2}}%");
+    const std::string once = CompositeFormat("Downloading {{1:F2}}%", {});
     EXPECT_EQ(once, "Downloading {1:F2}%");
     const std::vector<FormatArgument> progress{std::monostate{}, 57.126};
     EXPECT_EQ(CompositeFormat(once, progress), "Downloading 57.13%");
-    EXPECT_EQ(FormatWithoutArguments("Saved to:\n{0}"), "Saved to:\n{0}");
-    EXPECT_EQ(FormatWithoutArguments("下载中 {{1:F2}}%"), "下载中 {1:F2}%");
+    EXPECT_EQ(CompositeFormat("Saved to:\n{0}", {}), "Saved to:\n{0}");
+    EXPECT_EQ(CompositeFormat("下载中 {{1:F2}}%", {}), "下载中 {1:F2}%");
 }
 
 } // namespace

@@ -101,8 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TemplateCase{"{{literal}} {Value}", {"v"}, "{literal} v"}, TemplateCase{"}}{{", {}, "}{"},
                       TemplateCase{"missing {A} {B}", {"1"}, "missing 1 {B}"}, TemplateCase{"none {A}", {}, "none {A}"},
                       TemplateCase{"extra arguments", {"unused"}, "extra arguments"},
-                      TemplateCase{"empty {} braces {A}", {"1"}, "empty {} braces 1"},
-                      TemplateCase{"unclosed {A", {"1"}, "unclosed {A"},
+                      // An empty placeholder takes its argument like a named one.
+                      TemplateCase{"empty {} braces {A}", {"1", "2"}, "empty 1 braces 2"},
+                      TemplateCase{"failed: {}", {"wmi down"}, "failed: wmi down"},
+                      TemplateCase{"failed: {}", {}, "failed: {}"}, TemplateCase{"unclosed {A", {"1"}, "unclosed {A"},
                       TemplateCase{"stray } and { here", {}, "stray } and { here"},
                       TemplateCase{"{outer{inner}}", {"1"}, "{outer1}"}, TemplateCase{"{A}{B}", {"{C}", "d"}, "{C}d"},
                       TemplateCase{"\xE6\x89\xBE\xE4\xB8\x8D\xE5\x88\xB0:{key}",

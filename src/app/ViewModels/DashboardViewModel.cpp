@@ -104,7 +104,7 @@ QFuture<void> DashboardViewModel::ReadDataDrive(const SnapshotPtr& snapshot) {
 }
 
 void DashboardViewModel::LogLoadFailure(std::exception_ptr error) {
-    _logger->Error("加载硬件信息失败: {}", threading::ExceptionText(error));
+    threading::LogException(*_logger, error, "加载硬件信息失败");
 }
 
 void DashboardViewModel::EndRefresh() {

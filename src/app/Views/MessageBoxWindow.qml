@@ -5,8 +5,8 @@ import QtQuick.Window
 import Velquist
 
 // A message box: icon badge and message over a right-aligned row of buttons.
-// Enter presses the default button, Escape the cancel button; closing the
-// window answers None.
+// Enter presses the default button, Escape the cancel button, wherever the
+// focus is in the box; closing the window answers None.
 Window {
     id: box
     objectName: "MessageBoxWindow"
@@ -62,6 +62,8 @@ Window {
 
     onClosing: box.viewModel.Answer(0)
 
+    // Holds the whole box, so a key that the focused item (a button after Tab)
+    // leaves alone comes up to it.
     Item {
         id: keys
         objectName: "KeyHandler"
@@ -78,81 +80,81 @@ Window {
                 box.onButtonClick(button.Result);
             }
         }
-    }
 
-    // Three rows 12 apart: an empty one, the icon badge with the message, the
-    // buttons. Sized from the window's own width (known before it is shown),
-    // so the message wraps and the box has its height before it appears.
-    Item {
-        id: content
-        objectName: "MessageBoxContent"
-        x: box.margin
-        y: box.margin
-        width: box.width - 2 * box.margin
-        height: box.height - 2 * box.margin
-        implicitHeight: messageRow.y + messageRow.height + 12 + buttonRow.implicitHeight
-
+        // Three rows 12 apart: an empty one, the icon badge with the message, the
+        // buttons. Sized from the window's own width (known before it is shown),
+        // so the message wraps and the box has its height before it appears.
         Item {
-            id: messageRow
-            y: 12
-            width: content.width
-            height: Math.max(badge.height, message.implicitHeight)
+            id: content
+            objectName: "MessageBoxContent"
+            x: box.margin
+            y: box.margin
+            width: box.width - 2 * box.margin
+            height: box.height - 2 * box.margin
+            implicitHeight: messageRow.y + messageRow.height + 12 + buttonRow.implicitHeight
 
-            Rectangle {
-                id: badge
-                objectName: "IconBadge"
-                width: 36
-                height: 36
-                radius: 18
-                color: Theme.surfaceLow
+            Item {
+                id: messageRow
+                y: 12
+                width: content.width
+                height: Math.max(badge.height, message.implicitHeight)
+
+                Rectangle {
+                    id: badge
+                    objectName: "IconBadge"
+                    width: 36
+                    height: 36
+                    radius: 18
+                    color: Theme.surfaceLow
+                    Text {
+                        objectName: "IconGlyph"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Icons.glyph(box.iconConverter.convert(box.viewModel.Icon))
+                        font.family: Theme.iconFontFamily
+                        font.pixelSize: 28
+                        color: Theme.primaryText
+                    }
+                }
+                // Wraps at word boundaries, and inside a word (a long path) only
+                // where the word is wider than the column.
                 Text {
-                    objectName: "IconGlyph"
-                    anchors.horizontalCenter: parent.horizontalCenter
+                    id: message
+                    objectName: "MessageText"
+                    x: badge.width + 12
+                    width: messageRow.width - message.x
                     anchors.verticalCenter: parent.verticalCenter
-                    text: Icons.glyph(box.iconConverter.convert(box.viewModel.Icon))
-                    font.family: Theme.iconFontFamily
-                    font.pixelSize: 28
+                    text: box.viewModel.Message
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.pixelSize: 14
                     color: Theme.primaryText
                 }
             }
-            // Wraps at word boundaries, and inside a word (a long path) only
-            // where the word is wider than the column.
-            Text {
-                id: message
-                objectName: "MessageText"
-                x: badge.width + 12
-                width: messageRow.width - message.x
-                anchors.verticalCenter: parent.verticalCenter
-                text: box.viewModel.Message
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font.pixelSize: 14
-                color: Theme.primaryText
-            }
-        }
 
-        // At the bottom edge whatever the height: the buttons stay whole.
-        RowLayout {
-            id: buttonRow
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            spacing: 8
+            // At the bottom edge whatever the height: the buttons stay whole.
+            RowLayout {
+                id: buttonRow
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                spacing: 8
 
-            Repeater {
-                model: box.viewModel.Buttons
-                // Each button closes the box with its result.
-                onItemAdded: (index, item) => {
-                    const result = box.viewModel.Buttons[index].Result;
-                    (item as Button).clicked.connect(() => box.onButtonClick(result));
-                }
-                delegate: ThemedButton {
-                    id: button
-                    required property MessageBoxButtonModel modelData
-                    objectName: "MessageBoxButton"
-                    text: button.modelData.Text
-                    property int tag: button.modelData.Result
-                    highlighted: button.modelData.IsDefault
-                    implicitWidth: Math.max(88, implicitContentWidth + leftPadding + rightPadding)
+                Repeater {
+                    model: box.viewModel.Buttons
+                    // Each button closes the box with its result.
+                    onItemAdded: (index, item) => {
+                        const result = box.viewModel.Buttons[index].Result;
+                        (item as Button).clicked.connect(() => box.onButtonClick(result));
+                    }
+                    delegate: ThemedButton {
+                        id: button
+                        required property MessageBoxButtonModel modelData
+                        objectName: "MessageBoxButton"
+                        text: button.modelData.Text
+                        property int tag: button.modelData.Result
+                        highlighted: button.modelData.IsDefault
+                        implicitWidth: Math.max(88, implicitContentWidth + leftPadding + rightPadding)
+                    }
                 }
             }
         }

@@ -84,6 +84,8 @@ void Localizer::Install() {
     if (!_translator) {
         _translator = std::make_unique<StringTableTranslator>(_lookup);
     }
+    // Qt keeps a translator installed twice twice, and the destructor removes it once.
+    QCoreApplication::removeTranslator(_translator.get());
     QCoreApplication::installTranslator(_translator.get());
     s_current = this;
     InstallQtCatalogues();

@@ -38,6 +38,7 @@ public:
 
     // Installs the translator that serves qsTrId() in the views, and Qt's own
     // catalogues for the current culture, and makes this the current facility.
+    // Called again, it puts them in front again (each installed once).
     void Install();
 
     // Engines whose bound texts follow a culture switch.

@@ -1,7 +1,5 @@
 #include "i18n/StringTableTranslator.h"
 
-#include "velquist/core/i18n/CompositeFormat.h"
-
 namespace velquist::i18n {
 
 StringTableTranslator::StringTableTranslator(const TextLookup& lookup, QObject* parent)
@@ -14,10 +12,10 @@ QString StringTableTranslator::translate(const char* context, const char* source
         return {};
     }
     // An empty answer makes Qt show the id itself, which is also the rule for a
-    // key without text. A bound text passes once through the formatter, so
-    // "{{1:F2}}" reaches the view as the format "{1:F2}".
+    // key without text. A text bound without arguments is shown as the table
+    // holds it: braces, doubled or not, stay as they are.
     auto text = _lookup.Find(sourceText);
-    return text ? QString::fromStdString(FormatWithoutArguments(*text)) : QString();
+    return text ? QString::fromStdString(*text) : QString();
 }
 
 } // namespace velquist::i18n

@@ -111,8 +111,10 @@ std::string FormatMessageTemplate(std::string_view messageTemplate, std::span<co
                     i += 2;
                     continue;
                 }
+                // "{}" is a placeholder too, with an empty name: its argument is
+                // never dropped.
                 const std::size_t close = messageTemplate.find_first_of("{}", i + 1);
-                if (close != std::string_view::npos && messageTemplate[close] == '}' && close > i + 1) {
+                if (close != std::string_view::npos && messageTemplate[close] == '}') {
                     if (next < arguments.size()) {
                         out += arguments[next];
                     } else {

@@ -23,11 +23,12 @@ std::string_view LevelName(Level level) noexcept;
 std::string_view LevelName(spdlog::level::level_enum level) noexcept;
 spdlog::level::level_enum ToSpdlogLevel(Level level) noexcept;
 
-// Fills the placeholders of a template ("{DatabasePath}", any name) with the
-// arguments in order: the first placeholder takes the first argument whatever
-// its name. "{{" and "}}" are literal braces; a placeholder without an argument
-// and a brace that opens or closes nothing stay as written. Never throws
-// (an allocation failure yields the template unchanged or an empty text).
+// Fills the placeholders of a template ("{DatabasePath}", any name, the empty
+// one "{}" too) with the arguments in order: the first placeholder takes the
+// first argument whatever its name. "{{" and "}}" are literal braces; a
+// placeholder without an argument and a brace that opens or closes nothing stay
+// as written. Never throws (an allocation failure yields the template unchanged
+// or an empty text).
 std::string FormatMessageTemplate(std::string_view messageTemplate, std::span<const std::string> arguments) noexcept;
 
 // "Type: message", then " ---> Inner: message" for each nested exception

@@ -37,8 +37,4 @@ struct NumberFormat {
 std::string CompositeFormat(std::string_view format, std::span<const FormatArgument> arguments,
                             const NumberFormat& numbers = {});
 
-// The text a bound view text shows: one pass without arguments, so "{{" and
-// "}}" become single braces and numbered placeholders stay.
-inline std::string FormatWithoutArguments(std::string_view format) { return CompositeFormat(format, {}); }
-
 } // namespace velquist::i18n

@@ -386,7 +386,7 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
         callbacks.VolumeLess = &HardwareInfoMapper::VolumeNameLess;
         callbacks.OnGpuStage = [snapshot](GpuStage stage) {
             if (!stage.Succeeded) {
-                Log()->Error("Reading the operating system and graphics adapters failed: {}", stage.Error);
+                Log()->Error("Reading the operating system and graphics adapters failed: {Error}", stage.Error);
             }
             threading::PostToUi([snapshot, stage = std::make_shared<const GpuStage>(std::move(stage))] {
                 *snapshot = PublishNew();
@@ -395,7 +395,7 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
         };
         callbacks.OnNetworkStage = [snapshot](NetworkStage stage) {
             if (!stage.Succeeded) {
-                Log()->Error("Reading the network adapters failed: {}", stage.Error);
+                Log()->Error("Reading the network adapters failed: {Error}", stage.Error);
             }
             threading::PostToUi([snapshot, stage = std::make_shared<const NetworkStage>(std::move(stage))] {
                 if (*snapshot) {
@@ -405,7 +405,7 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
         };
         callbacks.OnHardwareStage = [snapshot](HardwareStage stage) {
             for (const auto& error : stage.Errors) {
-                Log()->Error("Reading the hardware failed: {}", error);
+                Log()->Error("Reading the hardware failed: {Error}", error);
             }
             threading::PostToUi([snapshot, stage = std::make_shared<const HardwareStage>(std::move(stage))] {
                 if (*snapshot) {
