@@ -38,6 +38,12 @@ void CollectQtMessages(QtMsgType type, const QMessageLogContext&, const QString&
     if (type == QtDebugMsg || type == QtInfoMsg) {
         return;
     }
+    // The offscreen platform has no window manager to hand a window's size
+    // limits to, and says so whenever they change on a shown window.
+    if (message == QLatin1String("This plugin does not support propagateSizeHints()") &&
+        QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        return;
+    }
     std::lock_guard lock(g_messagesMutex);
     g_warnings.push_back(message.toStdString());
 }

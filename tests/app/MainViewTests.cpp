@@ -1,10 +1,14 @@
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -13,6 +17,7 @@
 #include "ViewModels/TabItemViewModel.h"
 #include "Views/MainView.h"
 #include "Views/MainWindow.h"
+#include "Views/ScreenFit.h"
 
 using velquist::viewmodels::MainViewModel;
 using velquist::viewmodels::TabItemViewModel;
@@ -203,6 +208,87 @@ TEST_F(MainViewTest, SignInCardBindsToTheViewModelAndItsCommands) {
     EXPECT_EQ(signIn->property("text").toString(), QStringLiteral("Sign in"));
     // No code was requested yet.
     EXPECT_FALSE(signIn->isEnabled());
+}
+
+std::string Text(const QRect& r) {
+    return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " + std::to_string(r.x()) + "," +
+           std::to_string(r.y());
+}
+
+// The start size where the screen holds it with the frame, otherwise as much
+// as it holds; centred, frame included.
+TEST(WindowPlacementTest, CentresTheFramedWindowInsideTheAvailableArea) {
+    const QSize start(1200, 760);
+    const QSize least(800, 600);
+    const struct {
+        const char* Name;
+        QRect Available;
+        QMargins Frame;
+        QRect Client;
+        QSize Minimum;
+    } cases[] = {
+        {"large screen", {0, 0, 1920, 1080}, {1, 22, 1, 1}, {360, 170, 1200, 760}, least},
+        {"large screen, no frame", {0, 0, 1280, 800}, {}, {40, 20, 1200, 760}, least},
+        {"taskbar below, thick frame", {0, 0, 1024, 728}, {8, 31, 8, 8}, {8, 31, 1008, 689}, least},
+        {"panel on the left", {60, 0, 1220, 800}, {}, {70, 20, 1200, 760}, least},
+        {"screen left of the primary", {-1280, 0, 1280, 1024}, {1, 22, 1, 1}, {-1240, 142, 1200, 760}, least},
+        {"800x600, no frame", {0, 0, 800, 600}, {}, {0, 0, 800, 600}, least},
+        // Only here does the minimum give way: 800x600 and the frame do not fit.
+        {"800x600 with a frame", {0, 0, 800, 600}, {1, 22, 1, 1}, {1, 22, 798, 577}, {798, 577}},
+        {"800x600 less a taskbar", {0, 0, 800, 560}, {8, 31, 8, 8}, {8, 31, 784, 521}, {784, 521}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const velquist::views::WindowPlacement placed =
+            velquist::views::PlaceInside(c.Available, start, least, c.Frame);
+        EXPECT_EQ(Text(placed.Geometry), Text(c.Client));
+        EXPECT_EQ(placed.MinimumSize, c.Minimum);
+        EXPECT_TRUE(c.Available.contains(placed.Geometry.marginsAdded(c.Frame)));
+    }
+}
+
+// Run offscreen, and under a real window manager on a small and on a large
+// screen by the MainWindowUnderWindowManager tests: the window opens with its
+// frame (title bar and close button) inside the screen's available area,
+// centred, at its start size where that fits.
+TEST_F(MainViewTest, OpensCentredInsideItsScreenFrameIncluded) {
+    const bool managed = std::getenv("VELQUIST_TEST_WINDOW_MANAGER") != nullptr;
+    ShowView();
+    QQuickWindow* shown = window->Window();
+    const QRect available = shown->screen()->availableGeometry();
+    const QSize start(1200, 760);
+    const QSize least(800, 600);
+    auto problem = [&]() -> std::string {
+        const QMargins frame = shown->frameMargins();
+        // The window manager tells the frame once it has framed the window.
+        if (managed && frame.isNull()) {
+            return "no frame yet";
+        }
+        const QSize room = available.size().shrunkBy(frame);
+        const QRect outer = shown->frameGeometry();
+        std::string found;
+        if (!available.contains(outer)) {
+            found += "frame " + Text(outer) + " outside " + Text(available) + "; ";
+        }
+        if (shown->size() != start.boundedTo(room)) {
+            found += "size " + Text(shown->geometry()) + "; ";
+        }
+        if (shown->minimumSize() != least.boundedTo(room)) {
+            found += "minimum " + std::to_string(shown->minimumWidth()) + "x" + std::to_string(shown->minimumHeight()) +
+                     "; ";
+        }
+        const QPoint offCentre =
+            (outer.topLeft() - available.topLeft()) - (available.bottomRight() - outer.bottomRight());
+        if (std::abs(offCentre.x()) > 1 || std::abs(offCentre.y()) > 1) {
+            found += "frame " + Text(outer) + " not centred in " + Text(available) + "; ";
+        }
+        return found;
+    };
+    velquist::testsupport::WaitUntil([&] { return problem().empty(); }, std::chrono::seconds(5));
+    EXPECT_EQ(problem(), "");
+    if (managed) {
+        EXPECT_GT(shown->frameMargins().top(), 0);
+    }
 }
 
 } // namespace

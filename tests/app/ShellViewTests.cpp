@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -821,14 +823,95 @@ void Collect(QQuickItem* root, const char* className, QList<QQuickItem*>& found)
     }
 }
 
+// `top` laid over `below` with its alpha and an item's opacity.
+QColor Over(const QColor& top, qreal opacity, const QColor& below) {
+    const qreal a = top.alphaF() * opacity;
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+                            top.blueF() * a + below.blueF() * (1 - a));
+}
+
+// The colour an item is drawn on: walking up from it, its own background (a
+// control's) and every enclosing rectangle or control background, the
+// translucent ones laid over the first opaque one.
+QColor Backdrop(QQuickItem* item) {
+    std::vector<QQuickItem*> fills; // nearest first
+    for (QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
+        QQuickItem* fill = nullptr;
+        if (at != item && at->inherits("QQuickRectangle")) {
+            fill = at;
+        } else if (auto* background = at->property("background").value<QQuickItem*>();
+                   background != nullptr && background != item && background->isVisible()) {
+            fill = background;
+        }
+        if (fill == nullptr || fill->property("color").value<QColor>().alpha() == 0 || fill->opacity() == 0) {
+            continue;
+        }
+        fills.push_back(fill);
+        if (fill->property("color").value<QColor>().alpha() == 255 && fill->opacity() == 1) {
+            break;
+        }
+    }
+    QColor color(Qt::magenta); // no opaque fill: shows in the failure
+    for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
+        color = Over((*fill)->property("color").value<QColor>(), (*fill)->opacity(), color);
+    }
+    return color;
+}
+
+// Every visible text (4.5:1) and icon (3:1) below root against what it is
+// drawn on; a path-field selection too. Gives the problems and counts what
+// it checked below `counted`.
+std::vector<std::string> ReadabilityProblems(QQuickItem* root, QQuickItem* counted, int& texts, int& icons) {
+    std::vector<std::string> problems;
+    std::function<void(QQuickItem*, bool)> visit = [&](QQuickItem* item, bool inCounted) {
+        inCounted = inCounted || item == counted;
+        if (!item->isVisible() || item->width() <= 0 || item->height() <= 0) {
+            return;
+        }
+        const QString name = QString::fromLatin1(item->metaObject()->className());
+        auto check = [&](const QColor& ink, const QColor& ground, double least, const QString& what) {
+            const double contrast = Contrast(ink, ground);
+            if (contrast < least) {
+                problems.push_back(
+                    (what + QStringLiteral(": %1 on %2, %3:1").arg(ink.name(), ground.name()).arg(contrast, 0, 'f', 2))
+                        .toStdString());
+            }
+        };
+        const bool isText = item->inherits("QQuickText") || item->inherits("QQuickTextInput");
+        const QString text = item->property("text").toString();
+        if (isText && !text.isEmpty()) {
+            const QColor ground = Backdrop(item);
+            check(item->property("color").value<QColor>(), ground, 4.5, name + QStringLiteral(" \"%1\"").arg(text));
+            if (!item->property("selectedText").toString().isEmpty()) {
+                check(item->property("selectedTextColor").value<QColor>(),
+                      Over(item->property("selectionColor").value<QColor>(), 1, ground), 4.5,
+                      name + QStringLiteral(" \"%1\" selected").arg(text));
+            }
+            texts += inCounted ? 1 : 0;
+        } else if ((item->inherits("QQuickIconImage") || item->inherits("QQuickColorImage")) &&
+                   item->property("color").value<QColor>().alpha() != 0) {
+            check(item->property("color").value<QColor>(), Backdrop(item), 3, name);
+            icons += inCounted ? 1 : 0;
+        }
+        for (QQuickItem* child : item->childItems()) {
+            visit(child, inCounted);
+        }
+    };
+    visit(root, false);
+    return problems;
+}
+
 // The file picker over the main window: Qt's own texts in it (its buttons)
-// follow the language, and its chosen file's row stays readable in a light
-// and in a dark theme.
-TEST_F(ShellViewTest, TheFilePickerSpeaksTheLanguageAndItsChosenRowIsReadable) {
+// follow the language, and every part of it reads well in every theme
+// variant: its title, its path bar (folder names, separators, up button, and
+// the path field with its selection), the file rows (the chosen one too),
+// the filter and the buttons.
+TEST_F(ShellViewTest, TheFilePickerSpeaksTheLanguageAndEveryPartIsReadable) {
     Start();
     const auto folder = velquist::testsupport::TestProgramFolder() / "picker";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "scan.db") << "SQLite";
+    std::ofstream(folder / "other.db") << "SQLite";
     struct Case {
         const char* culture;
         const char* theme;
@@ -837,8 +920,12 @@ TEST_F(ShellViewTest, TheFilePickerSpeaksTheLanguageAndItsChosenRowIsReadable) {
     const Case cases[] = {
         {"zh-CN", "Light", {QStringLiteral("打开"), QStringLiteral("取消")}},
         {"de-DE", "Dark", {QStringLiteral("Öffnen"), QStringLiteral("Abbrechen")}},
+        {"en-US", "Aquatic", {QStringLiteral("Open"), QStringLiteral("Cancel")}},
         {"en-US", "Desert", {QStringLiteral("Open"), QStringLiteral("Cancel")}},
+        {"en-US", "Dusk", {QStringLiteral("Open"), QStringLiteral("Cancel")}},
+        {"en-US", "NightSky", {QStringLiteral("Open"), QStringLiteral("Cancel")}},
     };
+    ASSERT_EQ(std::size(cases), static_cast<std::size_t>(velquist::themes::Theme::VariantKeys().size()));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.culture) + " " + c.theme);
         velquist::i18n::Localizer::Current()->SetCulture(c.culture);
@@ -861,7 +948,7 @@ TEST_F(ShellViewTest, TheFilePickerSpeaksTheLanguageAndItsChosenRowIsReadable) {
             return texts.contains(c.buttons[0]) && texts.contains(c.buttons[1]);
         })) << texts.join(QLatin1Char('|')).toStdString();
 
-        // The file's row, chosen: its text against its tinted background.
+        // Both files listed, "scan.db" chosen (drawn on its tinted background).
         QQuickItem* row = nullptr;
         ASSERT_TRUE(WaitUntil([&] {
             QList<QQuickItem*> rows;
@@ -871,15 +958,44 @@ TEST_F(ShellViewTest, TheFilePickerSpeaksTheLanguageAndItsChosenRowIsReadable) {
                     row = candidate;
                 }
             }
-            return row != nullptr;
+            return row != nullptr && rows.size() == 2;
         }));
         row->setProperty("highlighted", true);
-        const QColor text = QQmlProperty::read(row, QStringLiteral("icon.color")).value<QColor>();
-        auto* background = row->property("background").value<QQuickItem*>();
-        ASSERT_NE(background, nullptr);
-        ASSERT_TRUE(background->isVisible());
-        const QColor fill = background->property("color").value<QColor>();
-        EXPECT_GE(Contrast(text, fill), 4.5) << text.name().toStdString() << " on " << fill.name().toStdString();
+        auto* rowBackground = row->property("background").value<QQuickItem*>();
+        ASSERT_NE(rowBackground, nullptr);
+        ASSERT_TRUE(rowBackground->isVisible());
+
+        QList<QQuickItem*> pathBars;
+        Collect(window->Window()->contentItem(), "QQuickFolderBreadcrumbBar", pathBars);
+        ASSERT_EQ(pathBars.size(), 1);
+        QQuickItem* pathBar = pathBars.first();
+        QQuickItem* popup = pathBar;
+        while (popup != nullptr && !popup->inherits("QQuickPopupItem")) {
+            popup = popup->parentItem();
+        }
+        ASSERT_NE(popup, nullptr);
+
+        int barTexts = 0;
+        int barIcons = 0;
+        for (const std::string& problem : ReadabilityProblems(popup, pathBar, barTexts, barIcons)) {
+            ADD_FAILURE() << problem;
+        }
+        // The folder names and their separators, and the up button's arrow.
+        EXPECT_GE(barTexts, 3);
+        EXPECT_GE(barIcons, 3);
+
+        // The path field (Ctrl+L), its whole path chosen.
+        auto* pathField = pathBar->property("textField").value<QQuickItem*>();
+        ASSERT_NE(pathField, nullptr);
+        QTest::keyClick(window->Window(), Qt::Key_L, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return pathField->isVisible() && !pathField->property("selectedText").toString().isEmpty(); }));
+        int fieldTexts = 0;
+        int fieldIcons = 0;
+        for (const std::string& problem : ReadabilityProblems(popup, pathField, fieldTexts, fieldIcons)) {
+            ADD_FAILURE() << "path field: " << problem;
+        }
+        EXPECT_EQ(fieldTexts, 1);
 
         QMetaObject::invokeMethod(dialog, "reject");
         ASSERT_TRUE(WaitUntil([&] { return picked.isFinished(); }));

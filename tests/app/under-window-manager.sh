@@ -3,8 +3,15 @@
 # window manager, through Qt's xcb platform, so that window sizes go through a
 # real window manager's hands. Exits 77 (skipped) only when Xvfb or openbox is
 # not installed (scripts/deps.sh linux installs both).
-#   under-window-manager.sh <program> [arguments...]
+#   under-window-manager.sh [--screen <W>x<H>] <program> [arguments...]
+# The screen is 1280x800 unless --screen says otherwise.
 set -euo pipefail
+
+screen=1280x800
+if [ "${1:-}" = "--screen" ]; then
+  screen=$2
+  shift 2
+fi
 
 for tool in Xvfb openbox; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -35,7 +42,7 @@ await() {
 }
 
 # Xvfb picks a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 await "$work/display" Xvfb
 export DISPLAY=":$(head -n 1 "$work/display")"

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QPromise>
+#include <QQuickItem>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QVariant>
@@ -49,6 +50,19 @@ private:
     bool _done = false;
 };
 
+// The path bars of the pickers shown over a window (in its popup layer).
+QList<QQuickItem*> PathBars(QQuickItem* item) {
+    QList<QQuickItem*> found;
+    for (QQuickItem* child : item->childItems()) {
+        if (child->inherits("QQuickFolderBreadcrumbBar")) {
+            found << child;
+        } else {
+            found << PathBars(child);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 FileDialogPicker::FileDialogPicker(QQuickWindow* owner, QObject* parent) : QObject(parent), _owner(owner) {}
@@ -92,6 +106,15 @@ QFuture<QList<QUrl>> FileDialogPicker::OpenFilePickerAsync(const FilePickerOptio
     _dialog = dialog;
     // What the dialog's open() does.
     dialog->setProperty("visible", true);
+    // Qt's picker is built by now; its path bar takes the theme's colours.
+    for (QQuickItem* layer : _owner->contentItem()->childItems()) {
+        if (!layer->inherits("QQuickOverlay")) {
+            continue;
+        }
+        for (QQuickItem* pathBar : PathBars(layer)) {
+            QMetaObject::invokeMethod(dialog, "themePathBar", Q_ARG(QVariant, QVariant::fromValue<QObject*>(pathBar)));
+        }
+    }
     return future;
 }
 

@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QQmlEngine>
 #include <QQmlProperty>
-#include <QScreen>
 
 #include "Events/Messenger.h"
 #include "velquist/core/Services/Logging.h"
@@ -14,6 +13,7 @@
 #include "Views/AboutWindow.h"
 #include "Views/MainView.h"
 #include "Views/QmlLoading.h"
+#include "Views/ScreenFit.h"
 #include "velquist/platform/Errors.h"
 
 namespace velquist::views {
@@ -56,15 +56,7 @@ void MainWindow::SetContent(MainView& view, std::shared_ptr<viewmodels::AboutWin
     _aboutWindowViewModel = std::move(aboutWindowViewModel);
 }
 
-void MainWindow::Show() {
-    if (QScreen* screen = _window->screen()) {
-        const QRect available = screen->availableGeometry();
-        const QSize size = _window->size().boundedTo(available.size());
-        _window->resize(size);
-        _window->setPosition(available.center() - QPoint(size.width() / 2, size.height() / 2));
-    }
-    _window->show();
-}
+void MainWindow::Show() { ScreenFit::Show(*_window); }
 
 AboutWindow* MainWindow::OpenAboutWindow(QObject*, const QString&) {
     auto* about = new AboutWindow(_engine, _aboutWindowViewModel, _window, this);

@@ -38,7 +38,8 @@ public:
     // Puts view into MainContent and keeps the About windows' view model.
     void SetContent(MainView& view, std::shared_ptr<viewmodels::AboutWindowViewModel> aboutWindowViewModel);
 
-    // Shows the window centred on its screen.
+    // Shows the window centred on its screen, its frame inside the screen's
+    // available area (smaller than its start size where it must be).
     void Show();
 
     // Opens a new About window, modal to this one; returns without waiting.

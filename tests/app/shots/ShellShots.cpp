@@ -16,8 +16,8 @@
 // graphics-driver page reads; --driver-download <percent> shows its download
 // card, --driver-install its installation card. --color-menu picker opens the
 // colour-menu page's file picker in a folder with a generated database, its row
-// chosen; --color-menu ready picks that database (the page shows it ready to
-// restore). --power-state stages the power
+// chosen; --color-menu path shows it with its path field open (Ctrl+L); --color-menu
+// ready picks that database (the page shows it ready to restore). --power-state stages the power
 // and registry stand-ins the power page reads (Balanced plan, sleep after 15
 // minutes, Fast Startup on, GPU scheduling off, a page file Windows manages).
 // --message-box long shows the graphics-driver page's download box with a long path instead.
@@ -26,7 +26,7 @@
 //                   [--popup language|network|menu|signin] [--page <title key>] [--loading] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 //                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
-//                   [--color-menu picker|ready] [--power-state] [--runtime-download <percent>]
+//                   [--color-menu picker|path|ready] [--power-state] [--runtime-download <percent>]
 // Settings and the registry stand-in go to a temporary folder.
 #include <chrono>
 #include <cstdio>
@@ -50,6 +50,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -238,7 +239,7 @@ int main(int argc, char** argv) {
                      "[--setup <percent>] "
                      "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
                      "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
-                     "[--color-menu picker|ready] [--power-state] "
+                     "[--color-menu picker|path|ready] [--power-state] "
                      "[--runtime-download <percent>]\n",
                      argv[0]);
         return 2;
@@ -522,6 +523,13 @@ int main(int argc, char** argv) {
                     Wait(300);
                     picker->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(db.string())));
                     Wait(300);
+                    if (colorMenu == QStringLiteral("path")) {
+                        // Shortcuts go to the active window.
+                        window->Window()->requestActivate();
+                        Wait(300);
+                        QTest::keyClick(window->Window(), Qt::Key_L, Qt::ControlModifier);
+                        Wait(300);
+                    }
                     if (colorMenu == QStringLiteral("ready")) {
                         // As the dialog's Open button ends: its accepted signal with the file chosen.
                         QMetaObject::invokeMethod(picker, "accepted");
