@@ -322,12 +322,13 @@ TEST_F(SmartAppControlViewTest, ClickingARadioButtonWritesItsStateAndTheGroupSta
     EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 0);
     EXPECT_EQ(boxes->boxes.size(), 1u);
 
-    // The selected button again: nothing.
+    // The selected button again: nothing (a write it made would have ended by now).
     const auto file = HiveFileId();
     Click("SmartAppControlOff");
-    QCoreApplication::processEvents();
+    Settle(*vm);
     EXPECT_EQ(HiveFileId(), file);
     EXPECT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_TRUE(Checked("SmartAppControlOff"));
 }
 
 TEST_F(SmartAppControlViewTest, AFailedWriteShowsTheStoredStateAgain) {
@@ -349,7 +350,9 @@ TEST_F(SmartAppControlViewTest, WithoutADwordNoButtonIsSelectedAndChoicesWriteNo
     EXPECT_FALSE(Checked("SmartAppControlOff"));
     const auto file = HiveFileId();
     Click("SmartAppControlOn");
-    ASSERT_TRUE(WaitUntil([&] { return Checked("SmartAppControlOn"); }));
+    // A write it made would have ended by now.
+    Settle(*vm);
+    EXPECT_TRUE(Checked("SmartAppControlOn"));
     EXPECT_TRUE(vm->IsOn());
     EXPECT_EQ(HiveFileId(), file);
     EXPECT_TRUE(boxes->boxes.empty());
