@@ -908,6 +908,38 @@ TEST_F(VideoDriverTest, EveryReReadLeavesSelectionAndFlagsAgreeingWithTheList) {
     }
 }
 
+TEST_F(VideoDriverTest, AFailedTransferShowsTheErrorBeforeTheDownloadAnswers) {
+    auto vm = Load(Snapshot({}));
+    ASSERT_FALSE(vm->DownloadHasError());
+    Official.Serve(OfficialPath, Installer(1000, 'd'));
+    const auto folder = Program / "Downloads" / "direct";
+    struct Case {
+        std::string Name;
+        std::string Path;
+        bool Downloaded;
+    };
+    // Missing on the server, then found: each answer comes with its face.
+    const Case cases[] = {{"a missing file", "/Windows/566.36/missing.exe", false},
+                          {"a whole file", OfficialPath, true},
+                          {"a missing file again", "/Windows/566.36/missing.exe", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<bool> errorAtTheAnswer;
+        auto download = vm->DownloadFileAsync(QString::fromStdString(Official.Base() + c.Path), folder,
+                                              QStringLiteral("driver.exe"), true);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (download.isFinished() && !errorAtTheAnswer) errorAtTheAnswer = vm->DownloadHasError();
+                return download.isFinished();
+            },
+            60s));
+        ASSERT_EQ(FailureOf(download), nullptr);
+        EXPECT_EQ(download.result(), c.Downloaded);
+        EXPECT_EQ(errorAtTheAnswer, !c.Downloaded);
+        EXPECT_EQ(vm->DownloadHasError(), !c.Downloaded);
+    }
+}
+
 TEST_F(VideoDriverTest, InstallFromOriginalExe) {
     auto vm = Load(Snapshot({}));
     // No file: nothing is started.
