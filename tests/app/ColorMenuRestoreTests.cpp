@@ -232,6 +232,29 @@ INSTANTIATE_TEST_SUITE_P(
                                   MessageBoxIcon::Error, false}),
     [](const ::testing::TestParamInfo<InspectCase>& info) { return info.param.Name; });
 
+TEST_F(ColorMenuRestoreTest, ANoRestoreBoxThatCannotBeShownFailsTheInspection) {
+    const fs::path path = Folder() / "scan.db";
+    fixture::CreateColorMenuDatabase(path);
+    fixture::ExecuteSql(path, "DELETE FROM qv_toolmenu WHERE parentid <> 0;"
+                              "DELETE FROM qv_toolmenu_default WHERE parentid <> 0;");
+    // Only the information box fails; the error box opens.
+    boxes->Fails = [](const RecordingMessageBox::Box& box) {
+        return box.Icon == MessageBoxIcon::Info
+                   ? std::make_exception_ptr(std::runtime_error("the box has no window to show it over"))
+                   : nullptr;
+    };
+    Browse(path);
+    const QString failed = Invalid + "the box has no window to show it over";
+    EXPECT_EQ(vm->StatusMessage().toStdString(), failed.toStdString());
+    EXPECT_EQ(LogLines("检查颜色菜单数据库失败：" + path.string()), 1u);
+    ASSERT_EQ(boxes->boxes.size(), 2u);
+    EXPECT_EQ(boxes->boxes[0].Message, NoRestore);
+    EXPECT_EQ(boxes->boxes[1].Message, failed);
+    EXPECT_EQ(boxes->boxes[1].Icon, MessageBoxIcon::Error);
+    EXPECT_FALSE(vm->CanRestore());
+    EXPECT_FALSE(vm->IsBusy());
+}
+
 TEST_F(ColorMenuRestoreTest, AnsweringNoLeavesEverythingAsItWas) {
     const fs::path db = Fixture();
     Browse(db);

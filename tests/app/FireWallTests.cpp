@@ -125,18 +125,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 class FireWallTest : public velquist::testsupport::ExpectNoQtWarnings {};
 
+// Whether a switch can be started past the toggle's command, and so past its
+// refusal of a second run.
+template <class T>
+concept SwitchesPastTheCommand = requires(T& vm) {
+    vm.ToggleFirewallAsync();
+};
+
 TEST_F(FireWallTest, TheToggleSetsTheOppositeOfTheLastReadAndReadsAgain) {
     FakeFirewallPrograms fakes;
     FireWallViewModel vm(Logger());
     ASSERT_TRUE(Wait(vm.InitialRefresh()));
     ASSERT_TRUE(vm.IsFirewallEnabled());
 
-    ASSERT_TRUE(Wait(vm.ToggleFirewallAsync()));
+    ASSERT_TRUE(Wait(vm.ToggleFirewallCommand()->ExecuteAsync()));
     EXPECT_FALSE(vm.IsFirewallEnabled());
     EXPECT_FALSE(vm.IsLoading());
     EXPECT_EQ(fakes.State(), AllOff);
 
-    ASSERT_TRUE(Wait(vm.ToggleFirewallAsync()));
+    ASSERT_TRUE(Wait(vm.ToggleFirewallCommand()->ExecuteAsync()));
     EXPECT_TRUE(vm.IsFirewallEnabled());
     EXPECT_EQ(fakes.State(), AllOn);
     EXPECT_EQ(fakes.Calls(), (std::vector<std::string>{PowerShellRead, PowerShellSetOff, PowerShellRead,
@@ -152,7 +159,7 @@ TEST_F(FireWallTest, WithNeitherProbeAnsweringTheToggleShowsOffAndAClickSwitches
     ASSERT_TRUE(Wait(vm.InitialRefresh()));
     EXPECT_FALSE(vm.IsFirewallEnabled());
 
-    ASSERT_TRUE(Wait(vm.ToggleFirewallAsync()));
+    ASSERT_TRUE(Wait(vm.ToggleFirewallCommand()->ExecuteAsync()));
     EXPECT_EQ(fakes.State(), AllOn);
     EXPECT_EQ(Without(Without(fakes.Calls(), PowerShellRead), NetshRead), std::vector<std::string>{PowerShellSetOn});
     // Still no answer from either probe: off again.
@@ -167,7 +174,7 @@ TEST_F(FireWallTest, APowerShellSetThatFailsIsDoneByNetsh) {
     ASSERT_TRUE(Wait(vm.InitialRefresh()));
     ASSERT_FALSE(vm.IsFirewallEnabled());
 
-    ASSERT_TRUE(Wait(vm.ToggleFirewallAsync()));
+    ASSERT_TRUE(Wait(vm.ToggleFirewallCommand()->ExecuteAsync()));
     EXPECT_TRUE(vm.IsFirewallEnabled());
     EXPECT_EQ(fakes.Calls(),
               (std::vector<std::string>{PowerShellRead, PowerShellSetOn,
@@ -181,7 +188,7 @@ TEST_F(FireWallTest, WithoutPowerShellNetshReadsAndSets) {
     ASSERT_TRUE(Wait(vm.InitialRefresh()));
     EXPECT_FALSE(vm.IsFirewallEnabled());
 
-    ASSERT_TRUE(Wait(vm.ToggleFirewallAsync()));
+    ASSERT_TRUE(Wait(vm.ToggleFirewallCommand()->ExecuteAsync()));
     EXPECT_TRUE(vm.IsFirewallEnabled());
     EXPECT_EQ(fakes.State(), AllOn);
     EXPECT_EQ(fakes.Calls(),
@@ -207,6 +214,7 @@ TEST_F(FireWallTest, ASecondClickDuringASwitchIsRefused) {
     EXPECT_FALSE(vm.IsFirewallEnabled());
     EXPECT_EQ(fakes.State(), AllOff);
     EXPECT_EQ(fakes.Calls(), (std::vector<std::string>{PowerShellRead, PowerShellSetOff, PowerShellRead}));
+    EXPECT_FALSE(SwitchesPastTheCommand<FireWallViewModel>) << "only the command may start a switch";
 }
 
 TEST_F(FireWallTest, ARefreshDuringARefreshReturnsAtOnce) {

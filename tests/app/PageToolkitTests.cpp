@@ -1,4 +1,4 @@
-// The pages' shared tools: the message box that never fails and the download
+// The pages' shared tools: the message box helper and the download
 // function.
 #include <filesystem>
 #include <memory>
@@ -73,6 +73,38 @@ TEST(ShowMessageTest, AFailingOrMissingBoxIsLoggedAndAnswersNone) {
         EXPECT_FALSE(answer.isCanceled()) << c.Message;
         EXPECT_EQ(answer.result(), MessageBoxResult::None) << c.Message;
         EXPECT_EQ(Count(LogText(), c.Message), 1u) << c.Message;
+    }
+}
+
+TEST(ShowMessageTest, AskedToFailAFailingOrMissingBoxFailsWithItsErrorUnlogged) {
+    auto logger = velquist::logging::GetLogger("ShowMessageTest");
+    FailingMessageBox throwing;
+    throwing.ThrowAtOnce = true;
+    FailingMessageBox failing;
+    struct Case {
+        IMessageBoxService* Service;
+        std::string Message;
+        std::string Error;
+    } cases[] = {{nullptr, "asked to fail, no window", "no window to show it over"},
+                 {&throwing, "asked to fail, throwing", "no owner window"},
+                 {&failing, "asked to fail, failing", ""}};
+    for (const Case& c : cases) {
+        QFuture<MessageBoxResult> answer;
+        ASSERT_NO_THROW(answer = ShowMessageAsync(c.Service, logger, "Title", QString::fromStdString(c.Message),
+                                                  MessageBoxButtons::Ok, MessageBoxIcon::None,
+                                                  velquist::messagebox::BoxFailure::Fail));
+        ASSERT_TRUE(WaitUntil([&] { return answer.isFinished(); })) << c.Message;
+        std::exception_ptr error;
+        try {
+            answer.waitForFinished();
+        } catch (...) {
+            error = velquist::threading::Unwrap(std::current_exception());
+        }
+        ASSERT_NE(error, nullptr) << c.Message;
+        if (!c.Error.empty()) {
+            EXPECT_EQ(velquist::threading::ExceptionText(error), c.Error) << c.Message;
+        }
+        EXPECT_EQ(Count(LogText(), c.Message), 0u) << c.Message;
     }
 }
 

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,13 +33,17 @@ using velquist::messagebox::MessageBoxButtons;
 using velquist::messagebox::MessageBoxIcon;
 using velquist::messagebox::MessageBoxResult;
 using velquist::services::SmartAppControlPolicy;
+using velquist::testsupport::Count;
 using velquist::testsupport::FindItems;
+using velquist::testsupport::LogText;
 using velquist::testsupport::RecordingMessageBox;
 using velquist::testsupport::WaitUntil;
 using velquist::utils::RegistryUtil;
 using velquist::viewmodels::SmartAppControlViewModel;
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr auto Hive = velquist::platform::RegistryHive::LocalMachine;
 constexpr auto View64 = velquist::platform::RegistryView::Registry64;
@@ -271,6 +277,109 @@ TEST_F(SmartAppControlTest, AFailedWriteOverAnUnknownStateClearsTheChoice) {
     EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 7);
 }
 
+// The flag a stored state shows.
+std::string Shown(const Stored& stored) {
+    if (!stored.Exists || !std::holds_alternative<std::int32_t>(stored.Data)) return "";
+    switch (std::get<std::int32_t>(stored.Data)) {
+    case 0:
+        return "Off";
+    case 1:
+        return "On";
+    case 2:
+        return "Evaluation";
+    default:
+        return "";
+    }
+}
+
+TEST_F(SmartAppControlTest, AChoiceWhileAFailingWriteRunsIsNotWrittenAndThePageShowsTheRegistry) {
+    SeedDword(1);
+    auto boxes = std::make_shared<RecordingMessageBox>();
+    SmartAppControlViewModel vm(Logger(), boxes);
+    Settle(vm);
+    const size_t failuresBefore = FailureLines();
+
+    BreakRegistryFolder();
+    // The registry is writable again as soon as the failed write has put the stored state back.
+    QObject::connect(&vm, &SmartAppControlViewModel::IsOnChanged, &vm, [&] {
+        if (vm.IsOn()) RestoreRegistryFolder();
+    });
+    // Off, then at once Evaluation, each as the radio group does it.
+    vm.SetIsOff(true);
+    vm.SetIsOn(false);
+    vm.SetIsEvaluation(true);
+    vm.SetIsOff(false);
+    Settle(vm);
+    ASSERT_FALSE(fs::exists(Aside())) << "the failed write never put the stored state back";
+
+    const Stored stored = ReadPolicy();
+    EXPECT_EQ(Selected(vm), Shown(stored)) << "the page shows a state the registry does not hold";
+    ASSERT_TRUE(stored.Exists);
+    EXPECT_EQ(std::get<std::int32_t>(stored.Data), 1);
+    EXPECT_TRUE(boxes->boxes.empty());
+    EXPECT_EQ(FailureLines(), failuresBefore + 1);
+    EXPECT_FALSE(vm.IsBusy());
+}
+
+TEST_F(SmartAppControlTest, OneChoiceAtATimeUntilItsBoxHasClosed) {
+    SeedDword(1);
+    auto boxes = std::make_shared<RecordingMessageBox>();
+    boxes->Hold = true;
+    SmartAppControlViewModel vm(Logger(), boxes);
+    Settle(vm);
+    EXPECT_FALSE(vm.IsBusy());
+
+    vm.SetIsOff(true);
+    vm.SetIsOn(false);
+    EXPECT_TRUE(vm.IsBusy());
+    // Made before the first box opens: neither written nor kept.
+    vm.SetIsEvaluation(true);
+    vm.SetIsOff(false);
+    ASSERT_TRUE(WaitUntil([&] { return boxes->boxes.size() == 1 && Selected(vm) == "Off"; })) << Selected(vm);
+    EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 0);
+    // Made while the box is open: the same.
+    EXPECT_TRUE(vm.IsBusy());
+    vm.SetIsOn(true);
+    ASSERT_TRUE(WaitUntil([&] { return Selected(vm) == "Off"; })) << Selected(vm);
+
+    boxes->Release(MessageBoxResult::Ok);
+    Settle(vm);
+    EXPECT_FALSE(vm.IsBusy());
+    EXPECT_EQ(Selected(vm), "Off");
+    EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 0);
+    EXPECT_EQ(boxes->boxes.size(), 1u);
+
+    // The next choice is written again.
+    vm.SetIsEvaluation(true);
+    vm.SetIsOff(false);
+    ASSERT_TRUE(WaitUntil([&] { return boxes->boxes.size() == 2; }));
+    boxes->Release(MessageBoxResult::Ok);
+    Settle(vm);
+    EXPECT_EQ(Selected(vm), "Evaluation");
+    EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 2);
+}
+
+TEST_F(SmartAppControlTest, ABoxThatFailsIsLoggedAsAFailedChange) {
+    SeedDword(0);
+    auto boxes = std::make_shared<RecordingMessageBox>();
+    boxes->Fails = [](const RecordingMessageBox::Box&) {
+        return std::make_exception_ptr(std::runtime_error("the restart box has no window"));
+    };
+    SmartAppControlViewModel vm(Logger(), boxes);
+    Settle(vm);
+    const std::string failure = "更改值异常 std::runtime_error: the restart box has no window";
+    const size_t before = Count(LogText(), failure);
+
+    vm.SetIsOn(true);
+    vm.SetIsOff(false);
+    Settle(vm);
+    EXPECT_EQ(Count(LogText(), failure), before + 1);
+    // The write itself went through.
+    EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 1);
+    EXPECT_EQ(Selected(vm), "On");
+    EXPECT_FALSE(vm.IsBusy());
+}
+
 // The page itself: the radio buttons over the flags.
 class SmartAppControlViewTest : public SmartAppControlTest {
 protected:
@@ -322,12 +431,13 @@ TEST_F(SmartAppControlViewTest, ClickingARadioButtonWritesItsStateAndTheGroupSta
     EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 0);
     EXPECT_EQ(boxes->boxes.size(), 1u);
 
-    // The selected button again: nothing.
+    // The selected button again: nothing (a write it made would have ended by now).
     const auto file = HiveFileId();
     Click("SmartAppControlOff");
-    QCoreApplication::processEvents();
+    Settle(*vm);
     EXPECT_EQ(HiveFileId(), file);
     EXPECT_EQ(boxes->boxes.size(), 1u);
+    EXPECT_TRUE(Checked("SmartAppControlOff"));
 }
 
 TEST_F(SmartAppControlViewTest, AFailedWriteShowsTheStoredStateAgain) {
@@ -349,10 +459,35 @@ TEST_F(SmartAppControlViewTest, WithoutADwordNoButtonIsSelectedAndChoicesWriteNo
     EXPECT_FALSE(Checked("SmartAppControlOff"));
     const auto file = HiveFileId();
     Click("SmartAppControlOn");
-    ASSERT_TRUE(WaitUntil([&] { return Checked("SmartAppControlOn"); }));
+    // A write it made would have ended by now.
+    Settle(*vm);
+    EXPECT_TRUE(Checked("SmartAppControlOn"));
     EXPECT_TRUE(vm->IsOn());
     EXPECT_EQ(HiveFileId(), file);
     EXPECT_TRUE(boxes->boxes.empty());
+}
+
+TEST_F(SmartAppControlViewTest, TheButtonsAreDisabledWhileAChoiceIsWrittenAndItsBoxIsOpen) {
+    SeedDword(1);
+    Open();
+    const char* buttons[] = {"SmartAppControlOn", "SmartAppControlEvaluation", "SmartAppControlOff"};
+    for (const char* name : buttons) EXPECT_TRUE(Button(name)->isEnabled()) << name;
+    boxes->Hold = true;
+    Click("SmartAppControlOff");
+    for (const char* name : buttons) EXPECT_FALSE(Button(name)->isEnabled()) << name;
+    ASSERT_TRUE(WaitUntil([&] { return boxes->boxes.size() == 1; }));
+    for (const char* name : buttons) EXPECT_FALSE(Button(name)->isEnabled()) << name;
+    // A click meanwhile reaches nothing.
+    Click("SmartAppControlEvaluation");
+    EXPECT_TRUE(Checked("SmartAppControlOff"));
+    EXPECT_FALSE(Checked("SmartAppControlEvaluation"));
+
+    boxes->Release(MessageBoxResult::Ok);
+    Settle(*vm);
+    for (const char* name : buttons) EXPECT_TRUE(Button(name)->isEnabled()) << name;
+    EXPECT_TRUE(Checked("SmartAppControlOff"));
+    EXPECT_EQ(std::get<std::int32_t>(ReadPolicy().Data), 0);
+    EXPECT_EQ(boxes->boxes.size(), 1u);
 }
 
 } // namespace

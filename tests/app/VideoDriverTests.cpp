@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,21 +226,29 @@ private:
     int _port = 0;
 };
 
-// The graphics adapters the reader finds when the page reads them again.
+// The graphics adapters the reader finds when the page reads them again, or
+// a read that fails.
 class ScriptedAdapters {
 public:
     void Set(std::vector<VideoController> gpus) {
         std::lock_guard lock(_mutex);
         _gpus = std::move(gpus);
+        _fails = false;
+    }
+    void Fail() {
+        std::lock_guard lock(_mutex);
+        _fails = true;
     }
     std::vector<VideoController> Get() const {
         std::lock_guard lock(_mutex);
+        if (_fails) throw std::runtime_error("wmi down");
         return _gpus;
     }
 
 private:
     mutable std::mutex _mutex;
     std::vector<VideoController> _gpus;
+    bool _fails = false;
 };
 
 // Stands in for the shell: records each start and runs a real child that
@@ -897,7 +906,6 @@ TEST_F(VideoDriverTest, EveryReReadLeavesSelectionAndFlagsAgreeingWithTheList) {
         Adapters->Set(c.Found);
         auto refresh = vm->RefreshAsync();
         ASSERT_TRUE(WaitUntil([&] { return refresh.isFinished(); }, 20s));
-        EXPECT_EQ(FailureOf(refresh), nullptr);
         ASSERT_EQ(vm->Gpus()->Count(), c.Listed);
         EXPECT_EQ(vm->SelectedGpu(), c.Listed > 0 ? vm->Gpus()->at(c.Listed - 1) : nullptr);
         // The last notice announced the selection that holds now.
@@ -905,6 +913,70 @@ TEST_F(VideoDriverTest, EveryReReadLeavesSelectionAndFlagsAgreeingWithTheList) {
         EXPECT_EQ(vm->IsNvidia(), c.Nvidia);
         EXPECT_EQ(vm->NeedStrongUpdate(), c.Warning);
         EXPECT_FALSE(vm->IsLoading());
+    }
+}
+
+TEST_F(VideoDriverTest, AFailedReReadIsLoggedAndThePageStaysAsItWas) {
+    SeedDch();
+    Official.Serve(OfficialPath, Installer(1000, 'f'));
+    Shell.Installs = [this] { Adapters->Set({Controller("NVIDIA GeForce RTX 3060", Wddm("566.36"))}); };
+    Api.Answer(500, "");
+    auto vm = LoadDesktop3060();
+    hwm::GpuInfo* shown = vm->SelectedGpu();
+    ASSERT_NE(shown, nullptr);
+    // The page's own line, not the reader's.
+    const std::string pageLine = "Reading the graphics adapters again failed: ";
+    const std::size_t before = Count(LogText(), pageLine);
+
+    Adapters->Fail();
+    auto refresh = vm->RefreshAsync();
+    EXPECT_TRUE(vm->IsLoading());
+    ASSERT_TRUE(WaitUntil([&] { return refresh.isFinished(); }, 20s));
+    EXPECT_EQ(Count(LogText(), pageLine), before + 1);
+    EXPECT_FALSE(vm->IsLoading());
+    ASSERT_EQ(vm->Gpus()->Count(), 1);
+    EXPECT_EQ(vm->SelectedGpu(), shown);
+    EXPECT_TRUE(vm->IsNvidia());
+    EXPECT_TRUE(vm->NeedStrongUpdate());
+    EXPECT_TRUE(vm->FixNowCommand()->CanExecute());
+
+    // Still usable: the fix runs to its end and reads the adapters again.
+    ASSERT_TRUE(Finish(*vm, vm->FixNowCommand()->ExecuteAsync()));
+    EXPECT_EQ(BoxTexts(), (std::vector<QString>{CompletedBox(), InstallSuccess}));
+    ASSERT_EQ(vm->Gpus()->Count(), 1);
+    EXPECT_EQ(vm->SelectedGpu()->DriverShortVersion(), QStringLiteral("566.36"));
+    EXPECT_FALSE(vm->NeedStrongUpdate());
+}
+
+TEST_F(VideoDriverTest, AFailedTransferShowsTheErrorBeforeTheDownloadAnswers) {
+    auto vm = Load(Snapshot({}));
+    ASSERT_FALSE(vm->DownloadHasError());
+    Official.Serve(OfficialPath, Installer(1000, 'd'));
+    const auto folder = Program / "Downloads" / "direct";
+    struct Case {
+        std::string Name;
+        std::string Path;
+        bool Downloaded;
+    };
+    // Missing on the server, then found: each answer comes with its face.
+    const Case cases[] = {{"a missing file", "/Windows/566.36/missing.exe", false},
+                          {"a whole file", OfficialPath, true},
+                          {"a missing file again", "/Windows/566.36/missing.exe", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::optional<bool> errorAtTheAnswer;
+        auto download = vm->DownloadFileAsync(QString::fromStdString(Official.Base() + c.Path), folder,
+                                              QStringLiteral("driver.exe"), true);
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                if (download.isFinished() && !errorAtTheAnswer) errorAtTheAnswer = vm->DownloadHasError();
+                return download.isFinished();
+            },
+            60s));
+        ASSERT_EQ(FailureOf(download), nullptr);
+        EXPECT_EQ(download.result(), c.Downloaded);
+        EXPECT_EQ(errorAtTheAnswer, !c.Downloaded);
+        EXPECT_EQ(vm->DownloadHasError(), !c.Downloaded);
     }
 }
 

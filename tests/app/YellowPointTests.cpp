@@ -412,6 +412,14 @@ TEST_F(YellowPointTest, AFailedCreationStopsTheSwitchWithThePathNotFoundToast) {
     EXPECT_EQ(Key(folder / kCn), "0");
 }
 
+// Whether a switch can be started past the two commands, and so past their
+// refusal while either runs.
+template <class T>
+concept SwitchesPastTheCommands = requires(T& vm) {
+    vm.OnEnableYellow();
+}
+|| requires(T& vm) { vm.OnDisableYellow(); };
+
 TEST_F(YellowPointTest, APressWhileASwitchRunsIsPassedOver) {
     const fs::path folder = Client("3.0.2", 0);
     Write(folder / kCn, "[VAVidedi3V_DEBUG]\r\nenable_pair_debug=0\r\n");
@@ -443,6 +451,7 @@ TEST_F(YellowPointTest, APressWhileASwitchRunsIsPassedOver) {
     EXPECT_EQ(LastToast(), QStringLiteral("已开启黄点"));
     EXPECT_EQ(Key(folder / kCn), "1");
     EXPECT_EQ(Key(folder / kPlain), "1");
+    EXPECT_FALSE(SwitchesPastTheCommands<YellowPointViewModel>) << "only the commands may start a switch";
 }
 
 // --- The page --------------------------------------------------------------

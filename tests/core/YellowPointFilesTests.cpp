@@ -103,4 +103,25 @@ TEST_F(YellowPointFilesTest, AMissingFolderOrAFailedWriteOrCreationIsPathNotFoun
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 }
 
+// Paths made only of white space are blank whatever the kind of space. Each
+// blank name is also made a client folder under the working folder, so that
+// only the blank rule keeps a relative path of that name out.
+TEST_F(YellowPointFilesTest, APathOfUnicodeSpacesIsBlank) {
+    struct WorkingFolder {
+        explicit WorkingFolder(const fs::path& folder) : Before(fs::current_path()) { fs::current_path(folder); }
+        ~WorkingFolder() { fs::current_path(Before); }
+        fs::path Before;
+    } workingFolder(_dir.Path());
+    const std::string blanks[] = {"\u3000", "\u00A0", " \u2003\t", "\u205F\u3000\u2028"};
+    for (const std::string& blank : blanks) {
+        SCOPED_TRACE(vqtest::Utf8(fs::path(std::u8string(blank.begin(), blank.end()))));
+        const fs::path folder = _dir.Path() / fs::path(std::u8string(blank.begin(), blank.end()));
+        vqtest::WriteText(folder / "3.0.2" / "VIVivozud.exe", "MZ");
+        EXPECT_TRUE(ReadScannerClients(blank).empty());
+        EXPECT_EQ(SwitchYellowPoint(blank, true, WriteWithIniHelper), YellowPointSwitchOutcome::PathNotFound);
+        EXPECT_FALSE(fs::exists(folder / kCn));
+        EXPECT_FALSE(fs::exists(folder / kPlain));
+    }
+}
+
 } // namespace

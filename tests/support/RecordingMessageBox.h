@@ -1,8 +1,10 @@
 #pragma once
 // A message box service for page tests: it records every box the page opens and
 // answers it with the next scripted answer (Answer when the script has run out),
-// at once, or, while Hold is set, only when Release is called.
+// at once, or, while Hold is set, only when Release is called. A box for which
+// Fails gives an error fails with it instead, at once.
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -33,7 +35,10 @@ public:
         auto promise = std::make_shared<QPromise<messagebox::MessageBoxResult>>();
         promise->start();
         QFuture<messagebox::MessageBoxResult> future = promise->future();
-        if (Hold) {
+        if (std::exception_ptr error = Fails ? Fails(boxes.back()) : nullptr) {
+            promise->setException(error);
+            promise->finish();
+        } else if (Hold) {
             _open.push_back(promise);
         } else {
             promise->addResult(NextAnswer());
@@ -54,6 +59,8 @@ public:
     // Called while a box is open, before it closes (the page's state as the
     // user sees it behind the box).
     std::function<void(const Box&)> OnShow;
+    // The error a box fails with; null: it opens.
+    std::function<std::exception_ptr(const Box&)> Fails;
     std::vector<Box> boxes;
     std::deque<messagebox::MessageBoxResult> answers;
     messagebox::MessageBoxResult Answer = messagebox::MessageBoxResult::Ok;

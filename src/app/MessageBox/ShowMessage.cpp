@@ -5,18 +5,11 @@
 
 #include "Threading/Background.h"
 #include "velquist/core/Services/Logging.h"
+#include "velquist/platform/Errors.h"
 
 namespace velquist::messagebox {
 
 namespace {
-
-QFuture<MessageBoxResult> Answered(MessageBoxResult result) {
-    QPromise<MessageBoxResult> promise;
-    promise.start();
-    promise.addResult(result);
-    promise.finish();
-    return promise.future();
-}
 
 void LogFailure(const std::shared_ptr<logging::Logger>& logger, const std::string& reason, const QString& message) {
     if (logger) {
@@ -24,22 +17,41 @@ void LogFailure(const std::shared_ptr<logging::Logger>& logger, const std::strin
     }
 }
 
+// Settles answer after the box failed with error, as onFailure says.
+void SettleFailed(QPromise<MessageBoxResult>& answer, std::exception_ptr error, BoxFailure onFailure,
+                  const std::shared_ptr<logging::Logger>& logger, const QString& message) {
+    if (onFailure == BoxFailure::Fail) {
+        answer.setException(error);
+    } else {
+        LogFailure(logger, threading::ExceptionText(error), message);
+        answer.addResult(MessageBoxResult::None);
+    }
+    answer.finish();
+}
+
+QFuture<MessageBoxResult> Failed(std::exception_ptr error, BoxFailure onFailure,
+                                 const std::shared_ptr<logging::Logger>& logger, const QString& message) {
+    QPromise<MessageBoxResult> answer;
+    answer.start();
+    SettleFailed(answer, error, onFailure, logger, message);
+    return answer.future();
+}
+
 } // namespace
 
 QFuture<MessageBoxResult> ShowMessageAsync(IMessageBoxService* service, const std::shared_ptr<logging::Logger>& logger,
                                            const QString& title, const QString& message, MessageBoxButtons buttons,
-                                           MessageBoxIcon icon) {
+                                           MessageBoxIcon icon, BoxFailure onFailure) {
     QCoreApplication* application = QCoreApplication::instance();
     if (service == nullptr || application == nullptr) {
-        LogFailure(logger, "no window to show it over", message);
-        return Answered(MessageBoxResult::None);
+        return Failed(std::make_exception_ptr(platform::InvalidOperationError("no window to show it over")), onFailure,
+                      logger, message);
     }
     QFuture<MessageBoxResult> shown;
     try {
         shown = service->ShowAsync(title, message, buttons, icon);
     } catch (...) {
-        LogFailure(logger, threading::ExceptionText(std::current_exception()), message);
-        return Answered(MessageBoxResult::None);
+        return Failed(std::current_exception(), onFailure, logger, message);
     }
     auto answer = std::make_shared<QPromise<MessageBoxResult>>();
     answer->start();
@@ -50,10 +62,8 @@ QFuture<MessageBoxResult> ShowMessageAsync(IMessageBoxService* service, const st
             answer->addResult(result);
             answer->finish();
         },
-        [answer, logger, message](std::exception_ptr error) {
-            LogFailure(logger, threading::ExceptionText(error), message);
-            answer->addResult(MessageBoxResult::None);
-            answer->finish();
+        [answer, onFailure, logger, message](std::exception_ptr error) {
+            SettleFailed(*answer, error, onFailure, logger, message);
         });
     return future;
 }

@@ -125,9 +125,9 @@ services::IFilePicker& ColorMenuRestoreViewModel::Picker() {
     return *_picker;
 }
 
-QFuture<MessageBoxResult> ColorMenuRestoreViewModel::ShowNoRestoreNeededAsync() {
+QFuture<MessageBoxResult> ColorMenuRestoreViewModel::ShowNoRestoreNeededAsync(messagebox::BoxFailure onFailure) {
     return messagebox::ShowMessageAsync(_messageBox.get(), _logger, Title(), NoRestoreNeeded(), MessageBoxButtons::Ok,
-                                        MessageBoxIcon::Info);
+                                        MessageBoxIcon::Info, onFailure);
 }
 
 // Browse: the picker (UI) -> the chosen file (UI) -> the inspection.
@@ -180,18 +180,16 @@ QFuture<void> ColorMenuRestoreViewModel::InspectSelectedDatabaseAsync(bool showN
 QFuture<void> ColorMenuRestoreViewModel::OnInspected(const Outcome<services::ColorMenuRestoreInspection>& outcome,
                                                      const QString& databasePath, bool showNoRestoreMessage) {
     if (outcome.Error) {
-        LogFailure(_logger, outcome.Error, InspectFailedLog, databasePath);
-        SetCanRestore(false);
-        SetStatusMessage(Format(QStringLiteral("ColorMenuRestore.InvalidDatabase"),
-                                QStringLiteral("The selected database cannot be processed.\n{0}"),
-                                std::array<i18n::FormatArgument, 1>{ErrorMessage(outcome.Error)}));
-        return QFuture<void>(messagebox::ShowMessageAsync(_messageBox.get(), _logger, Title(), _statusMessage,
-                                                          MessageBoxButtons::Ok, MessageBoxIcon::Error));
+        return OnInspectionFailed(outcome.Error, databasePath);
     }
     const services::ColorMenuRestoreInspection& inspection = *outcome.Value;
     if (!inspection.NeedsRestore) {
         SetStatusMessage(NoRestoreNeeded());
-        return showNoRestoreMessage ? QFuture<void>(ShowNoRestoreNeededAsync()) : threading::Finished();
+        if (!showNoRestoreMessage) return threading::Finished();
+        // A box that fails is a failure of the inspection.
+        return threading::Then(
+            ShowNoRestoreNeededAsync(messagebox::BoxFailure::Fail), this, [](MessageBoxResult) {},
+            [this, databasePath](std::exception_ptr error) { return OnInspectionFailed(error, databasePath); });
     }
     SetStatusMessage(Format(QStringLiteral("ColorMenuRestore.Ready"),
                             QStringLiteral("Ready to restore {0} intermediate nodes and {1} menu items."),
@@ -199,6 +197,16 @@ QFuture<void> ColorMenuRestoreViewModel::OnInspected(const Outcome<services::Col
                                                                 std::int64_t{inspection.ChildNodeCount}}));
     SetCanRestore(true);
     return threading::Finished();
+}
+
+QFuture<void> ColorMenuRestoreViewModel::OnInspectionFailed(std::exception_ptr error, const QString& databasePath) {
+    LogFailure(_logger, error, InspectFailedLog, databasePath);
+    SetCanRestore(false);
+    SetStatusMessage(Format(QStringLiteral("ColorMenuRestore.InvalidDatabase"),
+                            QStringLiteral("The selected database cannot be processed.\n{0}"),
+                            std::array<i18n::FormatArgument, 1>{ErrorMessage(error)}));
+    return QFuture<void>(messagebox::ShowMessageAsync(_messageBox.get(), _logger, Title(), _statusMessage,
+                                                      MessageBoxButtons::Ok, MessageBoxIcon::Error));
 }
 
 // Restore: the confirmation (UI) -> busy (UI) -> the service on the pool ->

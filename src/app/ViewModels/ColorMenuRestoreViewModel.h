@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "MessageBox/MessageBoxTypes.h"
+#include "MessageBox/ShowMessage.h"
 #include "ViewModels/AsyncRelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 
@@ -74,7 +75,9 @@ public:
     QFuture<void> BrowseDatabaseAsync();
     QFuture<void> InspectSelectedDatabaseAsync(bool showNoRestoreMessage);
     QFuture<void> RestoreAsync();
-    QFuture<messagebox::MessageBoxResult> ShowNoRestoreNeededAsync();
+    // onFailure: what a box that fails gives (the inspection reports it).
+    QFuture<messagebox::MessageBoxResult>
+    ShowNoRestoreNeededAsync(messagebox::BoxFailure onFailure = messagebox::BoxFailure::AnswerNone);
 
 signals:
     void DatabasePathChanged();
@@ -101,6 +104,8 @@ private:
     QFuture<void> OnDatabasePicked(const QList<QUrl>& files);
     QFuture<void> OnInspected(const Outcome<services::ColorMenuRestoreInspection>& outcome, const QString& databasePath,
                               bool showNoRestoreMessage);
+    // The inspection's failure: logged, the status and its error box.
+    QFuture<void> OnInspectionFailed(std::exception_ptr error, const QString& databasePath);
     QFuture<void> OnRestoreConfirmed(messagebox::MessageBoxResult answer);
     QFuture<void> RunRestore();
     QFuture<void> OnRestored(const Outcome<services::ColorMenuRestoreResult>& outcome, const QString& databasePath);

@@ -40,9 +40,6 @@ public:
     // Reads the state and shows it; returns at once when a read already runs.
     // Completes on the UI thread once the page shows the result.
     QFuture<void> RefreshStatusAsync();
-    // Sets the opposite of the last read state, then reads it again; completes
-    // on the UI thread once the page shows what that read found.
-    QFuture<void> ToggleFirewallAsync();
 
     QFuture<bool> CheckFirewallEnabledAsync(const QString& profile = QStringLiteral("All"));
     QFuture<std::optional<bool>> CheckFirewallPowerShellAsync(const QString& profile = QStringLiteral("All"));
@@ -58,6 +55,10 @@ signals:
     void IsLoadingChanged();
 
 private:
+    // Sets the opposite of the last read state, then reads it again; completes
+    // on the UI thread once the page shows what that read found. Only the
+    // command runs it: the command refuses a second run while one runs.
+    QFuture<void> ToggleFirewallAsync();
     void SetIsFirewallEnabled(bool value);
     void SetIsLoading(bool value);
 

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include <QPointer>
+
 #include "MessageBox/IMessageBoxService.h"
 #include "MessageBox/MessageBoxService.h"
 #include "MessageBox/ShowMessage.h"
@@ -22,11 +24,16 @@ SmartAppControlViewModel::SmartAppControlViewModel(std::shared_ptr<logging::Logg
 }
 
 void SmartAppControlViewModel::Refresh() {
+    SetIsBusy(true);
     _settled = threading::Then(
         threading::RunAsync([] { return SmartAppControlPolicy::ReadState(); }), this,
-        [this](std::optional<int> state) { ShowStored(state); },
+        [this](std::optional<int> state) {
+            ShowStored(state);
+            SetIsBusy(false);
+        },
         [this](std::exception_ptr error) {
             _logger->Error("Reading the Smart App Control state failed: {Error}", threading::ExceptionText(error));
+            SetIsBusy(false);
         });
 }
 
@@ -67,6 +74,10 @@ void SmartAppControlViewModel::ShowState(int state) {
     }
 }
 
+void SmartAppControlViewModel::SetIsBusy(bool value) {
+    SetProperty(_isBusy, value, "IsBusy", &SmartAppControlViewModel::IsBusyChanged);
+}
+
 void SmartAppControlViewModel::SetIsOn(bool value) {
     SetProperty(_isOn, value, "IsOn", &SmartAppControlViewModel::IsOnChanged, [&] { OnIsOnChanged(value); });
 }
@@ -93,39 +104,52 @@ void SmartAppControlViewModel::OnIsEvaluationChanged(bool value) {
 }
 
 QFuture<void> SmartAppControlViewModel::IsCheckedChanged(int val) {
-    // The flows before always finish normally, so this one runs after each of them.
+    if (_isBusy) {
+        // One choice at a time: this one is not written, and the flags show the
+        // state that holds again once the change in progress (and the radio
+        // group's own clearing of the previous button) has run its course.
+        threading::PostToUi(QPointer<QObject>(this), [this] { RevertToStored(); });
+        return threading::Finished();
+    }
+    SetIsBusy(true);
+    _choiceUnderWay = val;
+    // Its outcome arrives after the change in progress has run its course.
     _settled = threading::Then(
-        _settled, this, [this, val] { return Write(val); }, [](std::exception_ptr) {});
+        threading::RunAsync([val] { SmartAppControlPolicy::WriteState(val); }), this,
+        [this, val] { return OnWritten(val); }, [this](std::exception_ptr error) { OnWriteFailed(error); });
     return _settled;
 }
 
-QFuture<void> SmartAppControlViewModel::Write(int val) {
-    // Its outcome arrives after the change in progress (and the radio group's
-    // own clearing of the previous button) has run its course.
-    return threading::Then(
-        threading::RunAsync([val] { SmartAppControlPolicy::WriteState(val); }), this, [this, val] { OnWritten(val); },
-        [this](std::exception_ptr error) { OnWriteFailed(error); });
-}
-
-void SmartAppControlViewModel::OnWritten(int val) {
+// The box stays part of the change until it closes: it is modal over the page.
+QFuture<void> SmartAppControlViewModel::OnWritten(int val) {
     _storedState = val;
-    // The box is not waited for.
-    messagebox::ShowMessageAsync(_msgBoxService.get(), _logger, QString(),
-                                 messagebox::MessageBoxService::GetI18nValue(
-                                     QStringLiteral("SmartAppControl.ConfigUpdateSuccess"),
-                                     QStringLiteral("Configuration updated successfully. Restart your PC for the "
-                                                    "changes to take effect.")),
-                                 messagebox::MessageBoxButtons::Ok, messagebox::MessageBoxIcon::Question);
+    return threading::Then(
+        messagebox::ShowMessageAsync(_msgBoxService.get(), _logger, QString(),
+                                     messagebox::MessageBoxService::GetI18nValue(
+                                         QStringLiteral("SmartAppControl.ConfigUpdateSuccess"),
+                                         QStringLiteral("Configuration updated successfully. Restart your PC for the "
+                                                        "changes to take effect.")),
+                                     messagebox::MessageBoxButtons::Ok, messagebox::MessageBoxIcon::Question,
+                                     messagebox::BoxFailure::Fail),
+        this, [this](messagebox::MessageBoxResult) { EndWrite(); },
+        [this](std::exception_ptr error) { OnWriteFailed(error); });
 }
 
 void SmartAppControlViewModel::OnWriteFailed(std::exception_ptr error) {
     threading::LogException(*_logger, error, "更改值异常");
+    EndWrite();
+}
+
+// Whatever happened, the flags show what the registry holds now.
+void SmartAppControlViewModel::EndWrite() {
+    _choiceUnderWay.reset();
     RevertToStored();
+    SetIsBusy(false);
 }
 
 void SmartAppControlViewModel::RevertToStored() {
     _isReverting = true;
-    ShowState(_storedState);
+    ShowState(_choiceUnderWay.value_or(_storedState));
     _isReverting = false;
 }
 

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <utility>
 
+#include <QPromise>
 #include <QQuickItem>
 
 #include "MessageBox/IMessageBoxService.h"
@@ -227,7 +229,6 @@ QFuture<void> VideoDriverViewModel::StartDownload() {
 
 QFuture<void> VideoDriverViewModel::AfterOfficialDownload(const FixTarget& target, bool downloaded) {
     if (downloaded) return AfterDownload(target);
-    SetDownloadHasError(true);
     ShowWarningToast("VideoDriver.DownloadUrlChanged",
                      "Download failed. Switched automatically to a backup download URL.");
     _logger->Info("官方下载出错, 切换云存储下载");
@@ -385,13 +386,29 @@ services::PageDownload VideoDriverViewModel::PlanDownload(const std::string& url
 
 QFuture<bool> VideoDriverViewModel::DownloadFileAsync(const QString& url, const std::filesystem::path& saveFolder,
                                                       const QString& fileName, bool useOfficial) {
-    return threading::RunAsync(
+    auto transfer = threading::RunAsync(
         [settings = _options.Downloads,
          download = PlanDownload(url.toStdString(), saveFolder, fileName.toStdString(), useOfficial),
          stop = _stop.get_token(), logger = _logger,
          progress = threading::UiProgress<double>(this, [this](double percent) { SetDownloadPercent(percent); })] {
             return services::RunPageDownload(settings, download, stop, progress, *logger, DownloadFailedLog);
         });
+    // The answer comes after the page shows a failed transfer.
+    auto answer = std::make_shared<QPromise<bool>>();
+    answer->start();
+    QFuture<bool> downloaded = answer->future();
+    threading::ContinueOn(
+        transfer, this,
+        [this, answer](bool done) {
+            if (!done) SetDownloadHasError(true);
+            answer->addResult(done);
+            answer->finish();
+        },
+        [answer](std::exception_ptr error) {
+            answer->setException(error);
+            answer->finish();
+        });
+    return downloaded;
 }
 
 QFuture<int> VideoDriverViewModel::InstallFromOriginalExeAsync(const std::filesystem::path& driverExePath, bool silent,

@@ -129,8 +129,9 @@ public:
     // cleared. A failed read is logged and leaves the list as it was.
     QFuture<void> RefreshAsync();
     // True when the file is in saveFolder; false when the transfer failed
-    // (logged). A failure of the engine itself (missing, not started, no
-    // answer in 5 s) fails the future. The page's percentage follows it.
+    // (logged, and DownloadHasError set before the future completes). A
+    // failure of the engine itself (missing, not started, no answer in 5 s)
+    // fails the future. The page's percentage follows it.
     QFuture<bool> DownloadFileAsync(const QString& url, const std::filesystem::path& saveFolder,
                                     const QString& fileName, bool useOfficial);
     // Starts the installer elevated through the shell and gives its exit code

@@ -77,10 +77,6 @@ public:
     AsyncRelayCommand* EnableYellowCommand() const { return _enableYellowCommand; }
     AsyncRelayCommand* DisableYellowCommand() const { return _disableYellowCommand; }
 
-    // The two switches; each completes once its toast is shown.
-    QFuture<void> OnEnableYellow();
-    QFuture<void> OnDisableYellow();
-
 signals:
     void SelectedClientChanged();
     void IsBtnEnabledChanged();
@@ -88,6 +84,10 @@ signals:
     void ScannerClientInfoLoaded();
 
 private:
+    // The two switches; each completes once its toast is shown. Only their
+    // commands run them, one switch at a time.
+    QFuture<void> OnEnableYellow();
+    QFuture<void> OnDisableYellow();
     void LoadScannerClientInfo();
     void OnScannerClientsRead(const std::vector<utils::ScannerClientFolder>& clients);
     void EndLoad();

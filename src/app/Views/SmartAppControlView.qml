@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Velquist
 
 // Smart App Control: its three states as one group of radio buttons (they
-// share their parent), each with its description.
+// share their parent), each with its description. The buttons are disabled
+// while the state is read, or a choice is written and its box is open.
 Item {
     id: page
     required property string titleKey
@@ -55,6 +56,7 @@ Item {
                     ThemedRadioButton {
                         id: onButton
                         objectName: "SmartAppControlOn"
+                        enabled: !page.viewModel.IsBusy
                         Layout.fillWidth: true
                         text: qsTrId("SmartAppControl.On")
                         checked: page.viewModel.IsOn
@@ -71,6 +73,7 @@ Item {
                     ThemedRadioButton {
                         id: evaluationButton
                         objectName: "SmartAppControlEvaluation"
+                        enabled: !page.viewModel.IsBusy
                         Layout.fillWidth: true
                         text: qsTrId("SmartAppControl.Evaluation")
                         checked: page.viewModel.IsEvaluation
@@ -87,6 +90,7 @@ Item {
                     ThemedRadioButton {
                         id: offButton
                         objectName: "SmartAppControlOff"
+                        enabled: !page.viewModel.IsBusy
                         Layout.fillWidth: true
                         text: qsTrId("SmartAppControl.Off")
                         checked: page.viewModel.IsOff

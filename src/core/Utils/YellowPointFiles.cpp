@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "velquist/core/Utils/TextEncoding.h"
 #include "velquist/platform/FileTimes.h"
 
 namespace velquist::utils {
@@ -25,10 +26,6 @@ fs::path PathFromUtf8(const std::string& text) { return fs::path(std::u8string(t
 std::string Utf8FromPath(const fs::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
-}
-
-bool IsBlank(const std::string& text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 // Opens a new file for writing; fails when anything has that name already,
@@ -72,7 +69,7 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 std::vector<ScannerClientFolder> ReadScannerClients(const std::string& installPath) {
-    if (IsBlank(installPath)) {
+    if (text::IsBlank(installPath)) {
         return {};
     }
     struct Noted {
@@ -109,7 +106,7 @@ std::vector<ScannerClientFolder> ReadScannerClients(const std::string& installPa
 
 YellowPointSwitchOutcome SwitchYellowPoint(const std::string& folder, bool on, const IniValueWriter& writeIniValue) {
     std::error_code error;
-    if (IsBlank(folder) || !fs::is_directory(PathFromUtf8(folder), error)) {
+    if (text::IsBlank(folder) || !fs::is_directory(PathFromUtf8(folder), error)) {
         return YellowPointSwitchOutcome::PathNotFound;
     }
     const std::string value = on ? "1" : "0";

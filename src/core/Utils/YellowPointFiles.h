@@ -35,13 +35,14 @@ enum class YellowPointSwitchOutcome { Switched, PathNotFound };
 std::string JoinPath(const std::string& folder, const std::string& name);
 
 // The direct sub-folders of installPath that hold the scanner's executable,
-// newest executable first (platform::FileCreationTime). A blank path, or a
-// folder that does not exist or cannot be listed, lists nothing.
+// newest executable first (platform::FileCreationTime). A blank path (empty
+// or Unicode white space only, U+3000 too), or a folder that does not exist or
+// cannot be listed, lists nothing.
 std::vector<ScannerClientFolder> ReadScannerClients(const std::string& installPath);
 
 // Sets the key in both INI files of folder to "1" (on) or "0" (off); on
 // creates a missing file, off leaves it missing. Stops at the first file
-// that cannot be written or created. A blank or missing folder is
+// that cannot be written or created. A blank (as above) or missing folder is
 // PathNotFound.
 YellowPointSwitchOutcome SwitchYellowPoint(const std::string& folder, bool on, const IniValueWriter& writeIniValue);
 
