@@ -159,12 +159,13 @@ TEST(BackgroundTest, ProgressPostsArriveInOrderAndStopOnceTheContextIsGone) {
     EXPECT_EQ(applied.size(), 5u);
 }
 
-TEST(BackgroundTest, AFailingProgressStepStaysOutOfTheEventLoop) {
+TEST(BackgroundTest, AFailingProgressStepStaysOutOfTheEventLoopAndIsLogged) {
     QObject context;
     bool later = false;
-    PostToUi(&context, [] { throw std::runtime_error("setter failed"); });
+    PostToUi(&context, [] { throw std::runtime_error("the page's setter failed"); });
     PostToUi(&context, [&] { later = true; });
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return later; }));
+    EXPECT_EQ(velquist::testsupport::ErrorLines("the page's setter failed"), 1u);
 }
 
 TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStaysOutOfTheEventLoop) {
@@ -172,7 +173,7 @@ TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStay
     std::vector<QThread*> appliedOn;
     RunAsync([&] {
         PostToUi([&] { applied.push_back(1); });
-        PostToUi([]() -> void { throw std::runtime_error("apply failed"); });
+        PostToUi([]() -> void { throw std::runtime_error("applying the program's state failed"); });
         for (int i = 2; i <= 4; ++i) {
             PostToUi([&, i] {
                 applied.push_back(i);
@@ -184,6 +185,7 @@ TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStay
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return applied.size() == 4; }));
     EXPECT_EQ(applied, (std::vector<int>{1, 2, 3, 4}));
     for (QThread* thread : appliedOn) EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_EQ(velquist::testsupport::ErrorLines("applying the program's state failed"), 1u);
 }
 
 TEST(BackgroundTest, ThenRunsStagesOnTheUiThreadAndFinishesAfterTheLastOne) {

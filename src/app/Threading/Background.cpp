@@ -5,6 +5,7 @@
 
 #include <QException>
 
+#include "velquist/core/Services/Logging.h"
 #include "velquist/platform/Process.h"
 
 namespace velquist::threading {
@@ -74,6 +75,14 @@ std::string ExceptionText(std::exception_ptr error, std::string_view unknown) no
     } catch (...) {
         return std::string(unknown);
     }
+}
+
+void LogUnhandled(std::string_view what, std::exception_ptr error) noexcept {
+    try {
+        // Left alive at exit on purpose, like the pool: a late post may still log.
+        static const auto* logger = new std::shared_ptr<logging::Logger>(logging::GetLogger("Background"));
+        (*logger)->Error("{What} failed: {Error}", std::string(what), ExceptionText(error));
+    } catch (...) {}
 }
 
 } // namespace velquist::threading

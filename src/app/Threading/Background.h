@@ -72,6 +72,11 @@ void LogException(const Logger& logger, std::exception_ptr error, std::string_vi
     }
 }
 
+// Logs at Error level, with its text, an exception that a step or a handler
+// on the UI thread let out and that nothing else takes; what names the step.
+// Never throws.
+void LogUnhandled(std::string_view what, std::exception_ptr error) noexcept;
+
 // Hands the outcome of future to context's thread (the UI thread for UI
 // objects); called on that thread. onResult gets the value; onError gets the
 // exception as a pointer after it has been caught there. Nothing is called
@@ -87,33 +92,49 @@ void LogException(const Logger& logger, std::exception_ptr error, std::string_vi
 template <class T, class OnResult, class OnError>
 void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError onError);
 
-// The one way from a worker to the UI thread while work runs: posts step to
-// run on the UI thread after what was posted before, and returns at once.
-// step runs only while context lives (it is dropped once the page is gone)
-// and never lets an exception into the event loop. The guard must have been
-// made on the UI thread (copies of it may travel); any thread may post.
+namespace detail {
+
+// Runs step on the UI thread after what was posted before. The post goes to
+// the application object: it is dropped with that object, never run after it.
 template <class F>
-void PostToUi(const QPointer<QObject>& context, F&& step) {
+void PostToApplication(F&& step) {
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr) return;
     QMetaObject::invokeMethod(
         application,
-        [context, step = std::forward<F>(step)]() mutable {
-            if (context.isNull()) return;
+        [step = std::forward<F>(step)]() mutable {
             try {
                 step();
             } catch (...) {
-                // A step is a setter of the page; nothing of it may reach the event loop.
+                // Nothing of a step may reach the event loop, and nothing of it goes unseen.
+                LogUnhandled("A step posted to the UI thread", std::current_exception());
             }
         },
         Qt::QueuedConnection);
 }
 
+} // namespace detail
+
+// The one way from a worker to the UI thread while work runs: posts step to
+// run on the UI thread after what was posted before, and returns at once.
+// step runs only while context lives (it is dropped once the page is gone);
+// an exception out of it is logged (LogUnhandled) and goes no further. The
+// guard must have been made on the UI thread (copies of it may travel); any
+// thread may post.
+template <class F>
+void PostToUi(const QPointer<QObject>& context, F&& step) {
+    detail::PostToApplication([context, step = std::forward<F>(step)]() mutable {
+        if (context.isNull()) return;
+        step();
+    });
+}
+
 // PostToUi for the program's own state rather than a page's (the hardware
-// snapshot): step runs on the UI thread while the application lives.
+// snapshot, the update's close hook): step runs on the UI thread while the
+// application lives. It needs no guard, so any thread may call it.
 template <class F>
 void PostToUi(F&& step) {
-    PostToUi(QPointer<QObject>(QCoreApplication::instance()), std::forward<F>(step));
+    detail::PostToApplication(std::forward<F>(step));
 }
 
 // A progress report from a worker: a callable that any thread may call and
