@@ -388,4 +388,23 @@ TEST_F(HardwareInfoMapperTest, RefreshThatFailsAnswersFalseAndKeepsTheList) {
     EXPECT_EQ(s->Gpus()->ItemAt<hwm::GpuInfo>(0)->Name(), "RTX 4070");
 }
 
+// A refill that fails on the UI thread (a listener of the list throws) answers
+// false, and the snapshot still gets its flag: the pages waiting for it go on.
+TEST_F(HardwareInfoMapperTest, RefreshThatFailsOnTheUiThreadStillSettlesTheWaiters) {
+    UseFake();
+    const auto s = hwm::HardwareInfoSnapshot::Create();
+    hwm::HardwareInfoMapper::SetCurrentSnapshot(s);
+    auto waiting = hwm::HardwareInfoMapper::WhenLoaded(hwm::HardwareInfoSnapshot::Stage::GpuInfo);
+    const QMetaObject::Connection listener =
+        QObject::connect(s->Gpus(), &QAbstractItemModel::rowsInserted, s.get(),
+                         [] { throw std::runtime_error("a listener of the refilled adapters failed"); });
+    auto refresh = hwm::HardwareInfoMapper::RefreshVideoControllerListAsync();
+    ASSERT_TRUE(Finish(refresh));
+    EXPECT_FALSE(refresh.result());
+    ASSERT_TRUE(Finish(waiting)) << "a page waiting for the adapters would wait forever";
+    EXPECT_EQ(waiting.result(), s);
+    EXPECT_EQ(velquist::testsupport::ErrorLines("a listener of the refilled adapters failed"), 1u);
+    QObject::disconnect(listener);
+}
+
 } // namespace
