@@ -1,8 +1,5 @@
 #include "Threading/Background.h"
 
-#include <algorithm>
-#include <thread>
-
 #include <QException>
 
 #include "velquist/core/Services/Logging.h"
@@ -32,16 +29,6 @@ std::stop_source& Shutdown() {
 } // namespace
 
 std::stop_token ShutdownToken() noexcept { return Shutdown().get_token(); }
-
-void Pause(std::chrono::milliseconds interval, const std::stop_token& stop, const std::stop_token& shutdown) {
-    const auto until = std::chrono::steady_clock::now() + interval;
-    while (!stop.stop_requested() && !shutdown.stop_requested()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(50)));
-    }
-}
 
 bool StopBackgroundWork(std::chrono::milliseconds limit) {
     Shutdown().request_stop();

@@ -38,10 +38,6 @@ auto RunAsync(F&& work) {
 // Requested once, when the program ends: long tasks check it between steps.
 std::stop_token ShutdownToken() noexcept;
 
-// Waits for interval on a worker, in short slices, so that a stop of either
-// token ends the wait soon.
-void Pause(std::chrono::milliseconds interval, const std::stop_token& stop, const std::stop_token& shutdown);
-
 // Asks every task to stop, ends the child processes that end with the program
 // (platform::EndStartedProcesses; installers go on) and waits up to limit for
 // the pool to run dry. False when a task is still running after the limit.
