@@ -127,8 +127,8 @@ void PostToUi(const QPointer<QObject>& context, F&& step) {
 }
 
 // PostToUi for the program's own state rather than a page's (the hardware
-// snapshot, the update's close hook): step runs on the UI thread while the
-// application lives. It needs no guard, so any thread may call it.
+// snapshot): step runs on the UI thread while the application lives. It
+// needs no guard, so any thread may call it.
 template <class F>
 void PostToUi(F&& step) {
     detail::PostToApplication(std::forward<F>(step));
