@@ -26,6 +26,9 @@ std::string ReadText(const std::filesystem::path& path);
 // Everything the program has logged in this run so far.
 std::string LogText();
 
+// How many Error lines of the program's log hold text.
+std::size_t ErrorLines(const std::string& text);
+
 // How often part occurs in text, without overlaps.
 std::size_t Count(const std::string& text, const std::string& part);
 

@@ -159,12 +159,13 @@ TEST(BackgroundTest, ProgressPostsArriveInOrderAndStopOnceTheContextIsGone) {
     EXPECT_EQ(applied.size(), 5u);
 }
 
-TEST(BackgroundTest, AFailingProgressStepStaysOutOfTheEventLoop) {
+TEST(BackgroundTest, AFailingProgressStepStaysOutOfTheEventLoopAndIsLogged) {
     QObject context;
     bool later = false;
-    PostToUi(&context, [] { throw std::runtime_error("setter failed"); });
+    PostToUi(&context, [] { throw std::runtime_error("the page's setter failed"); });
     PostToUi(&context, [&] { later = true; });
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return later; }));
+    EXPECT_EQ(velquist::testsupport::ErrorLines("the page's setter failed"), 1u);
 }
 
 TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStaysOutOfTheEventLoop) {
@@ -172,7 +173,7 @@ TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStay
     std::vector<QThread*> appliedOn;
     RunAsync([&] {
         PostToUi([&] { applied.push_back(1); });
-        PostToUi([]() -> void { throw std::runtime_error("apply failed"); });
+        PostToUi([]() -> void { throw std::runtime_error("applying the program's state failed"); });
         for (int i = 2; i <= 4; ++i) {
             PostToUi([&, i] {
                 applied.push_back(i);
@@ -184,6 +185,7 @@ TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStay
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return applied.size() == 4; }));
     EXPECT_EQ(applied, (std::vector<int>{1, 2, 3, 4}));
     for (QThread* thread : appliedOn) EXPECT_EQ(thread, QThread::currentThread());
+    EXPECT_EQ(velquist::testsupport::ErrorLines("applying the program's state failed"), 1u);
 }
 
 TEST(BackgroundTest, ThenRunsStagesOnTheUiThreadAndFinishesAfterTheLastOne) {
@@ -260,5 +262,130 @@ TEST(BackgroundTest, AFlowWhoseContextIsGoneFinishesCancelled) {
     QTest::qWait(20);
     EXPECT_FALSE(called);
 }
+
+TEST(BackgroundTest, AFlowWhoseContextGoesWhileItsNextStageRunsFinishesCancelled) {
+    auto context = std::make_unique<QObject>();
+    QPromise<void> box; // the next stage, still open
+    box.start();
+    bool opened = false;
+    QFuture<void> flow = Then(RunAsync([] { return 1; }), context.get(), [&](int) {
+        opened = true;
+        return box.future();
+    });
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return opened; }));
+    EXPECT_FALSE(flow.isFinished());
+    context.reset();
+    ASSERT_TRUE(flow.isFinished());
+    EXPECT_TRUE(flow.isCanceled());
+    box.finish();
+}
+
+TEST(BackgroundTest, ANextStageThatEndsCancelledEndsItsStageNotTheFlow) {
+    QObject context;
+    QPromise<void> box;
+    box.start();
+    bool nextRan = false;
+    QFuture<void> stage = Then(RunAsync([] { return 1; }), &context, [&](int) { return box.future(); });
+    Then(stage, &context, [&] { nextRan = true; });
+    box.future().cancel();
+    box.finish();
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return nextRan; }));
+    EXPECT_TRUE(stage.isFinished());
+    EXPECT_FALSE(stage.isCanceled());
+}
+
+// What the input, the result handler and the error handler do to the future
+// Then gives: it always finishes without an error, not cancelled, so the
+// stage chained after it runs.
+enum class Input { Value, Failure, Cancelled };
+enum class ErrorHandler { None, Records, Throws };
+
+struct ThenCase {
+    const char* name;
+    Input input;
+    bool resultHandlerThrows;
+    ErrorHandler errorHandler;
+    bool resultHandlerRuns;
+    const char* errorHandlerGets; // empty: it does not run
+    const char* logged;           // the Error line's text; empty: none
+};
+
+class ThenContractTest : public ::testing::TestWithParam<ThenCase> {};
+
+TEST_P(ThenContractTest, TheFutureFinishesWithoutAnErrorAndTheNextStageRuns) {
+    const ThenCase& c = GetParam();
+    // Every text thrown carries the case's name, so its log line is its own.
+    const std::string tag = std::string(c.name) + ": ";
+    QObject context;
+    QPromise<int> input;
+    input.start();
+    bool resultRan = false;
+    std::string handled;
+    auto onResult = [&resultRan, tag, throws = c.resultHandlerThrows](int) {
+        resultRan = true;
+        if (throws) throw std::runtime_error(tag + "result handler failed");
+    };
+    QFuture<void> flow;
+    switch (c.errorHandler) {
+    case ErrorHandler::None:
+        flow = Then(input.future(), &context, onResult);
+        break;
+    case ErrorHandler::Records:
+        flow = Then(input.future(), &context, onResult, [&](std::exception_ptr e) { handled = ExceptionText(e); });
+        break;
+    case ErrorHandler::Throws:
+        flow = Then(input.future(), &context, onResult, [&, tag](std::exception_ptr e) {
+            handled = ExceptionText(e);
+            throw std::runtime_error(tag + "error handler failed");
+        });
+        break;
+    }
+    bool nextRan = false;
+    Then(flow, &context, [&] { nextRan = true; });
+
+    switch (c.input) {
+    case Input::Value:
+        input.addResult(1);
+        break;
+    case Input::Failure:
+        input.setException(std::make_exception_ptr(std::runtime_error(tag + "input failed")));
+        break;
+    case Input::Cancelled:
+        input.future().cancel();
+        break;
+    }
+    input.finish();
+
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return nextRan; }));
+    EXPECT_TRUE(flow.isFinished());
+    EXPECT_FALSE(flow.isCanceled());
+    EXPECT_NO_THROW(flow.waitForFinished());
+    EXPECT_EQ(resultRan, c.resultHandlerRuns);
+    EXPECT_EQ(handled, *c.errorHandlerGets == '\0' ? std::string() : tag + c.errorHandlerGets);
+    if (*c.logged == '\0') {
+        EXPECT_EQ(velquist::testsupport::ErrorLines(tag), 0u);
+    } else {
+        EXPECT_EQ(velquist::testsupport::ErrorLines(tag + c.logged), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ThenContractTest,
+    ::testing::Values(
+        ThenCase{"AValueGoesToTheResultHandler", Input::Value, false, ErrorHandler::Records, true, "", ""},
+        ThenCase{"AFailedInputGoesToTheErrorHandler", Input::Failure, false, ErrorHandler::Records, false,
+                 "input failed", ""},
+        ThenCase{"AThrowingResultHandlerHandsItsErrorToTheErrorHandler", Input::Value, true, ErrorHandler::Records,
+                 true, "result handler failed", ""},
+        ThenCase{"AThrowingErrorHandlerIsLogged", Input::Failure, false, ErrorHandler::Throws, false, "input failed",
+                 "error handler failed"},
+        ThenCase{"WithoutAnErrorHandlerAThrowingResultHandlerIsLogged", Input::Value, true, ErrorHandler::None, true,
+                 "", "result handler failed"},
+        ThenCase{"WithoutAnErrorHandlerAFailedInputIsLogged", Input::Failure, false, ErrorHandler::None, false, "",
+                 "input failed"},
+        ThenCase{"ACancelledInputCallsNoHandler", Input::Cancelled, false, ErrorHandler::Records, false, "", ""},
+        ThenCase{"ACancelledInputCallsNoHandlerAlsoWithoutAnErrorHandler", Input::Cancelled, false, ErrorHandler::None,
+                 false, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

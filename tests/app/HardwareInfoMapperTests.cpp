@@ -220,6 +220,59 @@ TEST_F(HardwareInfoMapperTest, PublishesTheFirstStageBeforeTheRestIsRead) {
     EXPECT_TRUE(s->IsHardwareInfoLoaded());
 }
 
+// A stage that fails while the UI thread applies it (here a listener of the
+// snapshot throws) is logged with its text and still counts as loaded: the
+// pages waiting for it go on.
+struct ListenerCase {
+    const char* name;
+    void (hwm::HardwareInfoSnapshot::*signal)();
+    const char* failure;
+};
+
+class HardwareInfoMapperListenerTest : public HardwareInfoMapperTest,
+                                       public ::testing::WithParamInterface<ListenerCase> {};
+
+TEST_P(HardwareInfoMapperListenerTest, AFailingStageStillSettlesItsWaiters) {
+    const ListenerCase& c = GetParam();
+    auto& b = UseFake();
+    // The last stage is held back until the listener is in place.
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    EXPECT_CALL(b, GetCpuList).WillOnce([released](bool, bool, int) {
+        released.wait();
+        return std::vector<CPU>(1);
+    });
+    auto before = hwm::HardwareInfoMapper::CurrentSnapshot();
+    auto future = hwm::HardwareInfoMapper::CreateSnapshotAsync();
+    const bool published = WaitUntil([&] {
+        auto s = hwm::HardwareInfoMapper::CurrentSnapshot();
+        return s != nullptr && s != before && s->IsGpuInfoLoaded();
+    });
+    auto s = hwm::HardwareInfoMapper::CurrentSnapshot();
+    QMetaObject::Connection listener;
+    if (published) {
+        listener =
+            QObject::connect(s.get(), c.signal, s.get(), [failure = c.failure] { throw std::runtime_error(failure); });
+    }
+    auto waiting = hwm::HardwareInfoMapper::WhenLoaded(hwm::HardwareInfoSnapshot::Stage::HardwareInfo);
+    release.set_value();
+    ASSERT_TRUE(published);
+    ASSERT_TRUE(Finish(waiting)) << "a page waiting for the stage would wait forever";
+    EXPECT_EQ(waiting.result(), s);
+    ASSERT_TRUE(Finish(future));
+    EXPECT_TRUE(s->IsHardwareInfoLoaded());
+    EXPECT_EQ(velquist::testsupport::ErrorLines(c.failure), 1u);
+    QObject::disconnect(listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheLastStage, HardwareInfoMapperListenerTest,
+                         ::testing::Values(ListenerCase{"OfAMember", &hwm::HardwareInfoSnapshot::VolumesChanged,
+                                                        "a listener of the volumes failed"},
+                                           ListenerCase{"OfTheFlag",
+                                                        &hwm::HardwareInfoSnapshot::IsHardwareInfoLoadedChanged,
+                                                        "a listener of the hardware flag failed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A failure at one step leaves out only what that step reads; every flag is
 // still set, so the pages waiting on them go on. The log line of the failed
 // stage is the only record of why: it names the step and carries its error.
@@ -341,6 +394,25 @@ TEST_F(HardwareInfoMapperTest, RefreshThatFailsAnswersFalseAndKeepsTheList) {
     EXPECT_FALSE(refresh.result());
     ASSERT_EQ(s->Gpus()->Count(), 1);
     EXPECT_EQ(s->Gpus()->ItemAt<hwm::GpuInfo>(0)->Name(), "RTX 4070");
+}
+
+// A refill that fails on the UI thread (a listener of the list throws) answers
+// false, and the snapshot still gets its flag: the pages waiting for it go on.
+TEST_F(HardwareInfoMapperTest, RefreshThatFailsOnTheUiThreadStillSettlesTheWaiters) {
+    UseFake();
+    const auto s = hwm::HardwareInfoSnapshot::Create();
+    hwm::HardwareInfoMapper::SetCurrentSnapshot(s);
+    auto waiting = hwm::HardwareInfoMapper::WhenLoaded(hwm::HardwareInfoSnapshot::Stage::GpuInfo);
+    const QMetaObject::Connection listener =
+        QObject::connect(s->Gpus(), &QAbstractItemModel::rowsInserted, s.get(),
+                         [] { throw std::runtime_error("a listener of the refilled adapters failed"); });
+    auto refresh = hwm::HardwareInfoMapper::RefreshVideoControllerListAsync();
+    ASSERT_TRUE(Finish(refresh));
+    EXPECT_FALSE(refresh.result());
+    ASSERT_TRUE(Finish(waiting)) << "a page waiting for the adapters would wait forever";
+    EXPECT_EQ(waiting.result(), s);
+    EXPECT_EQ(velquist::testsupport::ErrorLines("a listener of the refilled adapters failed"), 1u);
+    QObject::disconnect(listener);
 }
 
 } // namespace

@@ -1,10 +1,8 @@
 #include "Threading/Background.h"
 
-#include <algorithm>
-#include <thread>
-
 #include <QException>
 
+#include "velquist/core/Services/Logging.h"
 #include "velquist/platform/Process.h"
 
 namespace velquist::threading {
@@ -31,16 +29,6 @@ std::stop_source& Shutdown() {
 } // namespace
 
 std::stop_token ShutdownToken() noexcept { return Shutdown().get_token(); }
-
-void Pause(std::chrono::milliseconds interval, const std::stop_token& stop, const std::stop_token& shutdown) {
-    const auto until = std::chrono::steady_clock::now() + interval;
-    while (!stop.stop_requested() && !shutdown.stop_requested()) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return;
-        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(50)));
-    }
-}
 
 bool StopBackgroundWork(std::chrono::milliseconds limit) {
     Shutdown().request_stop();
@@ -74,6 +62,14 @@ std::string ExceptionText(std::exception_ptr error, std::string_view unknown) no
     } catch (...) {
         return std::string(unknown);
     }
+}
+
+void LogUnhandled(std::string_view what, std::exception_ptr error) noexcept {
+    try {
+        // Left alive at exit on purpose, like the pool: a late post may still log.
+        static const auto* logger = new std::shared_ptr<logging::Logger>(logging::GetLogger("Background"));
+        (*logger)->Error("{What} failed: {Error}", std::string(what), ExceptionText(error));
+    } catch (...) {}
 }
 
 } // namespace velquist::threading

@@ -38,10 +38,6 @@ auto RunAsync(F&& work) {
 // Requested once, when the program ends: long tasks check it between steps.
 std::stop_token ShutdownToken() noexcept;
 
-// Waits for interval on a worker, in short slices, so that a stop of either
-// token ends the wait soon.
-void Pause(std::chrono::milliseconds interval, const std::stop_token& stop, const std::stop_token& shutdown);
-
 // Asks every task to stop, ends the child processes that end with the program
 // (platform::EndStartedProcesses; installers go on) and waits up to limit for
 // the pool to run dry. False when a task is still running after the limit.
@@ -72,12 +68,14 @@ void LogException(const Logger& logger, std::exception_ptr error, std::string_vi
     }
 }
 
+// Logs at Error level, with its text, an exception that a step or a handler
+// on the UI thread let out and that nothing else takes; what names the step.
+// Never throws.
+void LogUnhandled(std::string_view what, std::exception_ptr error) noexcept;
+
 // Hands the outcome of future to context's thread (the UI thread for UI
-// objects); called on that thread. onResult gets the value; onError gets the
-// exception as a pointer after it has been caught there. Nothing is called
-// when context is gone, or when the work was cancelled without an error.
-// Exceptions thrown by the callbacks themselves go to onError as well and
-// never reach the event loop.
+// objects) like Then, for a flow whose end nobody waits for: onResult gets
+// the value, onError the exception. The same contract as Then's.
 //
 // A watcher owned by context carries the notice: it dies with context, and Qt
 // disconnects it from the future under the future's own lock. (Qt 6.4's
@@ -86,34 +84,54 @@ void LogException(const Logger& logger, std::exception_ptr error, std::string_vi
 // that check and the posting would be called into after its deletion.)
 template <class T, class OnResult, class OnError>
 void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError onError);
+// For a future that never ends with an exception (the end of a Then flow,
+// a box's answer, WhenLoaded): no error handler.
+template <class T, class OnResult>
+void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult);
 
-// The one way from a worker to the UI thread while work runs: posts step to
-// run on the UI thread after what was posted before, and returns at once.
-// step runs only while context lives (it is dropped once the page is gone)
-// and never lets an exception into the event loop. The guard must have been
-// made on the UI thread (copies of it may travel); any thread may post.
+namespace detail {
+
+// Runs step on the UI thread after what was posted before. The post goes to
+// the application object: it is dropped with that object, never run after it.
 template <class F>
-void PostToUi(const QPointer<QObject>& context, F&& step) {
+void PostToApplication(F&& step) {
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr) return;
     QMetaObject::invokeMethod(
         application,
-        [context, step = std::forward<F>(step)]() mutable {
-            if (context.isNull()) return;
+        [step = std::forward<F>(step)]() mutable {
             try {
                 step();
             } catch (...) {
-                // A step is a setter of the page; nothing of it may reach the event loop.
+                // Nothing of a step may reach the event loop, and nothing of it goes unseen.
+                LogUnhandled("A step posted to the UI thread", std::current_exception());
             }
         },
         Qt::QueuedConnection);
 }
 
+} // namespace detail
+
+// The one way from a worker to the UI thread while work runs: posts step to
+// run on the UI thread after what was posted before, and returns at once.
+// step runs only while context lives (it is dropped once the page is gone);
+// an exception out of it is logged (LogUnhandled) and goes no further. The
+// guard must have been made on the UI thread (copies of it may travel); any
+// thread may post.
+template <class F>
+void PostToUi(const QPointer<QObject>& context, F&& step) {
+    detail::PostToApplication([context, step = std::forward<F>(step)]() mutable {
+        if (context.isNull()) return;
+        step();
+    });
+}
+
 // PostToUi for the program's own state rather than a page's (the hardware
-// snapshot): step runs on the UI thread while the application lives.
+// snapshot): step runs on the UI thread while the application lives. It
+// needs no guard, so any thread may call it.
 template <class F>
 void PostToUi(F&& step) {
-    PostToUi(QPointer<QObject>(QCoreApplication::instance()), std::forward<F>(step));
+    detail::PostToApplication(std::forward<F>(step));
 }
 
 // A progress report from a worker: a callable that any thread may call and
@@ -137,8 +155,11 @@ namespace detail {
 template <class R>
 inline constexpr bool IsStage = std::is_same_v<R, QFuture<void>>;
 
-// Finishes done once next has finished, that is, after the next stage's own
-// handlers have run.
+// Then without an error handler.
+struct NoErrorHandler {};
+
+// Finishes done once next has finished (in any way), that is, after the next
+// stage's own handlers have run.
 inline void FinishAfter(QFuture<void> next, QObject* context, const std::shared_ptr<QPromise<void>>& done) {
     auto* follower = new QFutureWatcher<void>(context);
     QObject::connect(follower, &QFutureWatcherBase::finished, follower, [follower, done] {
@@ -151,11 +172,23 @@ inline void FinishAfter(QFuture<void> next, QObject* context, const std::shared_
 } // namespace detail
 
 // Stage by stage on the UI thread: hands the outcome of future to context's
-// thread like ContinueOn, and gives a future that finishes after onResult or
-// onError has run. When onResult or onError returns a QFuture<void> (the next
-// stage: a question to the user, a box that reports the failure, another
-// task), the returned future finishes with that one instead. A flow whose
-// context is gone finishes cancelled.
+// thread (called there), and gives a future that finishes once the outcome
+// has been handled. The contract, for the future it gives:
+// - A value goes to onResult, an exception (unwrapped from Qt's carrier) to
+//   onError. When the handler returns a QFuture<void> (the next stage: a
+//   question to the user, a box that reports the failure, another task), the
+//   future finishes when that one does, in whatever way.
+// - It never ends with an exception. A result handler that throws hands its
+//   exception to onError; one that nothing takes (out of onError, or out of
+//   onResult when there is no onError) is logged (LogUnhandled). The failure
+//   of a stage reaches the end of its flow only through what its handlers do.
+//   So over a Then future (or any other future that never fails: a box's
+//   answer, WhenLoaded) an error handler would only ever see its own result
+//   handler's exceptions: use the form without one, which logs them.
+// - A cancelled input (cancelled without an exception) calls neither handler
+//   and the future finishes, not cancelled: the stages after it still run.
+// - Once context is gone (before the outcome, or while the next stage runs)
+//   no handler runs any more and the future finishes cancelled.
 template <class T, class OnResult, class OnError>
 QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult, OnError onError) {
     auto done = std::make_shared<QPromise<void>>();
@@ -169,15 +202,19 @@ QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult, OnErr
                          watcher->deleteLater();
                          QFuture<T> outcome = watcher->future();
                          auto fail = [&](std::exception_ptr error) {
-                             try {
-                                 if constexpr (detail::IsStage<decltype(onError(error))>) {
-                                     detail::FinishAfter(onError(Unwrap(error)), context, done);
-                                     return;
-                                 } else {
-                                     onError(Unwrap(error));
+                             if constexpr (std::is_same_v<OnError, detail::NoErrorHandler>) {
+                                 LogUnhandled("A stage of a flow", error);
+                             } else {
+                                 try {
+                                     if constexpr (detail::IsStage<decltype(onError(error))>) {
+                                         detail::FinishAfter(onError(Unwrap(error)), context, done);
+                                         return;
+                                     } else {
+                                         onError(Unwrap(error));
+                                     }
+                                 } catch (...) {
+                                     LogUnhandled("The error handler of a stage", std::current_exception());
                                  }
-                             } catch (...) {
-                                 // An error handler that fails has nowhere left to report to.
                              }
                              done->finish();
                          };
@@ -208,10 +245,21 @@ QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult, OnErr
     return finished;
 }
 
-// ContinueOn is Then with nobody waiting for the end of the flow.
+// Then for a future that never ends with an exception (the end of a Then
+// flow, a box's answer, WhenLoaded): no error handler.
+template <class T, class OnResult>
+QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult) {
+    return Then(std::move(future), context, std::move(onResult), detail::NoErrorHandler{});
+}
+
 template <class T, class OnResult, class OnError>
 void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError onError) {
     Then(std::move(future), context, std::move(onResult), std::move(onError));
+}
+
+template <class T, class OnResult>
+void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult) {
+    Then(std::move(future), context, std::move(onResult));
 }
 
 // A finished future, for a flow that has nothing to do.

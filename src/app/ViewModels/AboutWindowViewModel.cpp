@@ -65,7 +65,7 @@ QFuture<void> AboutWindowViewModel::ShowMessage(const QString& message) {
     const std::shared_ptr<messagebox::IMessageBoxService> service = BoxService();
     return threading::Then(
         messagebox::ShowMessageAsync(service.get(), _logger, Text("Update.CheckUpdate", "Check for updates"), message),
-        this, [](messagebox::MessageBoxResult) {}, [](std::exception_ptr) {});
+        this, [](messagebox::MessageBoxResult) {});
 }
 
 QFuture<void> AboutWindowViewModel::ShowFailure(const std::string& reason) {

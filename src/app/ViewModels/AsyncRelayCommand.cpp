@@ -48,12 +48,15 @@ QFuture<void> AsyncRelayCommand::ExecuteAsync(const QVariant& parameter) {
         ended();
         return done;
     }
-    auto logger = _logger;
-    const std::string name = _name.toStdString();
-    threading::ContinueOn(run, this, ended, [logger, name, ended](std::exception_ptr error) {
-        if (logger) logger->Error("{Action} failed: {Error}", name, threading::ExceptionText(error));
-        ended();
-    });
+    // A failure of the action is logged; one that ends cancelled (its page
+    // went away) is no failure. Then's future finishes either way, and with
+    // it the run.
+    QFuture<void> handled = threading::Then(
+        run, this, [] {},
+        [logger = _logger, name = _name.toStdString()](std::exception_ptr error) {
+            if (logger) logger->Error("{Action} failed: {Error}", name, threading::ExceptionText(error));
+        });
+    threading::ContinueOn(handled, this, ended);
     return done;
 }
 

@@ -17,7 +17,8 @@ namespace velquist::viewmodels {
 // A command whose action runs asynchronously: while one execution runs, the
 // command cannot execute again (one command shared by the rows of a list is
 // thus disabled on every row). A failure of the action is logged here, at the
-// command's boundary, and goes no further.
+// command's boundary, and goes no further; an action whose future ends
+// cancelled (its page went away) ends the run without a log line.
 class AsyncRelayCommand : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -37,7 +38,8 @@ public:
     Q_INVOKABLE void Execute(const QVariant& parameter = {});
     // The execution; a finished future when the command cannot execute. It
     // completes after the command has become executable again, also when the
-    // action failed.
+    // action failed or ended cancelled; it ends cancelled only when the
+    // command itself is gone first.
     QFuture<void> ExecuteAsync(const QVariant& parameter = {});
 
     // To be called when what the predicate reads has changed.

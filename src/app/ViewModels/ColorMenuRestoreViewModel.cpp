@@ -268,8 +268,7 @@ QFuture<void> ColorMenuRestoreViewModel::OnRestored(const Outcome<services::Colo
 }
 
 QFuture<void> ColorMenuRestoreViewModel::EndBusy(QFuture<void> flow) {
-    return threading::Then(
-        flow, this, [this] { SetIsBusy(false); }, [this](std::exception_ptr) { SetIsBusy(false); });
+    return threading::Then(flow, this, [this] { SetIsBusy(false); });
 }
 
 } // namespace velquist::viewmodels

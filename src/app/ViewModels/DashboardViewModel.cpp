@@ -73,8 +73,7 @@ QFuture<void> DashboardViewModel::RefreshAsync() {
     const QFuture<void> loaded = threading::Then(
         taken, this, [this](const SnapshotPtr& snapshot) { return ReadDataDrive(snapshot); },
         [this](std::exception_ptr error) { LogLoadFailure(error); });
-    return threading::Then(
-        loaded, this, [this] { EndRefresh(); }, [this](std::exception_ptr) { EndRefresh(); });
+    return threading::Then(loaded, this, [this] { EndRefresh(); });
 }
 
 // With the scanner software installed, the disk card rates the data drive's

@@ -113,12 +113,8 @@ std::filesystem::path NetworkAdapterViewModel::DownloadsFolder() const {
 }
 
 void NetworkAdapterViewModel::StartSearch() {
-    threading::ContinueOn(
-        HardwareInfoMapper::WhenLoaded(HardwareInfoSnapshot::Stage::NetworkInfo), this,
-        [this](const HardwareInfoMapper::SnapshotPtr& snapshot) { OnNetworkInfoLoaded(snapshot); },
-        [logger = _logger](std::exception_ptr error) {
-            logger->Error("Waiting for the network adapters failed: {Error}", threading::ExceptionText(error));
-        });
+    threading::ContinueOn(HardwareInfoMapper::WhenLoaded(HardwareInfoSnapshot::Stage::NetworkInfo), this,
+                          [this](const HardwareInfoMapper::SnapshotPtr& snapshot) { OnNetworkInfoLoaded(snapshot); });
 }
 
 void NetworkAdapterViewModel::OnNetworkInfoLoaded(const HardwareInfoMapper::SnapshotPtr& snapshot) {
@@ -191,12 +187,7 @@ QFuture<void> NetworkAdapterViewModel::RunDriverFlow(const std::string& vendor) 
     QFuture<void> applied = threading::Then(
         fetched, this, [this](const utils::FetchedDriverPackage& package) { return OnPackageFetched(package); },
         [this](std::exception_ptr error) { OnDriverFlowFailed(error); });
-    return threading::Then(
-        applied, this, [this] { EndDriverFlow(); },
-        [this](std::exception_ptr error) {
-            OnDriverFlowFailed(error);
-            EndDriverFlow();
-        });
+    return threading::Then(applied, this, [this] { EndDriverFlow(); });
 }
 
 std::optional<services::PageDownload> NetworkAdapterViewModel::PlanDriverFlow(const std::string& vendor) {

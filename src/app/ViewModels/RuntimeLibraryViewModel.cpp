@@ -39,16 +39,10 @@ QFuture<void> FinishedWith(QFuture<void> flow, QObject* context, std::shared_ptr
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> future = done->future();
-    threading::ContinueOn(
-        std::move(flow), context,
-        [done, failure] {
-            if (*failure) done->setException(*failure);
-            done->finish();
-        },
-        [done](std::exception_ptr error) {
-            done->setException(error);
-            done->finish();
-        });
+    threading::ContinueOn(std::move(flow), context, [done, failure] {
+        if (*failure) done->setException(*failure);
+        done->finish();
+    });
     return future;
 }
 

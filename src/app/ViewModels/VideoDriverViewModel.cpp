@@ -188,11 +188,7 @@ QFuture<void> VideoDriverViewModel::FixNowAsync() {
         NoteFixFailure(std::current_exception());
         stages = threading::Finished();
     }
-    return threading::Then(
-        stages, this, [this] { return EndFix(); },
-        [this](std::exception_ptr error) {
-            _logger->Error("Ending the one-click fix failed: {Error}", threading::ExceptionText(error));
-        });
+    return threading::Then(stages, this, [this] { return EndFix(); });
 }
 
 void VideoDriverViewModel::NoteFixFailure(std::exception_ptr error) {

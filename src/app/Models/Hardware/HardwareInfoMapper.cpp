@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -85,7 +86,6 @@ void ApplyGpuStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<const G
     snapshot.SetGpus(HardwareInfoMapper::MapList(stage->Gpus, &HardwareInfoMapper::MapGpu));
     snapshot.MarkRead(Part::OperatingSystem, stage->OS.has_value());
     snapshot.MarkRead(Part::Gpus, stage->Succeeded);
-    snapshot.SetIsGpuInfoLoaded(true);
 }
 
 void ApplyNetworkStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<const NetworkStage>& stage) {
@@ -93,7 +93,6 @@ void ApplyNetworkStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<con
     snapshot.SetNetworkAdapterInfos(
         HardwareInfoMapper::MapList(stage->Adapters, &HardwareInfoMapper::MapNetworkAdapter));
     snapshot.MarkRead(HardwareInfoSnapshot::Part::NetworkAdapters, stage->Succeeded);
-    snapshot.SetIsNetworkInfoLoaded(true);
 }
 
 void ApplyHardwareStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<const HardwareStage>& stage) {
@@ -118,7 +117,42 @@ void ApplyHardwareStage(HardwareInfoSnapshot& snapshot, const std::shared_ptr<co
     snapshot.MarkRead(Part::Batteries, stage->Batteries.has_value());
     snapshot.MarkRead(Part::ComputerSystems, stage->ComputerSystems.has_value());
     snapshot.MarkRead(Part::AntivirusProducts, stage->AntivirusProducts.has_value());
-    snapshot.SetIsHardwareInfoLoaded(true);
+}
+
+// Sets the flag of stage and hands the snapshot to its waiters, also when a
+// listener of the snapshot fails on the change.
+void MarkLoaded(HardwareInfoSnapshot& snapshot, HardwareInfoSnapshot::Stage stage) {
+    using Stage = HardwareInfoSnapshot::Stage;
+    try {
+        switch (stage) {
+        case Stage::GpuInfo:
+            snapshot.SetIsGpuInfoLoaded(true);
+            break;
+        case Stage::NetworkInfo:
+            snapshot.SetIsNetworkInfoLoaded(true);
+            break;
+        case Stage::HardwareInfo:
+            snapshot.SetIsHardwareInfoLoaded(true);
+            break;
+        }
+    } catch (...) {
+        threading::LogException(*Log(), std::current_exception(), "Announcing a loaded stage of the inventory failed");
+    }
+    HardwareInfoMapper::SettleWaiters();
+}
+
+// Applies one stage of the inventory on the UI thread, then sets its flag. A
+// stage that fails half-way (a listener of the snapshot threw) is logged and
+// still counts as loaded with what it got: no page waits for it forever.
+template <class Apply>
+void ApplyStage(HardwareInfoSnapshot& snapshot, HardwareInfoSnapshot::Stage stage, const char* name, Apply apply) {
+    try {
+        apply();
+    } catch (...) {
+        threading::LogException(*Log(), std::current_exception(), "Applying the inventory's {Stage} stage failed",
+                                std::string(name));
+    }
+    MarkLoaded(snapshot, stage);
 }
 
 } // namespace
@@ -390,7 +424,8 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
             }
             threading::PostToUi([snapshot, stage = std::make_shared<const GpuStage>(std::move(stage))] {
                 *snapshot = PublishNew();
-                ApplyGpuStage(**snapshot, stage);
+                ApplyStage(**snapshot, HardwareInfoSnapshot::Stage::GpuInfo, "graphics",
+                           [&] { ApplyGpuStage(**snapshot, stage); });
             });
         };
         callbacks.OnNetworkStage = [snapshot](NetworkStage stage) {
@@ -399,7 +434,8 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
             }
             threading::PostToUi([snapshot, stage = std::make_shared<const NetworkStage>(std::move(stage))] {
                 if (*snapshot) {
-                    ApplyNetworkStage(**snapshot, stage);
+                    ApplyStage(**snapshot, HardwareInfoSnapshot::Stage::NetworkInfo, "network",
+                               [&] { ApplyNetworkStage(**snapshot, stage); });
                 }
             });
         };
@@ -409,7 +445,8 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
             }
             threading::PostToUi([snapshot, stage = std::make_shared<const HardwareStage>(std::move(stage))] {
                 if (*snapshot) {
-                    ApplyHardwareStage(**snapshot, stage);
+                    ApplyStage(**snapshot, HardwareInfoSnapshot::Stage::HardwareInfo, "hardware",
+                               [&] { ApplyHardwareStage(**snapshot, stage); });
                 }
             });
         };
@@ -424,9 +461,9 @@ QFuture<SnapshotPtr> HardwareInfoMapper::CreateSnapshotAsync() {
                     if (!*snapshot) {
                         *snapshot = PublishNew();
                     }
-                    (*snapshot)->SetIsGpuInfoLoaded(true);
-                    (*snapshot)->SetIsNetworkInfoLoaded(true);
-                    (*snapshot)->SetIsHardwareInfoLoaded(true);
+                    MarkLoaded(**snapshot, HardwareInfoSnapshot::Stage::GpuInfo);
+                    MarkLoaded(**snapshot, HardwareInfoSnapshot::Stage::NetworkInfo);
+                    MarkLoaded(**snapshot, HardwareInfoSnapshot::Stage::HardwareInfo);
                 });
             }
         }
@@ -458,8 +495,8 @@ QFuture<bool> HardwareInfoMapper::RefreshVideoControllerListAsync() {
             reader.RefreshVideoControllerList();
             stage->Gpus = reader.VideoControllerList();
             stage->Succeeded = true;
-        } catch (const std::exception& e) {
-            Log()->Error(e, "Reading the graphics adapters again failed");
+        } catch (...) {
+            threading::LogException(*Log(), std::current_exception(), "Reading the graphics adapters again failed");
             promise->addResult(false);
             promise->finish();
             return;
@@ -484,10 +521,12 @@ QFuture<bool> HardwareInfoMapper::RefreshVideoControllerListAsync() {
                     gpus->Append(MapGpu(controller));
                 }
                 snapshot->MarkRead(HardwareInfoSnapshot::Part::Gpus);
-                snapshot->SetIsGpuInfoLoaded(true);
                 refilled = true;
-            } catch (const std::exception& e) {
-                Log()->Error(e, "Refilling the graphics adapters failed");
+            } catch (...) {
+                threading::LogException(*Log(), std::current_exception(), "Refilling the graphics adapters failed");
+            }
+            if (const SnapshotPtr current = CurrentSnapshot()) {
+                MarkLoaded(*current, HardwareInfoSnapshot::Stage::GpuInfo);
             }
             promise->addResult(refilled);
             promise->finish();
