@@ -472,8 +472,8 @@ TEST_F(IniTest, APathToAPipeADeviceOrAFolderIsNoFileToReadOrWrite) {
         const fs::path path = File("not-a-file-" + std::to_string(index++) + ".ini");
         c.Make(path);
         const int status = InChild([&] {
-#if !defined(__SANITIZE_ADDRESS__)
-            const rlimit memory{1ul << 30, 1ul << 30}; // a read without end fails here, not the machine
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their shadow memory needs more
+            const rlimit memory{1ul << 30, 1ul << 30};              // a read without end fails here, not the machine
             ::setrlimit(RLIMIT_AS, &memory);
 #endif
             if (GetProfileString("S", "K", "<default>", 1024, path) != "<default>") return 1;
@@ -542,7 +542,7 @@ TEST_F(IniTest, AFileBeyondTheSizeBoundIsNeitherReadNorWrittenAndStaysAsItIs) {
         struct stat before {};
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
         const int status = InChild([&] {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their shadow memory needs more
             const rlimit memory{2ul << 30, 2ul << 30};
             ::setrlimit(RLIMIT_AS, &memory);
 #endif
