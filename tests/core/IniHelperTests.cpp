@@ -1,8 +1,14 @@
 #include "../platform/ScopedTestState.h"
+#include "TestLog.h"
 
 #include "velquist/core/Utils/IniHelper.h"
+#include "velquist/platform/Ini.h"
 
 #include <gtest/gtest.h>
+
+#include <system_error>
+
+#include <unistd.h>
 
 using velquist::utils::IniHelper;
 namespace fs = std::filesystem;
@@ -64,6 +70,22 @@ TEST_F(IniHelperTest, FailuresAreReportedAsFalse) {
     EXPECT_FALSE(underFile.DeleteKey("S", "K"));
     EXPECT_FALSE(underFile.DeleteSection("S"));
     EXPECT_FALSE(IniHelper(Path()).SetValue("S", "K", "two\nlines"));
+}
+
+// A file beyond the size the reader takes (sparse, so it costs no disk):
+// the default comes back and one warning names the file and the reason; a
+// missing file gives the default without a line.
+TEST_F(IniHelperTest, AFileTooLargeToReadGivesTheDefaultAndIsLogged) {
+    velquist::testing::TestProgramFolder();
+    vqtest::WriteText(Path(), "[S]\r\nK=V\r\n");
+    ASSERT_EQ(::truncate(Path().c_str(), static_cast<off_t>(velquist::platform::kProfileFileSizeLimit) + 1), 0);
+    EXPECT_EQ(IniHelper(Path()).GetValue("S", "K", "fallback"), "fallback");
+    const auto lines = velquist::testing::LoggedLinesWith(Path());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(std::system_category().message(EFBIG)), std::string::npos) << lines[0];
+
+    EXPECT_EQ(IniHelper(Path("missing.ini")).GetValue("S", "K", "fallback"), "fallback");
+    EXPECT_TRUE(velquist::testing::LoggedLinesWith(Path("missing.ini")).empty());
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,8 +17,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <sstream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 using namespace velquist::platform;
@@ -351,11 +357,9 @@ TEST_F(IniTest, AWriteThatFindsNoRoomFailsBeforeAnyByteChanges) {
             if (WriteProfileString("Scanner", c.Key, c.Value, File(), &error)) return 0;
             return error == EFBIG ? 1 : 2;
         });
-        if (c.IgnoreLimitSignal) {
-            EXPECT_EQ(ExitCode(status), 1) << c.Name << ": 0 the write succeeded, 2 it failed with another code";
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << c.Name;
-        }
+        // The limit is found before any byte is written, so its signal never
+        // comes: the process lives on either way.
+        EXPECT_EQ(ExitCode(status), 1) << c.Name << ": 0 the write succeeded, 2 it failed with another code, -1 killed";
         EXPECT_EQ(vqtest::ReadText(File()), original) << c.Name;
     }
     // With room, the same write works.
@@ -468,8 +472,8 @@ TEST_F(IniTest, APathToAPipeADeviceOrAFolderIsNoFileToReadOrWrite) {
         const fs::path path = File("not-a-file-" + std::to_string(index++) + ".ini");
         c.Make(path);
         const int status = InChild([&] {
-#if !defined(__SANITIZE_ADDRESS__)
-            const rlimit memory{1ul << 30, 1ul << 30}; // a read without end fails here, not the machine
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their shadow memory needs more
+            const rlimit memory{1ul << 30, 1ul << 30};              // a read without end fails here, not the machine
             ::setrlimit(RLIMIT_AS, &memory);
 #endif
             if (GetProfileString("S", "K", "<default>", 1024, path) != "<default>") return 1;
@@ -506,6 +510,268 @@ TEST_F(IniTest, AUtf16FileOfOddLengthIsNotWritten) {
     EXPECT_EQ(vqtest::ReadText(File()), original);
     EXPECT_EQ(Read("S", "K"), "V");
     EXPECT_EQ(Read("S", "last"), "value");
+}
+
+// A file beyond the size bound is no file to read (the default, EFBIG) and is
+// not written (EFBIG); it stays as it is. At the bound, a file of line breaks
+// only, the most a file costs in memory, is still read and written. Each case
+// runs in a child with 2 GiB of address space; the large file is sparse.
+TEST_F(IniTest, AFileBeyondTheSizeBoundIsNeitherReadNorWrittenAndStaysAsItIs) {
+    const std::string head = "[S]\r\nK=V\r\n";
+    struct Case {
+        const char* Name;
+        std::uint64_t Size;
+        bool Sparse; // else filled with line breaks
+        bool WithinBound;
+    };
+    const std::vector<Case> cases{
+        {"6 GiB", 6ull << 30, true, false},
+        {"one byte beyond the bound", kProfileFileSizeLimit + 1, false, false},
+        {"at the bound, line breaks only", kProfileFileSizeLimit, false, true},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = File("large.ini");
+        {
+            std::string text = head;
+            if (!c.Sparse) text.resize(c.Size, '\n');
+            vqtest::WriteText(path, text);
+        }
+        if (c.Sparse) {
+            ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(c.Size)), 0) << c.Name;
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const int status = InChild([&] {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) // their shadow memory needs more
+            const rlimit memory{2ul << 30, 2ul << 30};
+            ::setrlimit(RLIMIT_AS, &memory);
+#endif
+            long error = -1;
+            const std::string read = GetProfileString("S", "K", "<default>", 1024, path, &error);
+            if (c.WithinBound ? read != "V" || error != 0 : read != "<default>" || error != EFBIG) return 1;
+            // The same length.
+            error = 0;
+            const bool changed = WriteProfileString("S", "K", "W", path, &error);
+            if (c.WithinBound ? !changed : changed || error != EFBIG) return 2;
+            // Longer: beyond the bound in every case.
+            error = 0;
+            if (WriteProfileString("S", "Added", "1", path, &error) || error != EFBIG) return 3;
+            return 0;
+        });
+        EXPECT_EQ(ExitCode(status), 0) << c.Name << ": 1 the read, 2 the write, 3 the longer write; status " << status;
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.Name;
+        EXPECT_EQ(static_cast<std::uint64_t>(after.st_size), c.Size) << c.Name;
+        std::string start(head.size(), '\0');
+        {
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::pread(fd, start.data(), start.size(), 0), static_cast<ssize_t>(start.size()));
+            ::close(fd);
+        }
+        EXPECT_EQ(start, c.WithinBound ? "[S]\r\nK=W\r\n" : head) << c.Name;
+        fs::remove(path);
+    }
+}
+
+// A shrinking write whose result is still beyond the process's file-size
+// limit fails before any byte changes, and the process lives on; one whose
+// result fits is written whole. In a child with a limit of 96 bytes on a file
+// of 196, the limit's signal at its default.
+TEST_F(IniTest, AShrinkingWriteUnderAFileSizeLimitLeavesTheFileWholeOldOrWholeNew) {
+    const std::string original =
+        "[A]\r\nmode=" + std::string(100, 's') + "\r\n[B]\r\nk=1\r\n[C]\r\npath=" + std::string(62, 'p') + "\r\n";
+    ASSERT_EQ(original.size(), 196u);
+    struct Case {
+        const char* Name;
+        std::optional<std::string> Section, Key, Value;
+        bool Fits;
+        std::string After;
+    };
+    const std::vector<Case> cases{
+        {"a value made shorter, the file still beyond the limit", "A", "mode", "short", false, original},
+        {"a key deleted, the file still beyond the limit", "B", "k", std::nullopt, false, original},
+        {"a section deleted, the file now within the limit", "A", std::nullopt, std::nullopt, true,
+         "[B]\r\nk=1\r\n[C]\r\npath=" + std::string(62, 'p') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        vqtest::WriteText(File(), original);
+        const int status = InChild([&] {
+            const rlimit limit{96, 96};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+            long error = 0;
+            if (WriteProfileString(c.Section, c.Key, c.Value, File(), &error)) return 0;
+            return error == EFBIG ? 1 : 2;
+        });
+        EXPECT_EQ(ExitCode(status), c.Fits ? 0 : 1)
+            << c.Name << ": 0 written, 1 failed with EFBIG, 2 another code, -1 killed; status " << status;
+        EXPECT_EQ(vqtest::ReadText(File()), c.After) << c.Name;
+    }
+}
+
+// Another program's editor locks the file, writes a copy and renames the copy
+// over the file, again and again. A write of ours that waited for its lock
+// must land in the file that the path names by then: every write that
+// reported success is in the final file. We write while the editor works.
+TEST_F(IniTest, WritesThatWaitedForAnEditorThatReplacesTheFileAllSurvive) {
+    constexpr int Rounds = 50;
+    vqtest::WriteText(File(), "[Shared]\r\n");
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    const pid_t editor = ::fork();
+    ASSERT_GE(editor, 0);
+    if (editor == 0) {
+        ::close(started[0]);
+        ::alarm(120);
+        const std::string copy = File().string() + ".copy";
+        for (int round = 0; round < Rounds; ++round) {
+            const int fd = ::open(File().c_str(), O_RDWR | O_CLOEXEC);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+            std::string content;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) content.append(buffer, n);
+            const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0 || ::write(out, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+                ::_exit(3);
+            ::close(out);
+            if (::rename(copy.c_str(), File().c_str()) != 0) ::_exit(4);
+            if (round == 0) ::close(started[1]);
+            ::usleep(500); // a writer of ours now waits for the replaced file's lock
+            ::close(fd);
+            ::usleep(300);
+        }
+        ::_exit(0);
+    }
+    ::close(started[1]);
+    char byte = 0;
+    (void)!::read(started[0], &byte, 1); // returns once the editor is at work
+    ::close(started[0]);
+
+    std::vector<bool> written;
+    int status = 0;
+    while (::waitpid(editor, &status, WNOHANG) == 0) {
+        const std::string n = std::to_string(written.size());
+        written.push_back(WriteProfileString("Shared", "key" + n, "value" + n, File()));
+    }
+    EXPECT_EQ(ExitCode(status), 0) << "the editor failed";
+
+    int succeeded = 0;
+    int missing = 0;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (!written[i]) continue;
+        ++succeeded;
+        if (Read("Shared", "key" + std::to_string(i)) != "value" + std::to_string(i)) ++missing;
+    }
+    EXPECT_EQ(missing, 0) << "of " << succeeded << " writes that succeeded";
+    EXPECT_GT(succeeded * 2, static_cast<int>(written.size())) << "most writes go through";
+}
+
+// The file's inode has a request waiting for its flock (the kernel's list).
+bool LockIsAwaited(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    std::istringstream locks(vqtest::ReadText("/proc/locks"));
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("-> FLOCK") != std::string::npos && line.find(inode) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// Another process holds file A's lock and a write to A waits for it on a
+// thread of ours. Meanwhile a write and a read of file B go through; once A's
+// lock is let go, the write to A ends as well.
+TEST_F(IniTest, AWaitForOneFilesLockHoldsUpNoOtherFile) {
+    if (!fs::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see the waiting write";
+    const fs::path a = File("a.ini");
+    const fs::path b = File("b.ini");
+    vqtest::WriteText(a, "[S]\r\nK=old\r\n");
+    vqtest::WriteText(b, "[S]\r\nK=old\r\n");
+    int release[2];
+    int locked[2];
+    ASSERT_EQ(::pipe(release), 0);
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::close(release[1]);
+        ::close(locked[0]);
+        const int fd = ::open(a.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+        (void)!::write(locked[1], "l", 1);
+        char byte = 0;
+        (void)!::read(release[0], &byte, 1); // returns when the test closes its end
+        ::_exit(0);
+    }
+    ::close(release[0]);
+    ::close(locked[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    ::close(locked[0]);
+    struct Released {
+        int Fd;
+        pid_t Holder;
+        void Now() {
+            if (Fd < 0) return;
+            ::close(Fd);
+            Fd = -1;
+            int status = 0;
+            ::waitpid(Holder, &status, 0);
+        }
+        ~Released() { Now(); }
+    } releaseA{release[1], holder};
+
+    auto onA = std::async(std::launch::async, [&] { return WriteProfileString("S", "K", "from A", a); });
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!LockIsAwaited(a) && std::chrono::steady_clock::now() < patience)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(LockIsAwaited(a)) << "the write to A never waited for its lock";
+
+    auto onB = std::async(std::launch::async, [&] {
+        return WriteProfileString("S", "K", "from B", b) && GetProfileString("S", "K", "", 1024, b) == "from B";
+    });
+    EXPECT_EQ(onB.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "file B waited for the lock of file A";
+    EXPECT_EQ(onA.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "A's lock was not honoured";
+
+    releaseA.Now();
+    EXPECT_TRUE(onA.get());
+    EXPECT_TRUE(onB.get());
+    EXPECT_EQ(GetProfileString("S", "K", "", 1024, a), "from A");
+}
+
+// Threads of one process writing to one file exclude each other as processes
+// do: every key of both is there.
+TEST_F(IniTest, WritesOfTwoThreadsToOneFileAllSurvive) {
+    constexpr int KeysPerThread = 200;
+    vqtest::WriteText(File(), "[Shared]\r\n");
+    std::promise<void> go;
+    std::shared_future<void> started = go.get_future().share();
+    auto writer = [&](std::string name) {
+        started.wait();
+        int failed = 0;
+        for (int i = 0; i < KeysPerThread; ++i) {
+            const std::string n = std::to_string(i);
+            if (!WriteProfileString("Shared", name + "_key" + n, name + "-value-" + n, File())) ++failed;
+            (void)GetProfileString("Shared", name + "_key" + n, "", 1024, File());
+        }
+        return failed;
+    };
+    auto first = std::async(std::launch::async, writer, "a");
+    auto second = std::async(std::launch::async, writer, "b");
+    go.set_value();
+    EXPECT_EQ(first.get(), 0);
+    EXPECT_EQ(second.get(), 0);
+    int missing = 0;
+    for (const char* name : {"a", "b"}) {
+        for (int i = 0; i < KeysPerThread; ++i) {
+            const std::string n = std::to_string(i);
+            if (Read("Shared", std::string(name) + "_key" + n) != std::string(name) + "-value-" + n) ++missing;
+        }
+    }
+    EXPECT_EQ(missing, 0);
 }
 
 TEST_F(IniTest, CutNeverSplitsACharacter) {

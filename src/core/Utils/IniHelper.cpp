@@ -1,9 +1,11 @@
 #include "velquist/core/Utils/IniHelper.h"
 
+#include "velquist/core/Services/Logging.h"
 #include "velquist/platform/Ini.h"
 
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace velquist::utils {
 
@@ -30,7 +32,15 @@ IniHelper::IniHelper(std::string filePath) : _filePath(std::move(filePath)) {}
 
 std::string IniHelper::GetValue(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const {
-    return platform::GetProfileString(section, key, defaultValue, kBufferSize, PathOf(_filePath));
+    long error = 0;
+    std::string value = platform::GetProfileString(section, key, defaultValue, kBufferSize, PathOf(_filePath), &error);
+    // A read never fails; a file that is there but could not be read still leaves a line.
+    if (error != 0) {
+        logging::GetLogger("IniHelper")
+            ->Warn("Cannot read the INI file {File}, the default is used: {Reason}", _filePath,
+                   std::system_category().message(static_cast<int>(error)));
+    }
+    return value;
 }
 
 bool IniHelper::SetValue(const std::string& section, const std::string& key, const std::string& value) const {

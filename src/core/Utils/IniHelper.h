@@ -10,7 +10,9 @@ public:
     explicit IniHelper(std::string filePath);
 
     // The key's text (at most 1023 characters), or defaultValue when the file,
-    // the section or the key is missing.
+    // the section or the key is missing. Never fails: a file that is there but
+    // cannot be read (too large, no regular file) gives defaultValue and a
+    // logged warning.
     std::string GetValue(const std::string& section, const std::string& key,
                          const std::string& defaultValue = "") const;
     bool SetValue(const std::string& section, const std::string& key, const std::string& value) const;

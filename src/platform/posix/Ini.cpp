@@ -3,9 +3,13 @@
 // file (links keep seeing it), its other lines byte for byte, its encoding
 // (UTF-16 LE with its byte-order mark, else the bytes as they are).
 //
-// Between processes, a write holds an exclusive flock on the file itself for
-// its whole read-modify-write and a read holds a shared one: the file is never
-// replaced, so the lock and the content stay on one inode.
+// A write holds an exclusive flock on the file itself for its whole
+// read-modify-write and a read holds a shared one; we never replace the file,
+// so the lock and the content stay on one inode. Another program may: once the
+// lock is ours, the path must still name the locked file, else we open it
+// again. Within the process each file has its own lock as well, so our
+// threads keep apart whatever a file system makes of flock, and a call that
+// waits for one file's lock holds up no call on another file.
 #include "velquist/platform/Ini.h"
 
 #include "../shared/IniRules.h"
@@ -14,11 +18,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -29,8 +37,6 @@ namespace {
 
 using detail::NamesEqual;
 using detail::TrimBlanks;
-
-std::mutex g_iniMutex; // serialises read-modify-write within the process
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
@@ -210,6 +216,10 @@ bool Fail(long* lastError, long code) {
     return false;
 }
 
+// How often a call opens the file again when another program has replaced it
+// while the call waited for its lock, before it gives up with EBUSY.
+constexpr int kMaxOpenAttempts = 100;
+
 // An open file descriptor, closed on every way out.
 class FileHandle {
 public:
@@ -225,8 +235,73 @@ private:
     int _fd;
 };
 
-// The whole content from the start of the file; errno on failure.
-int ReadAll(int fd, std::string& content) {
+// The in-process lock of one file (device and inode), shared by readers,
+// exclusive for a writer. Entries live while a call uses them.
+class FileLocks {
+public:
+    class Held {
+    public:
+        Held(FileLocks& owner, dev_t device, ino_t inode, bool exclusive)
+            : _owner(owner), _key(device, inode), _exclusive(exclusive) {
+            _owner.Acquire(_key, _exclusive);
+        }
+        ~Held() { _owner.Release(_key, _exclusive); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+
+    private:
+        FileLocks& _owner;
+        std::pair<dev_t, ino_t> _key;
+        bool _exclusive;
+    };
+
+private:
+    struct Entry {
+        int Readers = 0;
+        bool Writer = false;
+        int Users = 0;
+    };
+
+    void Acquire(const std::pair<dev_t, ino_t>& key, bool exclusive) {
+        std::unique_lock lock(_mutex);
+        Entry& entry = _entries[key];
+        ++entry.Users;
+        _released.wait(lock, [&] { return !entry.Writer && (!exclusive || entry.Readers == 0); });
+        if (exclusive) {
+            entry.Writer = true;
+        } else {
+            ++entry.Readers;
+        }
+    }
+
+    void Release(const std::pair<dev_t, ino_t>& key, bool exclusive) {
+        {
+            const std::lock_guard lock(_mutex);
+            const auto it = _entries.find(key);
+            if (exclusive) {
+                it->second.Writer = false;
+            } else {
+                --it->second.Readers;
+            }
+            if (--it->second.Users == 0) _entries.erase(it);
+        }
+        _released.notify_all();
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _released;
+    std::map<std::pair<dev_t, ino_t>, Entry> _entries;
+};
+
+FileLocks& InProcessLocks() {
+    // Never destroyed: a thread may still read a file while the process exits.
+    static auto* locks = new FileLocks;
+    return *locks;
+}
+
+// The whole content from the start of the file; errno on failure, EFBIG for a
+// file larger than limit (read no further than that).
+int ReadAll(int fd, std::string& content, std::size_t limit) {
     content.clear();
     char buffer[65536];
     for (off_t offset = 0;;) {
@@ -236,6 +311,7 @@ int ReadAll(int fd, std::string& content) {
             return errno;
         }
         if (n == 0) return 0;
+        if (static_cast<std::size_t>(n) > limit - content.size()) return EFBIG;
         content.append(buffer, static_cast<std::size_t>(n));
         offset += n;
     }
@@ -263,11 +339,22 @@ int Truncate(int fd, std::size_t size) {
     return 0;
 }
 
+// Whether the process may write a file of size bytes. Beyond its file-size
+// limit a write stops part-way and the system ends the process (SIGXFSZ).
+bool WithinFileSizeLimit(std::size_t size) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    return size <= limit.rlim_cur;
+}
+
 // Replaces the file's content, before, with content, in place; errno on
-// failure, with the file as it was. The room comes first: a file that cannot
-// grow (a full disk, a file-size limit) fails there, before any byte of it has
-// changed. Should the write fail after all, the old bytes go back.
+// failure, with the file as it was. The room comes first: content beyond the
+// process's file-size limit (also when the file shrinks: its old length may
+// already be beyond it) fails before any byte has changed, and so does a file
+// that cannot grow on a full disk. Should the write fail after all, the old
+// bytes go back.
 int Replace(int fd, std::string_view before, std::string_view content) {
+    if (!WithinFileSizeLimit(content.size())) return EFBIG;
     if (content.size() > before.size()) {
         int error = 0;
         do {
@@ -281,7 +368,9 @@ int Replace(int fd, std::string_view before, std::string_view content) {
     int error = WriteAt(fd, content);
     if (error == 0 && content.size() < before.size()) error = Truncate(fd, content.size());
     if (error != 0) {
-        (void)WriteAt(fd, before);
+        // Only the bytes up to the new length have changed (which keeps this
+        // write within the file-size limit too).
+        (void)WriteAt(fd, before.substr(0, std::min(before.size(), content.size())));
         (void)Truncate(fd, before.size());
     }
     return error;
@@ -294,6 +383,14 @@ int Lock(int fd, int operation) {
         if (errno != EINTR) return errno;
     }
     return 0;
+}
+
+// Whether the path still names the open file: an editor that writes a copy and
+// renames it over the file, or removes the file, leaves us holding one that no
+// path names.
+bool PathNamesFile(const fs::path& file, const struct stat& opened) {
+    struct stat named {};
+    return ::stat(file.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
 // Opens file (a link leads to its target) when it is a regular file: a folder,
@@ -331,77 +428,27 @@ int OpenRegularFile(const fs::path& file, int flags, mode_t mode = 0) {
 // Windows does, since the system lets the superuser write it anyway.
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-} // namespace
-
-std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
-                             std::size_t bufferSize, const fs::path& file) {
-    if (bufferSize == 0) return {};
-    std::string result;
-    bool found = false;
-    if (file.is_absolute()) {
-        std::string content;
-        bool exists = false;
-        {
-            std::lock_guard lock(g_iniMutex);
-            // A read never fails: an unreadable file, or no regular file, gives the default.
-            const FileHandle fd(OpenRegularFile(file, O_RDONLY));
-            exists = fd.Get() >= 0 && Lock(fd.Get(), LOCK_SH) == 0 && ReadAll(fd.Get(), content) == 0;
-        }
-        if (exists) {
-            const IniText text = Split(content);
-            const auto sections = FindSections(text.Lines, TrimBlanks(section));
-            if (!sections.empty()) {
-                const auto& r = sections.front();
-                for (std::size_t i = r.Begin; i < r.End; ++i) {
-                    auto name = KeyName(text.Lines[i].Text);
-                    if (name && NamesEqual(*name, TrimBlanks(key))) {
-                        result = std::string(KeyValue(text.Lines[i].Text));
-                        found = true;
-                        break;
-                    }
-                }
-            }
-        }
+// The file's content, read under a shared lock; errno on failure (ENOENT when
+// it is not there).
+int ReadProfileFile(const fs::path& file, std::string& content) {
+    for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
+        const FileHandle fd(OpenRegularFile(file, O_RDONLY));
+        if (fd.Get() < 0) return errno;
+        struct stat st {};
+        if (::fstat(fd.Get(), &st) != 0) return errno;
+        const FileLocks::Held inProcess(InProcessLocks(), st.st_dev, st.st_ino, false);
+        if (const int error = Lock(fd.Get(), LOCK_SH); error != 0) return error;
+        if (!PathNamesFile(file, st)) continue;
+        return ReadAll(fd.Get(), content, kProfileFileSizeLimit);
     }
-    return found ? detail::CutToUtf16Units(result, bufferSize - 1) : detail::ProfileDefault(defaultValue, bufferSize);
+    return EBUSY;
 }
 
-bool WriteProfileString(const std::optional<std::string>& section, const std::optional<std::string>& key,
-                        const std::optional<std::string>& value, const fs::path& file, long* lastError) {
-    if (lastError) *lastError = 0;
-    if (!file.is_absolute()) return Fail(lastError, EINVAL);
-    if (!section) {
-        // No section, key or value only asks to flush a cache, which we do not keep.
-        if (!key && !value) return true;
-        return Fail(lastError, EINVAL);
-    }
-    if (!detail::ProfileWriteArgumentsValid(*section, key, value)) return Fail(lastError, EINVAL);
-    const std::string_view sectionName = TrimBlanks(*section);
-    const std::string_view keyName = key ? TrimBlanks(*key) : std::string_view{};
-
-    std::lock_guard lock(g_iniMutex);
-    // Opened for writing first, as the Windows function does: a file that may
-    // not be written fails the call even when nothing would change. A link is
-    // written through to its target.
-    bool exists = true;
-    int opened = OpenRegularFile(file, O_RDWR);
-    if (opened < 0 && errno == ENOENT) {
-        exists = false;
-        // Deleting from a file that is not there changes nothing and creates nothing.
-        if (!key || !value) return true;
-        opened = OpenRegularFile(file, O_RDWR | O_CREAT, 0666);
-    }
-    if (opened < 0) return Fail(lastError, errno);
-    const FileHandle fd(opened);
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) return Fail(lastError, errno);
-    if (exists && IsReadOnly(st)) return Fail(lastError, EACCES);
-    // Held until the descriptor closes: no other process reads or writes the
-    // file between our read and our write.
-    if (const int error = Lock(fd.Get(), LOCK_EX); error != 0) return Fail(lastError, error);
-
+// The read-modify-write of WriteProfileString on the open, locked file.
+bool WriteLocked(int fd, bool exists, std::string_view sectionName, const std::optional<std::string>& key,
+                 std::string_view keyName, const std::optional<std::string>& value, long* lastError) {
     std::string content;
-    if (const int error = ReadAll(fd.Get(), content); error != 0) return Fail(lastError, error);
+    if (const int error = ReadAll(fd, content, kProfileFileSizeLimit); error != 0) return Fail(lastError, error);
     // A stray last byte would put every character written after it out of
     // step; such a file is not changed.
     if (IsUtf16Le(content) && content.size() % 2 != 0) return Fail(lastError, EILSEQ);
@@ -447,9 +494,87 @@ bool WriteProfileString(const std::optional<std::string>& section, const std::op
     }
 
     if (changed || !exists) {
-        if (const int error = Replace(fd.Get(), content, Join(text)); error != 0) return Fail(lastError, error);
+        const std::string after = Join(text);
+        // We would not read it again.
+        if (after.size() > kProfileFileSizeLimit) return Fail(lastError, EFBIG);
+        if (const int error = Replace(fd, content, after); error != 0) return Fail(lastError, error);
     }
     return true;
+}
+
+} // namespace
+
+std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
+                             std::size_t bufferSize, const fs::path& file, long* lastError) {
+    if (lastError) *lastError = 0;
+    if (bufferSize == 0) return {};
+    if (!file.is_absolute()) {
+        if (lastError) *lastError = EINVAL;
+        return detail::ProfileDefault(defaultValue, bufferSize);
+    }
+    std::string result;
+    bool found = false;
+    std::string content;
+    // A read never fails: a file that is not there, cannot be read, is too
+    // large or is no regular file gives the default.
+    if (const int error = ReadProfileFile(file, content); error != 0) {
+        if (lastError && error != ENOENT && error != ENOTDIR) *lastError = error;
+    } else {
+        const IniText text = Split(content);
+        const auto sections = FindSections(text.Lines, TrimBlanks(section));
+        if (!sections.empty()) {
+            const auto& r = sections.front();
+            for (std::size_t i = r.Begin; i < r.End; ++i) {
+                auto name = KeyName(text.Lines[i].Text);
+                if (name && NamesEqual(*name, TrimBlanks(key))) {
+                    result = std::string(KeyValue(text.Lines[i].Text));
+                    found = true;
+                    break;
+                }
+            }
+        }
+    }
+    return found ? detail::CutToUtf16Units(result, bufferSize - 1) : detail::ProfileDefault(defaultValue, bufferSize);
+}
+
+bool WriteProfileString(const std::optional<std::string>& section, const std::optional<std::string>& key,
+                        const std::optional<std::string>& value, const fs::path& file, long* lastError) {
+    if (lastError) *lastError = 0;
+    if (!file.is_absolute()) return Fail(lastError, EINVAL);
+    if (!section) {
+        // No section, key or value only asks to flush a cache, which we do not keep.
+        if (!key && !value) return true;
+        return Fail(lastError, EINVAL);
+    }
+    if (!detail::ProfileWriteArgumentsValid(*section, key, value)) return Fail(lastError, EINVAL);
+    const std::string_view sectionName = TrimBlanks(*section);
+    const std::string_view keyName = key ? TrimBlanks(*key) : std::string_view{};
+
+    for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
+        // Opened for writing first, as the Windows function does: a file that
+        // may not be written fails the call even when nothing would change. A
+        // link is written through to its target.
+        bool exists = true;
+        int opened = OpenRegularFile(file, O_RDWR);
+        if (opened < 0 && errno == ENOENT) {
+            exists = false;
+            // Deleting from a file that is not there changes nothing and creates nothing.
+            if (!key || !value) return true;
+            opened = OpenRegularFile(file, O_RDWR | O_CREAT, 0666);
+        }
+        if (opened < 0) return Fail(lastError, errno);
+        const FileHandle fd(opened);
+        struct stat st {};
+        if (::fstat(fd.Get(), &st) != 0) return Fail(lastError, errno);
+        if (exists && IsReadOnly(st)) return Fail(lastError, EACCES);
+        // Both held until the call ends: no other thread or process reads or
+        // writes the file between our read and our write.
+        const FileLocks::Held inProcess(InProcessLocks(), st.st_dev, st.st_ino, true);
+        if (const int error = Lock(fd.Get(), LOCK_EX); error != 0) return Fail(lastError, error);
+        if (!PathNamesFile(file, st)) continue;
+        return WriteLocked(fd.Get(), exists, sectionName, key, keyName, value, lastError);
+    }
+    return Fail(lastError, EBUSY);
 }
 
 } // namespace velquist::platform

@@ -22,10 +22,14 @@ bool Fail(long* lastError, long code) {
 } // namespace
 
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
-                             std::size_t bufferSize, const std::filesystem::path& file) {
+                             std::size_t bufferSize, const std::filesystem::path& file, long* lastError) {
+    if (lastError) *lastError = 0;
     if (bufferSize == 0) return {};
     // A relative name would be looked up in the Windows folder.
-    if (!file.is_absolute()) return detail::ProfileDefault(defaultValue, bufferSize);
+    if (!file.is_absolute()) {
+        if (lastError) *lastError = ERROR_INVALID_PARAMETER;
+        return detail::ProfileDefault(defaultValue, bufferSize);
+    }
     try {
         const std::wstring wsection = ToWide(section, "section");
         const std::wstring wkey = ToWide(key, "key");

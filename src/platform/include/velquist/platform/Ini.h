@@ -12,7 +12,9 @@
 // names anything but a regular file (a folder, a pipe, a device) as no file to
 // read and fails a write to it (EISDIR, EINVAL), fails a write to a UTF-16 LE
 // file of odd length (EILSEQ), and makes the room a write needs before it
-// changes a byte, so a write that fails leaves the file as it was.
+// changes a byte, so a write that fails leaves the file as it was. It reads
+// and writes no file larger than kProfileFileSizeLimit (EFBIG), and a file
+// that another program replaces while we wait for its lock is opened again.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -29,12 +31,24 @@
 
 namespace velquist::platform {
 
+// The largest INI file the Linux stand-in reads or writes, 1 MiB: the
+// scanner's files hold a few dozen keys, a few KB, hundreds of times less. The
+// bound also keeps the memory a file costs small: each of its lines is held
+// apart, so a file of nothing but line breaks takes about a hundred times its
+// size while it is read.
+inline constexpr std::size_t kProfileFileSizeLimit = std::size_t{1} << 20;
+
 // The value of key in section, or defaultValue (trailing blanks removed) when
 // the file, the section or the key is missing. The result is cut to
 // bufferSize - 1 characters. A relative path is refused: it would name a file
-// in the Windows folder; the default comes back.
+// in the Windows folder; the default comes back. A read never fails; when the
+// default stands in for a file that is there but could not be read, *lastError
+// says why (on Linux errno: EFBIG for a file larger than kProfileFileSizeLimit,
+// EISDIR or EINVAL for no regular file, EBUSY for a file that was replaced
+// again and again while the read waited for its lock, EINVAL for a relative
+// path), else 0.
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
-                             std::size_t bufferSize, const std::filesystem::path& file);
+                             std::size_t bufferSize, const std::filesystem::path& file, long* lastError = nullptr);
 
 // Writes key=value, creating the file and the section when missing. No key
 // deletes the whole section, no value deletes the key. false on failure, with
@@ -43,6 +57,10 @@ std::string GetProfileString(const std::string& section, const std::string& key,
 // Windows, EINVAL on Linux): a relative path, no section, a section or key
 // that is empty or holds a line break, a section with ']', a key with '=' or
 // starting with '[' or ';', a value with a line break, text that is not UTF-8.
+// The Linux stand-in also fails with EFBIG a write to a file larger than
+// kProfileFileSizeLimit, or whose result would be larger than that or than
+// the process's file-size limit, and with EBUSY when the file was replaced
+// again and again while the write waited for its lock.
 bool WriteProfileString(const std::optional<std::string>& section, const std::optional<std::string>& key,
                         const std::optional<std::string>& value, const std::filesystem::path& file,
                         long* lastError = nullptr);
