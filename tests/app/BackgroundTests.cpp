@@ -127,10 +127,11 @@ TEST(BackgroundTest, ExceptionsBecomeTextAndLogLinesWhateverTheirType) {
     EXPECT_EQ(ExceptionText(untyped, "Unknown error."), "Unknown error.");
 
     auto logger = velquist::logging::GetLogger("BackgroundTest");
+    const auto mark = velquist::testsupport::MarkLog();
     LogException(*logger, typed, "typed failure of {Name}", std::string("first"));
     LogException(*logger, untyped, "untyped failure of {Name}", std::string("second"));
     LogException(*logger, nullptr, "failure without an exception");
-    const std::string log = velquist::testsupport::LogText();
+    const std::string log = mark.Text();
     EXPECT_EQ(velquist::testsupport::Count(log, "typed failure of first"), 1u);
     EXPECT_NE(log.find("engine silent"), std::string::npos);
     EXPECT_EQ(velquist::testsupport::Count(log, "untyped failure of second"), 1u);
@@ -162,15 +163,17 @@ TEST(BackgroundTest, ProgressPostsArriveInOrderAndStopOnceTheContextIsGone) {
 TEST(BackgroundTest, AFailingProgressStepStaysOutOfTheEventLoopAndIsLogged) {
     QObject context;
     bool later = false;
+    const auto mark = velquist::testsupport::MarkLog();
     PostToUi(&context, [] { throw std::runtime_error("the page's setter failed"); });
     PostToUi(&context, [&] { later = true; });
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return later; }));
-    EXPECT_EQ(velquist::testsupport::ErrorLines("the page's setter failed"), 1u);
+    EXPECT_EQ(mark.ErrorLines("the page's setter failed"), 1u);
 }
 
 TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStaysOutOfTheEventLoop) {
     std::vector<int> applied;
     std::vector<QThread*> appliedOn;
+    const auto mark = velquist::testsupport::MarkLog();
     RunAsync([&] {
         PostToUi([&] { applied.push_back(1); });
         PostToUi([]() -> void { throw std::runtime_error("applying the program's state failed"); });
@@ -185,7 +188,7 @@ TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStay
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return applied.size() == 4; }));
     EXPECT_EQ(applied, (std::vector<int>{1, 2, 3, 4}));
     for (QThread* thread : appliedOn) EXPECT_EQ(thread, QThread::currentThread());
-    EXPECT_EQ(velquist::testsupport::ErrorLines("applying the program's state failed"), 1u);
+    EXPECT_EQ(mark.ErrorLines("applying the program's state failed"), 1u);
 }
 
 TEST(BackgroundTest, ThenRunsStagesOnTheUiThreadAndFinishesAfterTheLastOne) {
@@ -316,6 +319,7 @@ TEST_P(ThenContractTest, TheFutureFinishesWithoutAnErrorAndTheNextStageRuns) {
     const ThenCase& c = GetParam();
     // Every text thrown carries the case's name, so its log line is its own.
     const std::string tag = std::string(c.name) + ": ";
+    const auto mark = velquist::testsupport::MarkLog();
     QObject context;
     QPromise<int> input;
     input.start();
@@ -363,9 +367,9 @@ TEST_P(ThenContractTest, TheFutureFinishesWithoutAnErrorAndTheNextStageRuns) {
     EXPECT_EQ(resultRan, c.resultHandlerRuns);
     EXPECT_EQ(handled, *c.errorHandlerGets == '\0' ? std::string() : tag + c.errorHandlerGets);
     if (*c.logged == '\0') {
-        EXPECT_EQ(velquist::testsupport::ErrorLines(tag), 0u);
+        EXPECT_EQ(mark.ErrorLines(tag), 0u);
     } else {
-        EXPECT_EQ(velquist::testsupport::ErrorLines(tag + c.logged), 1u);
+        EXPECT_EQ(mark.ErrorLines(tag + c.logged), 1u);
     }
 }
 
