@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "Threading/Background.h"
+#include "Threading/JobQueue.h"
 #include "velquist/core/Services/Logging.h"
 #include "velquist/platform/Errors.h"
 
@@ -295,6 +296,40 @@ TEST(BackgroundTest, ANextStageThatEndsCancelledEndsItsStageNotTheFlow) {
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return nextRan; }));
     EXPECT_TRUE(stage.isFinished());
     EXPECT_FALSE(stage.isCanceled());
+}
+
+// The power page's apply queue: one job after the other, and one that throws
+// leaves a line and holds up nothing.
+TEST(JobQueueTest, AJobThatThrowsIsLoggedAndTheNextJobStillRuns) {
+    QObject context;
+    JobQueue queue(&context);
+    const auto mark = velquist::testsupport::MarkLog();
+    QPromise<void> firstWork; // the first job's work, still running
+    firstWork.start();
+    std::vector<std::string> ran;
+    const QFuture<void> first = queue.Add([&] {
+        ran.push_back("first");
+        return firstWork.future();
+    });
+    const QFuture<void> second = queue.Add([&]() -> QFuture<void> {
+        ran.push_back("second");
+        throw std::runtime_error("the second job could not start");
+    });
+    const QFuture<void> third = queue.Add([&] {
+        ran.push_back("third");
+        return Finished();
+    });
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return !ran.empty(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(ran, std::vector<std::string>{"first"}) << "the next job waits for the end of the one before";
+    EXPECT_FALSE(first.isFinished());
+
+    firstWork.finish();
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return third.isFinished(); }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_TRUE(second.isFinished());
+    EXPECT_FALSE(second.isCanceled());
+    EXPECT_EQ(mark.ErrorLines("the second job could not start"), 1u);
 }
 
 // What the input, the result handler and the error handler do to the future
