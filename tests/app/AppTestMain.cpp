@@ -91,14 +91,7 @@ std::string LogText() {
     return log;
 }
 
-std::size_t ErrorLines(const std::string& text) {
-    std::istringstream log(LogText());
-    std::size_t count = 0;
-    for (std::string line; std::getline(log, line);) {
-        if (line.find(" Error ") != std::string::npos && line.find(text) != std::string::npos) ++count;
-    }
-    return count;
-}
+LogMark MarkLog() { return LogMark(TestProgramFolder() / "logs"); }
 
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;

@@ -12,6 +12,8 @@
 #include <QQuickItem>
 #include <QString>
 
+#include "LogMark.h"
+
 namespace velquist::testsupport {
 
 // The Qt warnings since the last call (or since the test started).
@@ -26,8 +28,9 @@ std::string ReadText(const std::filesystem::path& path);
 // Everything the program has logged in this run so far.
 std::string LogText();
 
-// How many Error lines of the program's log hold text.
-std::size_t ErrorLines(const std::string& text);
+// A mark at the end of the program's log as it is now: a test that counts log
+// lines counts from one made at its start.
+LogMark MarkLog();
 
 // How often part occurs in text, without overlaps.
 std::size_t Count(const std::string& text, const std::string& part);

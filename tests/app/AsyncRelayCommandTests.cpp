@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include "ViewModels/AsyncRelayCommand.h"
 #include "velquist/core/Services/Logging.h"
 
-using velquist::testsupport::ErrorLines;
+using velquist::testsupport::MarkLog;
 using velquist::testsupport::WaitUntil;
 using velquist::viewmodels::AsyncRelayCommand;
 
@@ -40,24 +41,26 @@ TEST_P(AsyncRelayCommandEndingTest, TheRunEndsAndTheCommandCanExecuteAgain) {
     const EndingCase& c = GetParam();
     // The command's name is the case's, so its log lines are its own.
     const std::string name = std::string("The command that ends as ") + c.name;
+    const auto mark = MarkLog();
     auto page = std::make_unique<QObject>();
-    QPromise<int> work;
-    work.start();
-    int runs = 0;
+    // Each run's work, in the order of the runs.
+    std::vector<std::unique_ptr<QPromise<int>>> works;
     AsyncRelayCommand command(velquist::logging::GetLogger("AsyncRelayCommandTest"), QString::fromStdString(name),
                               [&](const QVariant&) -> QFuture<void> {
-                                  ++runs;
+                                  auto& work = works.emplace_back(std::make_unique<QPromise<int>>());
+                                  work->start();
                                   if (c.ending == Ending::PageGone) {
-                                      return velquist::threading::Then(work.future(), page.get(), [](int) {});
+                                      return velquist::threading::Then(work->future(), page.get(), [](int) {});
                                   }
-                                  return QFuture<void>(work.future());
+                                  return QFuture<void>(work->future());
                               });
 
     QFuture<void> run = command.ExecuteAsync();
     EXPECT_TRUE(command.IsRunning());
     EXPECT_FALSE(command.CanExecute());
     command.Execute(); // refused while the first run goes on
-    EXPECT_EQ(runs, 1);
+    ASSERT_EQ(works.size(), 1u);
+    QPromise<int>& work = *works.front();
 
     switch (c.ending) {
     case Ending::Finished:
@@ -73,7 +76,8 @@ TEST_P(AsyncRelayCommandEndingTest, TheRunEndsAndTheCommandCanExecuteAgain) {
         work.finish();
         break;
     case Ending::PageGone:
-        page.reset();
+        page = std::make_unique<QObject>(); // the old page goes; the next run runs on a new one
+        work.finish();
         break;
     }
 
@@ -81,7 +85,23 @@ TEST_P(AsyncRelayCommandEndingTest, TheRunEndsAndTheCommandCanExecuteAgain) {
     EXPECT_FALSE(run.isCanceled());
     EXPECT_FALSE(command.IsRunning());
     EXPECT_TRUE(command.CanExecute());
-    EXPECT_EQ(ErrorLines(name + " failed"), c.loggedAsFailure ? 1u : 0u);
+    EXPECT_EQ(mark.ErrorLines(name + " failed"), c.loggedAsFailure ? 1u : 0u);
+
+    // The command runs again, and holds off a further start while it does.
+    QFuture<void> again = command.ExecuteAsync();
+    ASSERT_EQ(works.size(), 2u);
+    EXPECT_TRUE(command.IsRunning());
+    EXPECT_FALSE(command.CanExecute());
+    EXPECT_FALSE(again.isFinished());
+    command.Execute();
+    EXPECT_EQ(works.size(), 2u);
+    works.back()->addResult(2);
+    works.back()->finish();
+    ASSERT_TRUE(WaitUntil([&] { return again.isFinished(); }));
+    EXPECT_FALSE(again.isCanceled());
+    EXPECT_FALSE(command.IsRunning());
+    EXPECT_TRUE(command.CanExecute());
+    EXPECT_EQ(mark.ErrorLines(name + " failed"), c.loggedAsFailure ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, AsyncRelayCommandEndingTest,

@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include "Threading/Background.h"
+#include "Threading/JobQueue.h"
 #include "velquist/core/Services/Logging.h"
 #include "velquist/platform/Errors.h"
 
@@ -127,10 +128,11 @@ TEST(BackgroundTest, ExceptionsBecomeTextAndLogLinesWhateverTheirType) {
     EXPECT_EQ(ExceptionText(untyped, "Unknown error."), "Unknown error.");
 
     auto logger = velquist::logging::GetLogger("BackgroundTest");
+    const auto mark = velquist::testsupport::MarkLog();
     LogException(*logger, typed, "typed failure of {Name}", std::string("first"));
     LogException(*logger, untyped, "untyped failure of {Name}", std::string("second"));
     LogException(*logger, nullptr, "failure without an exception");
-    const std::string log = velquist::testsupport::LogText();
+    const std::string log = mark.Text();
     EXPECT_EQ(velquist::testsupport::Count(log, "typed failure of first"), 1u);
     EXPECT_NE(log.find("engine silent"), std::string::npos);
     EXPECT_EQ(velquist::testsupport::Count(log, "untyped failure of second"), 1u);
@@ -162,15 +164,17 @@ TEST(BackgroundTest, ProgressPostsArriveInOrderAndStopOnceTheContextIsGone) {
 TEST(BackgroundTest, AFailingProgressStepStaysOutOfTheEventLoopAndIsLogged) {
     QObject context;
     bool later = false;
+    const auto mark = velquist::testsupport::MarkLog();
     PostToUi(&context, [] { throw std::runtime_error("the page's setter failed"); });
     PostToUi(&context, [&] { later = true; });
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return later; }));
-    EXPECT_EQ(velquist::testsupport::ErrorLines("the page's setter failed"), 1u);
+    EXPECT_EQ(mark.ErrorLines("the page's setter failed"), 1u);
 }
 
 TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStaysOutOfTheEventLoop) {
     std::vector<int> applied;
     std::vector<QThread*> appliedOn;
+    const auto mark = velquist::testsupport::MarkLog();
     RunAsync([&] {
         PostToUi([&] { applied.push_back(1); });
         PostToUi([]() -> void { throw std::runtime_error("applying the program's state failed"); });
@@ -185,7 +189,7 @@ TEST(BackgroundTest, AProgramWidePostRunsOnTheUiThreadInOrderAndAFailingStepStay
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return applied.size() == 4; }));
     EXPECT_EQ(applied, (std::vector<int>{1, 2, 3, 4}));
     for (QThread* thread : appliedOn) EXPECT_EQ(thread, QThread::currentThread());
-    EXPECT_EQ(velquist::testsupport::ErrorLines("applying the program's state failed"), 1u);
+    EXPECT_EQ(mark.ErrorLines("applying the program's state failed"), 1u);
 }
 
 TEST(BackgroundTest, ThenRunsStagesOnTheUiThreadAndFinishesAfterTheLastOne) {
@@ -294,6 +298,40 @@ TEST(BackgroundTest, ANextStageThatEndsCancelledEndsItsStageNotTheFlow) {
     EXPECT_FALSE(stage.isCanceled());
 }
 
+// The power page's apply queue: one job after the other, and one that throws
+// leaves a line and holds up nothing.
+TEST(JobQueueTest, AJobThatThrowsIsLoggedAndTheNextJobStillRuns) {
+    QObject context;
+    JobQueue queue(&context);
+    const auto mark = velquist::testsupport::MarkLog();
+    QPromise<void> firstWork; // the first job's work, still running
+    firstWork.start();
+    std::vector<std::string> ran;
+    const QFuture<void> first = queue.Add([&] {
+        ran.push_back("first");
+        return firstWork.future();
+    });
+    const QFuture<void> second = queue.Add([&]() -> QFuture<void> {
+        ran.push_back("second");
+        throw std::runtime_error("the second job could not start");
+    });
+    const QFuture<void> third = queue.Add([&] {
+        ran.push_back("third");
+        return Finished();
+    });
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return !ran.empty(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(ran, std::vector<std::string>{"first"}) << "the next job waits for the end of the one before";
+    EXPECT_FALSE(first.isFinished());
+
+    firstWork.finish();
+    ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return third.isFinished(); }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
+    EXPECT_TRUE(second.isFinished());
+    EXPECT_FALSE(second.isCanceled());
+    EXPECT_EQ(mark.ErrorLines("the second job could not start"), 1u);
+}
+
 // What the input, the result handler and the error handler do to the future
 // Then gives: it always finishes without an error, not cancelled, so the
 // stage chained after it runs.
@@ -316,6 +354,7 @@ TEST_P(ThenContractTest, TheFutureFinishesWithoutAnErrorAndTheNextStageRuns) {
     const ThenCase& c = GetParam();
     // Every text thrown carries the case's name, so its log line is its own.
     const std::string tag = std::string(c.name) + ": ";
+    const auto mark = velquist::testsupport::MarkLog();
     QObject context;
     QPromise<int> input;
     input.start();
@@ -363,9 +402,9 @@ TEST_P(ThenContractTest, TheFutureFinishesWithoutAnErrorAndTheNextStageRuns) {
     EXPECT_EQ(resultRan, c.resultHandlerRuns);
     EXPECT_EQ(handled, *c.errorHandlerGets == '\0' ? std::string() : tag + c.errorHandlerGets);
     if (*c.logged == '\0') {
-        EXPECT_EQ(velquist::testsupport::ErrorLines(tag), 0u);
+        EXPECT_EQ(mark.ErrorLines(tag), 0u);
     } else {
-        EXPECT_EQ(velquist::testsupport::ErrorLines(tag + c.logged), 1u);
+        EXPECT_EQ(mark.ErrorLines(tag + c.logged), 1u);
     }
 }
 

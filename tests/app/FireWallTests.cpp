@@ -131,6 +131,7 @@ template <class T>
 concept SwitchesPastTheCommand = requires(T& vm) {
     vm.ToggleFirewallAsync();
 };
+static_assert(!SwitchesPastTheCommand<FireWallViewModel>, "only the command may start a switch");
 
 TEST_F(FireWallTest, TheToggleSetsTheOppositeOfTheLastReadAndReadsAgain) {
     FakeFirewallPrograms fakes;
@@ -214,7 +215,6 @@ TEST_F(FireWallTest, ASecondClickDuringASwitchIsRefused) {
     EXPECT_FALSE(vm.IsFirewallEnabled());
     EXPECT_EQ(fakes.State(), AllOff);
     EXPECT_EQ(fakes.Calls(), (std::vector<std::string>{PowerShellRead, PowerShellSetOff, PowerShellRead}));
-    EXPECT_FALSE(SwitchesPastTheCommand<FireWallViewModel>) << "only the command may start a switch";
 }
 
 TEST_F(FireWallTest, ARefreshDuringARefreshReturnsAtOnce) {

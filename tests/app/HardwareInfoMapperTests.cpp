@@ -234,6 +234,7 @@ class HardwareInfoMapperListenerTest : public HardwareInfoMapperTest,
 
 TEST_P(HardwareInfoMapperListenerTest, AFailingStageStillSettlesItsWaiters) {
     const ListenerCase& c = GetParam();
+    const auto mark = velquist::testsupport::MarkLog();
     auto& b = UseFake();
     // The last stage is held back until the listener is in place.
     std::promise<void> release;
@@ -261,7 +262,7 @@ TEST_P(HardwareInfoMapperListenerTest, AFailingStageStillSettlesItsWaiters) {
     EXPECT_EQ(waiting.result(), s);
     ASSERT_TRUE(Finish(future));
     EXPECT_TRUE(s->IsHardwareInfoLoaded());
-    EXPECT_EQ(velquist::testsupport::ErrorLines(c.failure), 1u);
+    EXPECT_EQ(mark.ErrorLines(c.failure), 1u);
     QObject::disconnect(listener);
 }
 
@@ -295,10 +296,10 @@ TEST_P(HardwareInfoMapperFailureTest, SetsEveryFlagAndKeepsTheOtherParts) {
     const FailureCase& c = GetParam();
     auto& b = UseFake();
     c.inject(b);
-    const std::size_t logged = velquist::testsupport::LogText().size();
+    const auto mark = velquist::testsupport::MarkLog();
     auto future = hwm::HardwareInfoMapper::CreateSnapshotAsync();
     ASSERT_TRUE(Finish(future));
-    const std::string added = velquist::testsupport::LogText().substr(logged);
+    const std::string added = mark.Text();
     EXPECT_EQ(velquist::testsupport::Count(added, std::string(" Error ") + c.logged + " \r\n"), 1u) << added;
     EXPECT_EQ(added.find("{}"), std::string::npos) << added;
     auto s = future.result();
@@ -399,6 +400,7 @@ TEST_F(HardwareInfoMapperTest, RefreshThatFailsAnswersFalseAndKeepsTheList) {
 // A refill that fails on the UI thread (a listener of the list throws) answers
 // false, and the snapshot still gets its flag: the pages waiting for it go on.
 TEST_F(HardwareInfoMapperTest, RefreshThatFailsOnTheUiThreadStillSettlesTheWaiters) {
+    const auto mark = velquist::testsupport::MarkLog();
     UseFake();
     const auto s = hwm::HardwareInfoSnapshot::Create();
     hwm::HardwareInfoMapper::SetCurrentSnapshot(s);
@@ -411,7 +413,7 @@ TEST_F(HardwareInfoMapperTest, RefreshThatFailsOnTheUiThreadStillSettlesTheWaite
     EXPECT_FALSE(refresh.result());
     ASSERT_TRUE(Finish(waiting)) << "a page waiting for the adapters would wait forever";
     EXPECT_EQ(waiting.result(), s);
-    EXPECT_EQ(velquist::testsupport::ErrorLines("a listener of the refilled adapters failed"), 1u);
+    EXPECT_EQ(mark.ErrorLines("a listener of the refilled adapters failed"), 1u);
     QObject::disconnect(listener);
 }
 

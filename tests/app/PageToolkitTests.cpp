@@ -26,7 +26,6 @@ using velquist::messagebox::MessageBoxIcon;
 using velquist::messagebox::MessageBoxResult;
 using velquist::messagebox::ShowMessageAsync;
 using velquist::testsupport::Count;
-using velquist::testsupport::LogText;
 using velquist::testsupport::WaitUntil;
 
 // A service whose boxes fail: at the call, or through the future.
@@ -67,12 +66,13 @@ TEST(ShowMessageTest, AFailingOrMissingBoxIsLoggedAndAnswersNone) {
         std::string Message;
     } cases[] = {{nullptr, "box without a window"}, {&throwing, "box that throws"}, {&failing, "box that fails"}};
     for (const Case& c : cases) {
+        const auto mark = velquist::testsupport::MarkLog();
         QFuture<MessageBoxResult> answer;
         ASSERT_NO_THROW(answer = ShowMessageAsync(c.Service, logger, "Title", QString::fromStdString(c.Message)));
         ASSERT_TRUE(WaitUntil([&] { return answer.isFinished(); })) << c.Message;
         EXPECT_FALSE(answer.isCanceled()) << c.Message;
         EXPECT_EQ(answer.result(), MessageBoxResult::None) << c.Message;
-        EXPECT_EQ(Count(LogText(), c.Message), 1u) << c.Message;
+        EXPECT_EQ(Count(mark.Text(), c.Message), 1u) << c.Message;
     }
 }
 
@@ -89,6 +89,7 @@ TEST(ShowMessageTest, AskedToFailAFailingOrMissingBoxFailsWithItsErrorUnlogged) 
                  {&throwing, "asked to fail, throwing", "no owner window"},
                  {&failing, "asked to fail, failing", ""}};
     for (const Case& c : cases) {
+        const auto mark = velquist::testsupport::MarkLog();
         QFuture<MessageBoxResult> answer;
         ASSERT_NO_THROW(answer = ShowMessageAsync(c.Service, logger, "Title", QString::fromStdString(c.Message),
                                                   MessageBoxButtons::Ok, MessageBoxIcon::None,
@@ -104,7 +105,7 @@ TEST(ShowMessageTest, AskedToFailAFailingOrMissingBoxFailsWithItsErrorUnlogged) 
         if (!c.Error.empty()) {
             EXPECT_EQ(velquist::threading::ExceptionText(error), c.Error) << c.Message;
         }
-        EXPECT_EQ(Count(LogText(), c.Message), 0u) << c.Message;
+        EXPECT_EQ(Count(mark.Text(), c.Message), 0u) << c.Message;
     }
 }
 
@@ -125,11 +126,12 @@ protected:
 
 TEST_F(PageDownloadTest, ARefusedAddressIsAFailedTransferLoggedWithTheCallersText) {
     download.Url = "https://elsewhere.example.org/driver.zip";
+    const auto mark = velquist::testsupport::MarkLog();
     int reports = 0;
     EXPECT_FALSE(velquist::services::RunPageDownload(
         settings, download, {}, [&](double) { ++reports; }, *logger, "page download refused here"));
     EXPECT_EQ(reports, 0);
-    EXPECT_EQ(Count(LogText(), "page download refused here"), 1u);
+    EXPECT_EQ(Count(mark.Text(), "page download refused here"), 1u);
 }
 
 TEST_F(PageDownloadTest, AMissingEngineIsNotAFailedTransfer) {

@@ -419,6 +419,7 @@ concept SwitchesPastTheCommands = requires(T& vm) {
     vm.OnEnableYellow();
 }
 || requires(T& vm) { vm.OnDisableYellow(); };
+static_assert(!SwitchesPastTheCommands<YellowPointViewModel>, "only the commands may start a switch");
 
 TEST_F(YellowPointTest, APressWhileASwitchRunsIsPassedOver) {
     const fs::path folder = Client("3.0.2", 0);
@@ -451,7 +452,6 @@ TEST_F(YellowPointTest, APressWhileASwitchRunsIsPassedOver) {
     EXPECT_EQ(LastToast(), QStringLiteral("已开启黄点"));
     EXPECT_EQ(Key(folder / kCn), "1");
     EXPECT_EQ(Key(folder / kPlain), "1");
-    EXPECT_FALSE(SwitchesPastTheCommands<YellowPointViewModel>) << "only the commands may start a switch";
 }
 
 // --- The page --------------------------------------------------------------

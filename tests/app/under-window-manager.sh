@@ -31,10 +31,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to 20 s for a file to have content.
+# Waits up to 20 s for a file to hold a whole line (it may be there, and have
+# content, before the line's end is written).
 await() {
   for _ in $(seq 200); do
-    [ -s "$1" ] && return 0
+    [ -s "$1" ] && [ -z "$(tail -c 1 "$1")" ] && return 0
     sleep 0.1
   done
   echo "under-window-manager: $2 did not start" >&2

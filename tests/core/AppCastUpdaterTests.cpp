@@ -655,7 +655,15 @@ TEST_F(HandOffTest, InstallsAfterTheProgramEndedAndStartsItAgain) {
     const auto endedAt =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
-    ASSERT_TRUE(aria2test::WaitUntil([&] { return fs::exists(Records / "restarted"); }, 20s));
+    // The file is there as soon as the shell has opened it for pwd's line:
+    // wait for the line itself.
+    std::string restarted;
+    ASSERT_TRUE(aria2test::WaitUntil(
+        [&] {
+            restarted = ReadFile(Records / "restarted");
+            return !restarted.empty() && restarted.back() == '\n';
+        },
+        20s));
 
     EXPECT_EQ(ReadFile(Records / "program"), "ended\n");
     EXPECT_EQ(ReadFile(Records / "argv"),
@@ -663,7 +671,7 @@ TEST_F(HandOffTest, InstallsAfterTheProgramEndedAndStartsItAgain) {
     const long long installedAt = std::stoll(ReadFile(Records / "installed-at"));
     EXPECT_LE(endedAt - 2'000'000'000LL, installedAt);
     // The program was started again from its folder.
-    EXPECT_EQ(ReadFile(Records / "restarted"), Program.string() + "\n");
+    EXPECT_EQ(restarted, Program.string() + "\n");
 }
 
 TEST_F(HandOffTest, GivesUpWithoutInstallingWhenTheProgramNeverEnds) {

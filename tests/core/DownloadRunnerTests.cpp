@@ -270,6 +270,7 @@ TEST_F(DownloadRunnerTest, RefusedUrlsAreTransferErrorsAndStartNoEngine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
+        const auto mark = velquist::testing::MarkLog();
         Options.Request.Url = c.url;
         Options.Request.OutFileName = "a.zip";
         const std::string expected = "Download URL refused (" + c.reason + "): " + c.shown;
@@ -281,7 +282,7 @@ TEST_F(DownloadRunnerTest, RefusedUrlsAreTransferErrorsAndStartNoEngine) {
             EXPECT_EQ(NestedMessage(e), expected);
             EXPECT_THROW(e.rethrow_nested(), DownloadUrlRefusedError);
         }
-        const auto lines = velquist::testing::LoggedLinesWith(c.shown);
+        const auto lines = mark.LinesWith(c.shown);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find("Download URL refused (" + c.reason + "): " + c.shown), std::string::npos) << lines[0];
         EXPECT_EQ(lines[0].find("sig000"), std::string::npos) << lines[0];

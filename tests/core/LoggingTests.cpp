@@ -25,7 +25,7 @@
 
 namespace fs = std::filesystem;
 using namespace velquist::logging;
-using velquist::testing::LoggedLinesWith;
+using velquist::testing::MarkLog;
 using velquist::testing::ReadBytes;
 using velquist::testing::TestProgramFolder;
 
@@ -317,11 +317,11 @@ TEST(DailyFileSink, KeepsLinesWholeUnderConcurrentWriters) {
 // ---------------------------------------------------------------- loggers
 
 TEST(Logger, WritesTheTemplatedMessageAndATrailingBlank) {
-    TestProgramFolder();
+    const auto mark = MarkLog();
     auto logger = GetLogger("PowerPlanService");
     logger->Info("Plan {PlanName} set for {Seconds} s marker-7f3a", "High performance", 30);
 
-    const auto lines = LoggedLinesWith("marker-7f3a");
+    const auto lines = mark.LinesWith("marker-7f3a");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(std::regex_match(lines[0], LineForm)) << lines[0];
     EXPECT_THAT(lines[0], ::testing::EndsWith(" Info Plan High performance set for 30 s marker-7f3a "));
@@ -329,7 +329,7 @@ TEST(Logger, WritesTheTemplatedMessageAndATrailingBlank) {
 }
 
 TEST(Logger, AppendsTheExceptionTextAfterABlank) {
-    TestProgramFolder();
+    const auto mark = MarkLog();
     auto logger = GetLogger("ColorMenuRestoreViewModel");
     try {
         try {
@@ -340,14 +340,14 @@ TEST(Logger, AppendsTheExceptionTextAfterABlank) {
     } catch (const std::exception& error) {
         logger->Error(error, "Restoring {DatabasePath} failed marker-91bc", fs::path("/data/a.db"));
     }
-    const auto lines = LoggedLinesWith("marker-91bc");
+    const auto lines = mark.LinesWith("marker-91bc");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], ::testing::EndsWith(" Error Restoring /data/a.db failed marker-91bc std::runtime_error: "
                                               "backup failed ---> velquist::platform::NativeError: disk I/O error"));
 }
 
 TEST(Logger, EveryLevelReachesTheFile) {
-    TestProgramFolder();
+    const auto mark = MarkLog();
     auto logger = GetLogger("Levels");
     const velquist::platform::TimeoutError timeout("slow");
     logger->Trace("level marker-c0de");
@@ -356,7 +356,7 @@ TEST(Logger, EveryLevelReachesTheFile) {
     logger->Warn("level marker-c0de");
     logger->Error("level marker-c0de");
     logger->Fatal(timeout, "level marker-c0de");
-    const auto lines = LoggedLinesWith("marker-c0de");
+    const auto lines = mark.LinesWith("marker-c0de");
     ASSERT_EQ(lines.size(), 6u);
     const char* names[] = {" Trace ", " Debug ", " Info ", " Warn ", " Error ", " Fatal "};
     for (std::size_t i = 0; i < 6; ++i) {
@@ -374,7 +374,7 @@ TEST(Logger, SameNameGivesTheSameLogger) {
 }
 
 TEST(Logger, ServesManyThreads) {
-    TestProgramFolder();
+    const auto mark = MarkLog();
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([t] {
@@ -383,15 +383,15 @@ TEST(Logger, ServesManyThreads) {
         });
     }
     for (auto& thread : threads) thread.join();
-    const auto lines = LoggedLinesWith("marker-5eed");
+    const auto lines = mark.LinesWith("marker-5eed");
     EXPECT_EQ(lines.size(), 300u);
     for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, LineForm)) << line;
 }
 
 TEST(Logger, WriteFatalAndFlushWritesOneFatalLine) {
-    TestProgramFolder();
+    const auto mark = MarkLog();
     WriteFatalAndFlush("terminate called: marker-dead");
-    const auto lines = LoggedLinesWith("marker-dead");
+    const auto lines = mark.LinesWith("marker-dead");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], ::testing::EndsWith(" Fatal terminate called: marker-dead "));
 }

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "LogMark.h"
 #include "velquist/core/Services/Logging.h"
 
 namespace velquist::testing {
@@ -42,6 +43,10 @@ inline std::string ReadBytes(const std::filesystem::path& file) {
     buffer << in.rdbuf();
     return buffer.str();
 }
+
+// A mark at the end of the test process's log as it is now (logging configured
+// first): a test that counts log lines counts from one made at its start.
+inline testsupport::LogMark MarkLog() { return testsupport::LogMark(TestProgramFolder() / "logs"); }
 
 // Every line logged so far (all day files, oldest first), without line ends.
 inline std::vector<std::string> LoggedLines() {

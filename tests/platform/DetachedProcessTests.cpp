@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -47,12 +48,20 @@ std::string ReadAll(const fs::path& path) {
     return text.str();
 }
 
-bool WaitForFile(const fs::path& path, std::chrono::milliseconds limit) {
+// Whether text is the child's whole "argsfile" record: the count line and as
+// many argument lines after it, each with its line end.
+bool IsWholeArgumentsRecord(const std::string& text) {
+    if (text.rfind("count ", 0) != 0 || text.back() != '\n') return false;
+    const auto count = std::strtoul(text.c_str() + 6, nullptr, 10);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) == count + 1;
+}
+
+// Waits for the child's whole record, not just for its file: the file is there
+// (and may have a size) before the child has written all of it.
+bool WaitForArguments(const fs::path& path, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-        // The child writes the file in one go and closes it; a size shows it is done.
-        std::error_code ec;
-        if (fs::exists(path, ec) && fs::file_size(path, ec) > 0) return true;
+        if (IsWholeArgumentsRecord(ReadAll(path))) return true;
         std::this_thread::sleep_for(20ms);
     }
     return false;
@@ -82,7 +91,7 @@ TEST(DetachedProcessTests, PassesTheArgumentsAndTheWorkingFolder) {
     const int pid = StartDetached(info);
     EXPECT_GT(pid, 0);
     EXPECT_NE(pid, CurrentProcessId());
-    ASSERT_TRUE(WaitForFile(work / "out.txt", 20s));
+    ASSERT_TRUE(WaitForArguments(work / "out.txt", 20s));
     EXPECT_EQ(DecodeArguments(ReadAll(work / "out.txt")),
               (std::vector<std::string>{"plain", "with blank", "quote\"inside", "trailing\\", ""}));
     EXPECT_TRUE(WaitUntilGone(pid, 20s));
@@ -178,7 +187,7 @@ TEST(DetachedProcessTests, ReportsTheStartWhenThisProgramsStandardStreamsAreClos
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the start failed; 3: no process id";
-    ASSERT_TRUE(WaitForFile(folder.Path() / "out.txt", 20s));
+    ASSERT_TRUE(WaitForArguments(folder.Path() / "out.txt", 20s));
     EXPECT_EQ(DecodeArguments(ReadAll(folder.Path() / "out.txt")), (std::vector<std::string>{"started"}));
 }
 

@@ -75,7 +75,8 @@ void LogUnhandled(std::string_view what, std::exception_ptr error) noexcept;
 
 // Hands the outcome of future to context's thread (the UI thread for UI
 // objects) like Then, for a flow whose end nobody waits for: onResult gets
-// the value, onError the exception. The same contract as Then's.
+// the value, onError the exception. The same contract as Then's, and the
+// same two forms (without onError over a future that never fails).
 //
 // A watcher owned by context carries the notice: it dies with context, and Qt
 // disconnects it from the future under the future's own lock. (Qt 6.4's
@@ -84,8 +85,6 @@ void LogUnhandled(std::string_view what, std::exception_ptr error) noexcept;
 // that check and the posting would be called into after its deletion.)
 template <class T, class OnResult, class OnError>
 void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult, OnError onError);
-// For a future that never ends with an exception (the end of a Then flow,
-// a box's answer, WhenLoaded): no error handler.
 template <class T, class OnResult>
 void ContinueOn(QFuture<T> future, QObject* context, OnResult onResult);
 
@@ -183,8 +182,9 @@ inline void FinishAfter(QFuture<void> next, QObject* context, const std::shared_
 //   onResult when there is no onError) is logged (LogUnhandled). The failure
 //   of a stage reaches the end of its flow only through what its handlers do.
 //   So over a Then future (or any other future that never fails: a box's
-//   answer, WhenLoaded) an error handler would only ever see its own result
-//   handler's exceptions: use the form without one, which logs them.
+//   answer unless it was asked to fail (BoxFailure::Fail), WhenLoaded) an
+//   error handler would only ever see its own result handler's exceptions:
+//   use the form without one, which logs them.
 // - A cancelled input (cancelled without an exception) calls neither handler
 //   and the future finishes, not cancelled: the stages after it still run.
 // - Once context is gone (before the outcome, or while the next stage runs)
@@ -246,7 +246,8 @@ QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult, OnErr
 }
 
 // Then for a future that never ends with an exception (the end of a Then
-// flow, a box's answer, WhenLoaded): no error handler.
+// flow, a box's answer unless it was asked to fail, WhenLoaded): no error
+// handler.
 template <class T, class OnResult>
 QFuture<void> Then(QFuture<T> future, QObject* context, OnResult onResult) {
     return Then(std::move(future), context, std::move(onResult), detail::NoErrorHandler{});

@@ -19,7 +19,7 @@ PowerViewModel::PowerViewModel(std::shared_ptr<logging::Logger> logger,
     : _logger(logger ? std::move(logger) : logging::GetLogger("PowerViewModel")),
       _powerOptions(std::make_shared<const services::PowerOptions>(_logger, std::move(powerPlanService),
                                                                    std::move(virtualMemoryService))),
-      _applyQueue(threading::Finished()),
+      _applyQueue(this),
       _oneClickOptimizationCommand(MakeCommand("One-click optimisation", &PowerViewModel::OneClickOptimization)),
       _powerPlanHighPerformanceClickCommand(
           MakeCommand("Switching the power scheme", &PowerViewModel::OnPowerPlanHighPerformanceClick)),
@@ -166,13 +166,8 @@ PowerViewModel::Request PowerViewModel::MakeRequest(Option which) const {
 }
 
 QFuture<void> PowerViewModel::Enqueue(std::vector<Request> applies, std::vector<Request> readBacks) {
-    // The jobs before always finish normally (their failures are handled in
-    // RunJob), so this one runs after each of them.
-    _applyQueue = threading::Then(
-        _applyQueue, this,
-        [this, applies = std::move(applies), readBacks = std::move(readBacks)] { return RunJob(applies, readBacks); },
-        [](std::exception_ptr) {});
-    return _applyQueue;
+    return _applyQueue.Add(
+        [this, applies = std::move(applies), readBacks = std::move(readBacks)] { return RunJob(applies, readBacks); });
 }
 
 QFuture<void> PowerViewModel::RunJob(const std::vector<Request>& applies, const std::vector<Request>& readBacks) {

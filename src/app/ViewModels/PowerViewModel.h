@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "Threading/JobQueue.h"
 #include "ViewModels/RelayCommand.h"
 #include "ViewModels/ViewModelBase.h"
 #include "velquist/core/Services/Logging.h"
@@ -151,9 +152,9 @@ private:
     // Shared with the worker tasks, which may outlive the page.
     std::shared_ptr<const services::PowerOptions> _powerOptions;
     QFuture<void> _startupRead;
-    // The apply queue: the last job put on it. A job starts once the one
-    // before it has shown what it read back.
-    QFuture<void> _applyQueue;
+    // The apply queue: a job starts once the one before it has shown what it
+    // read back.
+    threading::JobQueue _applyQueue;
 
     RelayCommand* _oneClickOptimizationCommand;
     RelayCommand* _powerPlanHighPerformanceClickCommand;

@@ -105,15 +105,15 @@ void SmartAppControlViewModel::OnIsEvaluationChanged(bool value) {
 
 QFuture<void> SmartAppControlViewModel::IsCheckedChanged(int val) {
     if (_isBusy) {
-        // One choice at a time: this one is not written, and the flags show the
-        // state that holds again once the change in progress (and the radio
-        // group's own clearing of the previous button) has run its course.
+        // One choice at a time: this one is not written. Once the radio group
+        // has cleared the previous button (after this call), the flags go back
+        // to the choice being written, or else to the state last read.
         threading::PostToUi(QPointer<QObject>(this), [this] { RevertToStored(); });
         return threading::Finished();
     }
     SetIsBusy(true);
     _choiceUnderWay = val;
-    // Its outcome arrives after the change in progress has run its course.
+    // Settled once the write and its box have ended.
     _settled = threading::Then(
         threading::RunAsync([val] { SmartAppControlPolicy::WriteState(val); }), this,
         [this, val] { return OnWritten(val); }, [this](std::exception_ptr error) { OnWriteFailed(error); });

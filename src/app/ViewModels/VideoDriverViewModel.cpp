@@ -248,10 +248,9 @@ QFuture<void> VideoDriverViewModel::AfterOfficialDownload(const FixTarget& targe
 
 QFuture<void> VideoDriverViewModel::ShowDownloadFailed() {
     SetDownloadHasError(true);
-    return threading::Then(
-        messagebox::ShowMessageAsync(_messageBox.get(), _logger, QString(),
-                                     Text("VideoDriver.DownloadFailed", "Download Failed.")),
-        this, [](MessageBoxResult) {}, [this](std::exception_ptr error) { NoteFixFailure(error); });
+    return threading::Then(messagebox::ShowMessageAsync(_messageBox.get(), _logger, QString(),
+                                                        Text("VideoDriver.DownloadFailed", "Download Failed.")),
+                           this, [](MessageBoxResult) {});
 }
 
 QFuture<void> VideoDriverViewModel::AfterDownload(const FixTarget& target) {

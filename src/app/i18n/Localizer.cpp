@@ -84,7 +84,8 @@ void Localizer::Install() {
     if (!_translator) {
         _translator = std::make_unique<StringTableTranslator>(_lookup);
     }
-    // Qt keeps a translator installed twice twice, and the destructor removes it once.
+    // Qt lists a translator once for every install (one removal takes out all of
+    // them): taken out first, it stays listed once however often Install runs.
     QCoreApplication::removeTranslator(_translator.get());
     QCoreApplication::installTranslator(_translator.get());
     s_current = this;

@@ -132,13 +132,13 @@ protected:
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 
-    // The one day's log file, once it holds `starts` start lines.
+    // The one day's log file, once it holds `starts` whole start lines.
     fs::path WaitForStarts(QProcess& process, int starts) {
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
             if (fs::exists(_folder / "logs")) {
                 for (const auto& entry : fs::directory_iterator(_folder / "logs")) {
-                    if (CountOf(ReadAll(entry.path()), "Velquist 1.4.17.0 starting") >= starts) {
+                    if (CountOf(ReadAll(entry.path()), "Velquist 1.4.17.0 starting \r\n") >= starts) {
                         return entry.path();
                     }
                 }
@@ -225,11 +225,21 @@ TEST_F(ProgramTest, ANewStartSoonAfterClosingDuringTheInventoryShowsItsWindow) {
     const unsigned long window = shownWindow(_first);
     ASSERT_NE(window, 0ul) << _first.readAllStandardError().toStdString();
     QDeadlineTimer lshwDeadline(60000);
-    while (ReadAll(started).empty() && !lshwDeadline.hasExpired()) QTest::qWait(50);
-    ASSERT_FALSE(ReadAll(started).empty()) << "the inventory never ran lshw";
+    // Each lshw notes its id as one line: wait for a whole one.
+    std::string noted;
+    auto whole = [&] {
+        noted = ReadAll(started);
+        return !noted.empty() && noted.back() == '\n';
+    };
+    bool seen = whole();
+    while (!seen && !lshwDeadline.hasExpired()) {
+        QTest::qWait(50);
+        seen = whole();
+    }
+    ASSERT_TRUE(seen) << "the inventory never ran lshw";
     std::set<long> firstTools;
     {
-        std::istringstream ids(ReadAll(started));
+        std::istringstream ids(noted);
         for (long id = 0; ids >> id;) firstTools.insert(id);
     }
 
