@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -16,6 +18,7 @@
 #include <QThread>
 
 #include "AppTestSupport.h"
+#include "X11Client.h"
 #include "MessageBox/MessageBoxModels.h"
 #include "MessageBox/MessageBoxService.h"
 #include "Views/QmlLoading.h"
@@ -28,6 +31,13 @@ using namespace velquist::messagebox;
 using velquist::testsupport::WaitUntil;
 
 namespace {
+
+// The application's X connection, or null off X (the offscreen platform
+// answers the X11 interface without one).
+xcb_connection_t* X11Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
 
 QQuickWindow* OpenBox() {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
@@ -94,7 +104,7 @@ protected:
 };
 
 // What is wrong with the box's size against its content, or "" when it fits:
-// the width is 420; each button shows in full, 16 from the right and bottom
+// the width is 420 and fixed (minimum = maximum), with no maximise button; each button shows in full, 16 from the right and bottom
 // edges; the message is not cut off, not wider than its column, has the
 // expected number of lines (0: more than one) and ends 12 above the buttons;
 // the height is fixed (minimum = maximum).
@@ -106,6 +116,11 @@ std::string FitProblem(QQuickWindow* box, int lines) {
     const double height = box->height();
     const std::string size = std::to_string(box->width()) + "x" + std::to_string(box->height());
     if (box->width() != 420) add("width " + size);
+    if (box->minimumWidth() != box->width() || box->maximumWidth() != box->width()) {
+        add("width limits " + std::to_string(box->minimumWidth()) + ".." + std::to_string(box->maximumWidth()) +
+            " for " + size);
+    }
+    if (box->flags().testFlag(Qt::WindowMaximizeButtonHint)) add("a maximise button");
     if (box->minimumHeight() != box->height() || box->maximumHeight() != box->height()) {
         add("height limits " + std::to_string(box->minimumHeight()) + ".." + std::to_string(box->maximumHeight()) +
             " for " + size);
@@ -230,8 +245,10 @@ TEST_F(MessageBoxTest, OkBoxIgnoresEscapeAndAButtonClickAnswers) {
     EXPECT_EQ(Await(future), MessageBoxResult::No);
 }
 
-// The keys answer wherever the focus is in the box: also after Tab has put it
-// on a button, which takes only Space (and a click) itself.
+// The keys answer wherever the focus is in the box: a button that Tab has put
+// the focus on answers Enter and Space itself; while no button has the focus
+// (as the box opens) Enter answers the default button. Escape answers the
+// cancel button wherever the focus is.
 TEST_F(MessageBoxTest, KeysAnswerWhereverTheFocusIs) {
     constexpr int StaysOpen = -1;
     struct Case {
@@ -244,21 +261,30 @@ TEST_F(MessageBoxTest, KeysAnswerWhereverTheFocusIs) {
         {MessageBoxButtons::YesNo, {Qt::Key_Return}, int(MessageBoxResult::Yes)},
         {MessageBoxButtons::YesNo, {Qt::Key_Enter}, int(MessageBoxResult::Yes)},
         {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Escape}, int(MessageBoxResult::No)},
-        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Yes)},
+        // Focus on No: Enter and Space answer No.
+        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::No)},
+        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Enter}, int(MessageBoxResult::No)},
+        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Space}, int(MessageBoxResult::No)},
+        // Focus on Yes.
         {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Escape}, int(MessageBoxResult::No)},
         {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Enter}, int(MessageBoxResult::Yes)},
-        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Space}, int(MessageBoxResult::No)}, // the focused button
+        // Round to No again.
+        {MessageBoxButtons::YesNo, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::No)},
         {MessageBoxButtons::Ok, {Qt::Key_Escape}, StaysOpen},
         {MessageBoxButtons::Ok, {Qt::Key_Tab, Qt::Key_Escape}, StaysOpen},
         {MessageBoxButtons::Ok, {Qt::Key_Return}, int(MessageBoxResult::Ok)},
         {MessageBoxButtons::Ok, {Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Ok)},
+        {MessageBoxButtons::OkCancel, {Qt::Key_Return}, int(MessageBoxResult::Ok)},
         {MessageBoxButtons::OkCancel, {Qt::Key_Tab, Qt::Key_Escape}, int(MessageBoxResult::Cancel)},
-        {MessageBoxButtons::OkCancel, {Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Ok)},
+        {MessageBoxButtons::OkCancel, {Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Cancel)},
+        {MessageBoxButtons::OkCancel, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Escape}, int(MessageBoxResult::Cancel)},
         {MessageBoxButtons::YesNoCancel, {Qt::Key_Escape}, int(MessageBoxResult::Cancel)},
         {MessageBoxButtons::YesNoCancel, {Qt::Key_Return}, int(MessageBoxResult::Yes)},
-        // Focus on No, which answers neither key.
+        {MessageBoxButtons::YesNoCancel, {Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Cancel)},
+        // Focus on No, which is neither the default nor the cancel button.
         {MessageBoxButtons::YesNoCancel, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Escape}, int(MessageBoxResult::Cancel)},
-        {MessageBoxButtons::YesNoCancel, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::Yes)},
+        {MessageBoxButtons::YesNoCancel, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, int(MessageBoxResult::No)},
+        {MessageBoxButtons::YesNoCancel, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, int(MessageBoxResult::No)},
     };
     MessageBoxService service(owner.get());
     for (const Case& c : cases) {
@@ -290,6 +316,41 @@ TEST_F(MessageBoxTest, KeysAnswerWhereverTheFocusIs) {
         }
         ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
     }
+}
+
+// Which button shows as the one Enter presses (the accent face, "*"): the
+// default button while no button has the focus, else the focused one, which
+// also shows the focus ring ("[...]") in its face's text colour.
+TEST_F(MessageBoxTest, TheButtonThatEnterPressesShowsAsSuch) {
+    auto shown = [this](QQuickWindow* box) {
+        std::string text;
+        for (QQuickItem* button : Buttons(box)) {
+            std::string one = button->property("text").toString().toStdString();
+            if (button->property("highlighted").toBool()) one += "*";
+            const auto rings = velquist::testsupport::FindItems(button, QStringLiteral("FocusRing"));
+            if (rings.size() == 1 && rings[0]->isVisible()) {
+                auto* border = rings[0]->property("border").value<QObject*>();
+                const QColor ring = border != nullptr ? border->property("color").value<QColor>() : QColor();
+                const bool inText = ring == button->property("textColor").value<QColor>() &&
+                                    ring != button->property("faceColor").value<QColor>();
+                one = inText ? "[" + one + "]" : "[" + one + " ring not in the text colour]";
+            }
+            text += (text.empty() ? "" : " ") + one;
+        }
+        return text;
+    };
+    MessageBoxService service(owner.get());
+    QFuture<MessageBoxResult> future;
+    QQuickWindow* box = Show(service, future, MessageBoxButtons::YesNoCancel);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(shown(box), "Cancel No Yes*");
+    const char* afterTab[] = {"[Cancel*] No Yes", "Cancel [No*] Yes", "Cancel No [Yes*]", "[Cancel*] No Yes"};
+    for (const char* expected : afterTab) {
+        Key(box, Qt::Key_Tab);
+        EXPECT_EQ(shown(box), expected);
+    }
+    box->close();
+    EXPECT_EQ(Await(future), MessageBoxResult::None);
 }
 
 TEST_F(MessageBoxTest, AnswerReachesTheContinuationOnTheUiThread) {
@@ -396,6 +457,140 @@ TEST_F(MessageBoxTest, TheBoxHeightFollowsItsMessage) {
             ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
         }
     }
+}
+
+// A click on a window that a box blocks makes that window the active one
+// under a window manager, where it takes no keys: the activation goes on to
+// the box that blocks it, so Enter and Escape reach the box. Here the window is
+// activated as a click activates it (under X the input focus is set on it, as
+// openbox does on a click). Run offscreen, and under a real window manager by
+// the MessageBoxUnderWindowManager test.
+TEST_F(MessageBoxTest, AnActivatedOwnerHandsTheKeyboardBackToTheBox) {
+    std::vector<QWindow*> focused;
+    QMetaObject::Connection watch = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged,
+                                                     [&focused](QWindow* window) { focused.push_back(window); });
+    auto focusOn = [](QWindow* window) {
+        return WaitUntil([window] { return QGuiApplication::focusWindow() == window; });
+    };
+    // Activates window, waits until it had the focus and the focus is back on
+    // box, then types key into the window that has the focus.
+    xcb_connection_t* x11 = X11Connection();
+    auto activateThenType = [&](QWindow* window, QQuickWindow* box, Qt::Key key) {
+        focused.clear();
+        const bool active = QGuiApplication::focusWindow() == window;
+        if (x11 != nullptr) {
+            // A window manager hands an activation request on to the modal box.
+            velquist::testsupport::X11SetInputFocus(x11, window->winId());
+        } else {
+            window->requestActivate();
+        }
+        ASSERT_TRUE(active ||
+                    WaitUntil([&] { return std::find(focused.begin(), focused.end(), window) != focused.end(); }))
+            << "the window was not activated";
+        ASSERT_TRUE(WaitUntil([box] { return QGuiApplication::focusWindow() == box; }, std::chrono::seconds(3)))
+            << "the focus stays on "
+            << (QGuiApplication::focusWindow() != nullptr ? QGuiApplication::focusWindow()->title().toStdString()
+                                                          : std::string("no window"));
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+    };
+    MessageBoxService service(owner.get());
+    QFuture<MessageBoxResult> future;
+    {
+        SCOPED_TRACE("one box, Return");
+        QQuickWindow* box = Show(service, future, MessageBoxButtons::YesNo);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(focusOn(box));
+        activateThenType(owner.get(), box, Qt::Key_Return);
+        EXPECT_EQ(Await(future), MessageBoxResult::Yes);
+        ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+    }
+    {
+        SCOPED_TRACE("one box, activated twice, Escape");
+        QQuickWindow* box = Show(service, future, MessageBoxButtons::YesNo);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(focusOn(box));
+        activateThenType(owner.get(), box, Qt::Key_Tab);
+        activateThenType(owner.get(), box, Qt::Key_Escape);
+        EXPECT_EQ(Await(future), MessageBoxResult::No);
+        ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+    }
+    {
+        SCOPED_TRACE("two boxes over the owner");
+        QFuture<MessageBoxResult> first;
+        QQuickWindow* firstBox = Show(service, first, MessageBoxButtons::YesNo);
+        ASSERT_NE(firstBox, nullptr);
+        ASSERT_TRUE(focusOn(firstBox));
+        QFuture<MessageBoxResult> second =
+            service.ShowAsync(QStringLiteral("Second"), QStringLiteral("Message"), MessageBoxButtons::YesNo);
+        QQuickWindow* secondBox = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            secondBox = QGuiApplication::focusWindow() != firstBox
+                            ? qobject_cast<QQuickWindow*>(QGuiApplication::focusWindow())
+                            : nullptr;
+            return secondBox != nullptr && secondBox->objectName() == QStringLiteral("MessageBoxWindow");
+        }));
+        // The newer box takes the keyboard, then the older one once the newer has closed.
+        activateThenType(owner.get(), secondBox, Qt::Key_Escape);
+        EXPECT_EQ(Await(second), MessageBoxResult::No);
+        EXPECT_FALSE(first.isFinished());
+        activateThenType(owner.get(), firstBox, Qt::Key_Return);
+        EXPECT_EQ(Await(first), MessageBoxResult::Yes);
+        ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+    }
+    {
+        SCOPED_TRACE("a box over a modal window over the owner");
+        std::unique_ptr<QQuickWindow> about(MakeWindow("About"));
+        about->hide();
+        about->setTransientParent(owner.get());
+        about->setModality(Qt::WindowModal);
+        about->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about.get()));
+        MessageBoxService aboutService(about.get(), owner.get());
+        QQuickWindow* box = Show(aboutService, future, MessageBoxButtons::Ok);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(focusOn(box));
+        activateThenType(owner.get(), box, Qt::Key_Tab);
+        activateThenType(about.get(), box, Qt::Key_Return);
+        EXPECT_EQ(Await(future), MessageBoxResult::Ok);
+        ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+    }
+    QObject::disconnect(watch);
+}
+
+// What the window manager offers for a box (the MessageBoxUnderWindowManager
+// test): moving and closing, neither resizing nor maximising; a resize asked
+// of it leaves the box's size. An empty title shows the program's name, Qt's
+// caption for a window without one.
+TEST_F(MessageBoxTest, TheWindowManagerOffersNeitherResizeNorMaximise) {
+    xcb_connection_t* x11 = X11Connection();
+    if (std::getenv("VELQUIST_TEST_WINDOW_MANAGER") == nullptr || x11 == nullptr) {
+        GTEST_SKIP() << "needs a window manager on X";
+    }
+    MessageBoxService service(owner.get());
+    auto future = service.ShowAsync(QString(), QStringLiteral("Message"), MessageBoxButtons::YesNo);
+    QQuickWindow* box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QStringList actions;
+    ASSERT_TRUE(WaitUntil([&] {
+        actions = velquist::testsupport::X11AtomListProperty(x11, box->winId(), "_NET_WM_ALLOWED_ACTIONS");
+        return actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE"));
+    })) << actions.join(' ').toStdString();
+    EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_MOVE"))) << actions.join(' ').toStdString();
+    for (const char* refused :
+         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"}) {
+        EXPECT_FALSE(actions.contains(QString::fromLatin1(refused))) << refused;
+    }
+    EXPECT_EQ(velquist::testsupport::X11Utf8Property(x11, box->winId(), "_NET_WM_NAME"),
+              QCoreApplication::applicationName());
+
+    const QSize size = box->size();
+    box->resize(size.width() - 40, size.height() + 40);
+    QTest::qWait(500);
+    EXPECT_EQ(box->width(), size.width());
+    EXPECT_EQ(box->height(), size.height());
+    box->close();
+    EXPECT_EQ(Await(future), MessageBoxResult::None);
 }
 
 TEST_F(MessageBoxTest, IconGlyphs) {

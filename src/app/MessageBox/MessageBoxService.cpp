@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QThread>
 
+#include "MessageBox/MessageBoxFocusKeeper.h"
 #include "MessageBox/MessageBoxModels.h"
 #include "Views/QmlLoading.h"
 #include "velquist/core/i18n/TextLookup.h"
@@ -118,6 +119,7 @@ QFuture<MessageBoxResult> MessageBoxService::ShowAsync(const QString& title, con
     }
     window->show();
     window->requestActivate();
+    MessageBoxFocusKeeper::Instance().Keep(window);
     return future;
 }
 

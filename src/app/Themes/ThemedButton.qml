@@ -3,8 +3,9 @@ import QtQuick.Controls.Basic
 import Velquist
 
 // A push button drawn in the theme's colours: its face, hover and pressed
-// shades, the accent face of a default (highlighted) button, a focus edge, and
-// a disabled face whose text, face and edge are the theme's disabled colours.
+// shades, the accent face of a default (highlighted) button, a focus edge (a
+// ring inside the edge on an accent face), and a disabled face whose text,
+// face and edge are the theme's disabled colours.
 // Sizes stay those of the Basic style's button.
 Button {
     id: control
@@ -43,6 +44,18 @@ Button {
             radius: parent.radius
             visible: control.enabled
             color: control.down ? Theme.pressed : control.hovered ? Theme.hover : "transparent"
+        }
+        // On an accent face the accent focus edge does not show: the focus is
+        // a ring inside the edge in the face's text colour.
+        Rectangle {
+            objectName: "FocusRing"
+            anchors.fill: parent
+            anchors.margins: 3
+            radius: 2
+            visible: control.visualFocus && control.enabled && (control.highlighted || control.checked)
+            color: "transparent"
+            border.width: 1
+            border.color: control.textColor
         }
     }
 }

@@ -5,8 +5,11 @@ import QtQuick.Window
 import Velquist
 
 // A message box: icon badge and message over a right-aligned row of buttons.
-// Enter presses the default button, Escape the cancel button, wherever the
-// focus is in the box; closing the window answers None.
+// A button with the keyboard focus (after Tab) answers Enter and Space itself
+// and shows as the one Enter presses; while no button has the focus, as when
+// the box opens, Enter presses the default button. Escape presses the cancel
+// button wherever the focus is; closing the window answers None. The box
+// keeps one width and its content's height: it cannot be resized or maximised.
 Window {
     id: box
     objectName: "MessageBoxWindow"
@@ -18,10 +21,15 @@ Window {
     readonly property int fittedHeight: Math.ceil(content.implicitHeight) + 2 * box.margin
     readonly property int margin: 16
 
+    // 420 wide, or as wide as a narrower screen.
+    readonly property int boxWidth: Screen.width > 0 ? Math.min(420, Screen.width) : 420
+    // The button that has the keyboard focus, or null.
+    readonly property ThemedButton focusedButton: box.activeFocusItem as ThemedButton
+
     title: box.viewModel.Title
-    width: 420
-    minimumWidth: 360
-    maximumWidth: 420
+    width: box.boxWidth
+    minimumWidth: box.boxWidth
+    maximumWidth: box.boxWidth
     flags: Qt.Dialog | Qt.WindowTitleHint | Qt.WindowCloseButtonHint
     color: Theme.background
 
@@ -43,7 +51,17 @@ Window {
     onFittedHeightChanged: box.fitHeight()
     Component.onCompleted: box.fitHeight()
 
-    // The button that answers Enter (wantDefault) or Escape, or null.
+    // The button that Enter presses: the one with the keyboard focus, else the
+    // default one; or null.
+    function enterButton(): MessageBoxButtonModel {
+        for (let i = 0; i < buttonRepeater.count; ++i) {
+            if (buttonRepeater.itemAt(i) === box.focusedButton)
+                return box.viewModel.Buttons[i];
+        }
+        return box.buttonFor(true);
+    }
+
+    // The button that is the default (wantDefault) or the cancel one, or null.
     function buttonFor(wantDefault: bool): MessageBoxButtonModel {
         const buttons = box.viewModel.Buttons;
         for (let i = 0; i < buttons.length; ++i) {
@@ -63,7 +81,7 @@ Window {
     onClosing: box.viewModel.Answer(0)
 
     // Holds the whole box, so a key that the focused item (a button after Tab)
-    // leaves alone comes up to it.
+    // leaves alone comes up to it: Enter and Escape (a button takes only Space).
     Item {
         id: keys
         objectName: "KeyHandler"
@@ -72,7 +90,7 @@ Window {
         Keys.onPressed: event => {
             let button = null;
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                button = box.buttonFor(true);
+                button = box.enterButton();
             else if (event.key === Qt.Key_Escape)
                 button = box.buttonFor(false);
             if (button !== null) {
@@ -140,11 +158,17 @@ Window {
                 spacing: 8
 
                 Repeater {
+                    id: buttonRepeater
                     model: box.viewModel.Buttons
-                    // Each button closes the box with its result.
+                    // Each button closes the box with its result, and shows as
+                    // the default one while Enter presses it.
                     onItemAdded: (index, item) => {
-                        const result = box.viewModel.Buttons[index].Result;
-                        (item as Button).clicked.connect(() => box.onButtonClick(result));
+                        const model = box.viewModel.Buttons[index];
+                        const result = model.Result;
+                        const isDefault = model.IsDefault;
+                        const button = item as Button;
+                        button.clicked.connect(() => box.onButtonClick(result));
+                        button.highlighted = Qt.binding(() => box.focusedButton !== null ? button.activeFocus : isDefault);
                     }
                     delegate: ThemedButton {
                         id: button
@@ -152,7 +176,6 @@ Window {
                         objectName: "MessageBoxButton"
                         text: button.modelData.Text
                         property int tag: button.modelData.Result
-                        highlighted: button.modelData.IsDefault
                         implicitWidth: Math.max(88, implicitContentWidth + leftPadding + rightPadding)
                     }
                 }

@@ -20,8 +20,10 @@
 // ready picks that database (the page shows it ready to restore). --power-state stages the power
 // and registry stand-ins the power page reads (Balanced plan, sleep after 15
 // minutes, Fast Startup on, GPU scheduling off, a page file Windows manages).
-// --message-box long shows the graphics-driver page's download box with a long path instead.
-//   app_shell_shots <culture> <out.png> [--message-box [long]] [--about] [--about-busy <percent>]
+// --message-box long shows the graphics-driver page's download box with a long path instead;
+// --message-box focus-no puts the focus on the question box's No (Tab). --screen takes the
+// whole screen with the window manager's frames (run under a window manager).
+//   app_shell_shots <culture> <out.png> [--message-box [long|focus-no]] [--screen] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin]
 //                   [--popup language|network|menu|signin] [--page <title key>] [--loading] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
@@ -50,6 +52,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -233,7 +236,8 @@ void SeedPowerState(const std::filesystem::path& standIn) {
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: %s <culture> <out.png> [--message-box [long]] [--about] [--about-busy <percent>] "
+                     "usage: %s <culture> <out.png> [--message-box [long|focus-no]] [--screen] [--about] "
+                     "[--about-busy <percent>] "
                      "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] "
                      "[--popup language|network|menu|signin] [--page <title key>] [--loading] [--usb-adapter] "
                      "[--setup <percent>] "
@@ -248,6 +252,8 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[2]);
     bool withBox = false;
     bool longBox = false;
+    bool focusNo = false;
+    bool wholeScreen = false;
     QString hover;
     QString popup;
     bool withAbout = false;
@@ -274,7 +280,12 @@ int main(int argc, char** argv) {
             if (i + 1 < argc && std::string(argv[i + 1]) == "long") {
                 longBox = true;
                 ++i;
+            } else if (i + 1 < argc && std::string(argv[i + 1]) == "focus-no") {
+                focusNo = true;
+                ++i;
             }
+        } else if (option == "--screen") {
+            wholeScreen = true;
         } else if ((option == "--hover" || option == "--popup") && i + 1 < argc) {
             (option == "--hover" ? hover : popup) = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--about") {
@@ -593,14 +604,26 @@ int main(int argc, char** argv) {
             }
             Wait(600);
             if (QQuickWindow* shown = OpenBox()) {
+                if (focusNo) {
+                    QTest::keyClick(shown, Qt::Key_Tab);
+                    Wait(200);
+                }
                 const QImage boxImage = shown->grabWindow();
-                // The box as it sits over the main window, with a frame for its edge.
-                QPainter painter(&image);
-                painter.fillRect(image.rect(), QColor(0, 0, 0, 60));
-                const QPoint at = shown->position() - window->Window()->position();
-                painter.drawImage(at, boxImage);
-                painter.setPen(QColor(0, 0, 0, 90));
-                painter.drawRect(QRect(at, boxImage.size()).adjusted(-1, -1, 0, 0));
+                if (wholeScreen) {
+                    // The screen as the window manager frames it; the box's own
+                    // picture goes over it, as the screen grab misses what it drew.
+                    image = shown->screen()->grabWindow(0).toImage();
+                    QPainter painter(&image);
+                    painter.drawImage(shown->position(), boxImage);
+                } else {
+                    // The box as it sits over the main window, with a frame for its edge.
+                    QPainter painter(&image);
+                    painter.fillRect(image.rect(), QColor(0, 0, 0, 60));
+                    const QPoint at = shown->position() - window->Window()->position();
+                    painter.drawImage(at, boxImage);
+                    painter.setPen(QColor(0, 0, 0, 90));
+                    painter.drawRect(QRect(at, boxImage.size()).adjusted(-1, -1, 0, 0));
+                }
                 shown->close();
             } else {
                 std::fprintf(stderr, "the message box did not open\n");
