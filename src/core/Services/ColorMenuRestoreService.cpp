@@ -28,6 +28,23 @@ std::string Utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+// A file name split before its last dot: the name without its extension, and
+// the extension with its dot. ".db" is a name whose extension is ".db", where
+// std::filesystem takes a leading dot for a part of the stem.
+struct SplitName {
+    std::filesystem::path Stem;
+    std::filesystem::path Extension;
+};
+
+SplitName Split(const std::filesystem::path& fileName) {
+    const std::filesystem::path::string_type name = fileName.filename().native();
+    const auto dot = name.rfind(std::filesystem::path::value_type('.'));
+    if (dot == std::filesystem::path::string_type::npos) {
+        return {name, {}};
+    }
+    return {name.substr(0, dot), name.substr(dot)};
+}
+
 // A number the database holds where the menu keeps 32-bit values; one out of
 // that range is no menu we know, and cutting it would name another row.
 // describe() names the number in the message.
@@ -150,7 +167,7 @@ void ColorMenuRestoreService::ValidateDatabasePath(const std::filesystem::path& 
     if (blank || !std::filesystem::is_regular_file(databasePath, error)) {
         throw platform::FileNotFoundError(text, std::string(FileMissingMessage));
     }
-    std::string extension = Utf8(databasePath.extension());
+    std::string extension = Utf8(Split(databasePath).Extension);
     for (char& c : extension) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
@@ -234,9 +251,10 @@ std::filesystem::path ColorMenuRestoreService::BackupFileName(const std::filesys
     const std::string stamp =
         fmt::format("{:04}{:02}{:02}_{:02}{:02}{:02}{:03}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                     local.tm_hour, local.tm_min, local.tm_sec, millis < 0 ? millis + 1000 : millis);
-    std::filesystem::path name = databaseFileName.stem();
+    const SplitName split = Split(databaseFileName);
+    std::filesystem::path name = split.Stem;
     name += ".backup_" + stamp;
-    name += databaseFileName.extension();
+    name += split.Extension;
     return name;
 }
 
@@ -245,7 +263,8 @@ bool ColorMenuRestoreService::IsPartialBackupFile(const std::filesystem::path& f
     // "<stem>.backup_yyyyMMdd_HHmmssfff<extension>.partial", then a side file's suffix or nothing.
     const std::string text = Utf8(fileName);
     std::string_view name = text;
-    const std::string prefix = Utf8(databaseFileName.stem()) + ".backup_";
+    const SplitName database = Split(databaseFileName);
+    const std::string prefix = Utf8(database.Stem) + ".backup_";
     if (name.substr(0, prefix.size()) != prefix) {
         return false;
     }
@@ -255,7 +274,7 @@ bool ColorMenuRestoreService::IsPartialBackupFile(const std::filesystem::path& f
         return false;
     }
     name.remove_prefix(StampSize);
-    const std::string tail = Utf8(databaseFileName.extension()) + std::string(PartialBackupSuffix);
+    const std::string tail = Utf8(database.Extension) + std::string(PartialBackupSuffix);
     if (name.substr(0, tail.size()) != tail) {
         return false;
     }

@@ -108,11 +108,13 @@ public:
     // are removed first.
     static std::filesystem::path CreateBackup(utils::sqlite::Connection& connection,
                                               const std::filesystem::path& databasePath);
-    // Throws platform::FileNotFoundError or InvalidDataError.
+    // Throws platform::FileNotFoundError or InvalidDataError. The extension is
+    // what follows the file name's last dot, so ".db" is accepted as "a.db" is.
     static void ValidateDatabasePath(const std::filesystem::path& databasePath);
 
     // The backup's file name for a database name and a local time
-    // ("scan.db" at 14:05:09.123 on 2 March 2025: "scan.backup_20250302_140509123.db").
+    // ("scan.db" at 14:05:09.123 on 2 March 2025: "scan.backup_20250302_140509123.db";
+    // ".db" then: ".backup_20250302_140509123.db").
     static std::filesystem::path BackupFileName(const std::filesystem::path& databaseFileName,
                                                 std::chrono::system_clock::time_point localNow);
     // Whether fileName is a part file of a backup of databaseFileName: a
