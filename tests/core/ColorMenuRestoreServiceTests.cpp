@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -454,6 +455,27 @@ INSTANTIATE_TEST_SUITE_P(Values, ColorMenuRestoreWrongTypeTest,
                                            WrongTypeCase{"TextCount", WrongTypeCase::Count, "'abc'", "text"},
                                            WrongTypeCase{"BlobCount", WrongTypeCase::Count, "x'3230'", "blob"}),
                          [](const ::testing::TestParamInfo<WrongTypeCase>& info) { return info.param.Name; });
+
+// The one scalar read: the first column of the first row, held to its
+// storage class; a statement without rows is SQLite's generic error.
+TEST_F(ColorMenuRestoreServiceTest, AScalarIsTheFirstValueOfTheFirstRowAndNoRowIsAnError) {
+    const fs::path db = Db();
+    fixture::CreateDatabase(db, "CREATE TABLE counts (value INTEGER, other TEXT);"
+                                "INSERT INTO counts VALUES (7, 'x'), (8, 'y');");
+    Connection connection(db, OpenMode::ReadOnly);
+    EXPECT_EQ(ColorMenuRestoreService::ExecuteScalarInt(connection, "SELECT value, other FROM counts ORDER BY value"),
+              7);
+    EXPECT_EQ(ColorMenuRestoreService::ExecuteScalarInt(connection, "SELECT value FROM counts WHERE other = @other",
+                                                        {{"@other", std::string("y")}}),
+              8);
+    try {
+        ColorMenuRestoreService::ExecuteScalarInt(connection, "SELECT value FROM counts WHERE value > 8");
+        ADD_FAILURE() << "a value without a row";
+    } catch (const SqliteError& e) {
+        EXPECT_STREQ(e.what(), "The statement returned no rows.");
+        EXPECT_EQ(e.ResultCode(), SQLITE_ERROR);
+    }
+}
 
 TEST_F(ColorMenuRestoreServiceTest, AWronglyTypedIdInTheDefaultMenuIsFoundToo) {
     const fs::path db = Db();

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "velquist/platform/Errors.h"
 
@@ -183,7 +184,7 @@ std::int32_t ColorMenuRestoreService::ExecuteScalarInt(Connection& connection, s
                                                        std::string_view what) {
     Statement statement(connection, commandText, parameters);
     if (!statement.Step()) {
-        throw utils::sqlite::SqliteError("The statement returned no rows.", 1); // SQLITE_ERROR
+        throw utils::sqlite::SqliteError("The statement returned no rows.", SQLITE_ERROR);
     }
     return ReadInt32(statement, 0, [&] { return what; });
 }

@@ -89,8 +89,9 @@ public:
     // The steps, each on a connection the caller owns.
     static ColorMenuRestoreInspection Inspect(utils::sqlite::Connection& connection);
     static bool TableExists(utils::sqlite::Connection& connection, std::string_view tableName);
-    // The statement's single value. A value stored as anything but an integer,
-    // or beyond the 32-bit range, is InvalidDataError; what names it there.
+    // The first column of the statement's first row. A value stored as
+    // anything but an integer, or beyond the 32-bit range, is
+    // InvalidDataError; what names it there. No row is SqliteError.
     static std::int32_t ExecuteScalarInt(utils::sqlite::Connection& connection, std::string_view commandText,
                                          std::initializer_list<utils::sqlite::Parameter> parameters = {},
                                          std::string_view what = "A count");
