@@ -59,6 +59,7 @@ TEST(DrivesTest, SpaceOfAPathIsThatOfItsDrive) {
     ASSERT_TRUE(lower);
     EXPECT_EQ(lower->TotalSize, drive->TotalSize);
     EXPECT_FALSE(GetVolumeSpaceOf("\\\\server\\share\\x"));
+    EXPECT_FALSE(GetVolumeSpaceOf("//server/share/x"));
 }
 
 TEST(DrivesTest, ListHasTheDrivesNamesAndTypesInOrder) {
