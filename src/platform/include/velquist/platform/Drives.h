@@ -57,12 +57,12 @@ std::optional<DriveSpace> GetDriveSpace(std::string_view name);
 
 // The sizes of the volume that holds path (made absolute first; it need not
 // exist yet), reading no other volume. Windows: the drive of its letter, as
-// GetDriveSpace reads it (a share has none). Linux: the file system of the nearest existing
-// folder on the way, as a write below path would meet it, also one that the
-// drive list leaves out (an overlay or FUSE mount); with the seeded
-// drives.json, the seeded drive whose mount point is the longest that
-// contains path. nullopt when no drive holds it or the drive is not ready;
-// NativeError when its space cannot be read.
+// GetDriveSpace reads it (a share has none). Linux: the file system of the
+// nearest existing folder on the way, as a write below path would meet it,
+// also one that the drive list leaves out (an overlay or FUSE mount); with
+// the seeded drives.json, the seeded drive whose mount point is the longest
+// that contains path. nullopt when no drive holds it or the drive is not
+// ready; NativeError when its space cannot be read.
 std::optional<DriveSpace> GetVolumeSpaceOf(const std::filesystem::path& path);
 
 } // namespace velquist::platform
