@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -455,6 +456,27 @@ INSTANTIATE_TEST_SUITE_P(Values, ColorMenuRestoreWrongTypeTest,
                                            WrongTypeCase{"BlobCount", WrongTypeCase::Count, "x'3230'", "blob"}),
                          [](const ::testing::TestParamInfo<WrongTypeCase>& info) { return info.param.Name; });
 
+// The one scalar read: the first column of the first row, held to its
+// storage class; a statement without rows is SQLite's generic error.
+TEST_F(ColorMenuRestoreServiceTest, AScalarIsTheFirstValueOfTheFirstRowAndNoRowIsAnError) {
+    const fs::path db = Db();
+    fixture::CreateDatabase(db, "CREATE TABLE counts (value INTEGER, other TEXT);"
+                                "INSERT INTO counts VALUES (7, 'x'), (8, 'y');");
+    Connection connection(db, OpenMode::ReadOnly);
+    EXPECT_EQ(ColorMenuRestoreService::ExecuteScalarInt(connection, "SELECT value, other FROM counts ORDER BY value"),
+              7);
+    EXPECT_EQ(ColorMenuRestoreService::ExecuteScalarInt(connection, "SELECT value FROM counts WHERE other = @other",
+                                                        {{"@other", std::string("y")}}),
+              8);
+    try {
+        ColorMenuRestoreService::ExecuteScalarInt(connection, "SELECT value FROM counts WHERE value > 8");
+        ADD_FAILURE() << "a value without a row";
+    } catch (const SqliteError& e) {
+        EXPECT_STREQ(e.what(), "The statement returned no rows.");
+        EXPECT_EQ(e.ResultCode(), SQLITE_ERROR);
+    }
+}
+
 TEST_F(ColorMenuRestoreServiceTest, AWronglyTypedIdInTheDefaultMenuIsFoundToo) {
     const fs::path db = Db();
     fixture::CreateColorMenuDatabase(db);
@@ -653,6 +675,11 @@ TEST(ColorMenuRestorePartFiles, NamesOfTheBackupsOfOneDatabase) {
           Case{"xscan.backup_20250302_140509123.db.partial", false}, Case{"scan.db.partial", false}}) {
         EXPECT_EQ(ColorMenuRestoreService::IsPartialBackupFile(c.Name, "scan.db"), c.Partial) << c.Name;
     }
+    // The backups of a database named ".db".
+    EXPECT_TRUE(ColorMenuRestoreService::IsPartialBackupFile(".backup_20250302_140509123.db.partial", ".db"));
+    EXPECT_TRUE(ColorMenuRestoreService::IsPartialBackupFile(".backup_20250302_140509123.db.partial-wal", ".db"));
+    EXPECT_FALSE(ColorMenuRestoreService::IsPartialBackupFile("scan.backup_20250302_140509123.db.partial", ".db"));
+    EXPECT_FALSE(ColorMenuRestoreService::IsPartialBackupFile(".db.backup_20250302_140509123.partial", ".db"));
 }
 
 // What the path check makes of a file name (the file is a fixture database
@@ -683,6 +710,8 @@ TEST_P(ColorMenuRestorePathTest, ChecksThePath) {
         EXPECT_TRUE(result.Changed);
         EXPECT_EQ(fs::path(result.BackupPath).parent_path(), _dir.Path());
         EXPECT_TRUE(fs::is_regular_file(result.BackupPath));
+        // The backup keeps the database's extension last.
+        EXPECT_TRUE(result.BackupPath.ends_with(c.FileName.substr(c.FileName.rfind('.')))) << result.BackupPath;
         EXPECT_EQ(fixture::MigrationRowCount(path), 0);
         // Nothing beside the file picked up a part of its name as an option.
         for (const auto& entry : fs::directory_iterator(_dir.Path())) {
@@ -699,6 +728,7 @@ const std::string WrongType(ColorMenuRestoreService::WrongExtensionMessage);
 
 INSTANTIATE_TEST_SUITE_P(Paths, ColorMenuRestorePathTest,
                          ::testing::Values(PathCase{"UpperCaseExtension", "MENU.DB", PathCase::Database, ""},
+                                           PathCase{"OnlyTheExtension", ".db", PathCase::Database, ""},
                                            PathCase{"QueryAndFragmentCharacters", "a?mode=ro&vfs=x#b.db",
                                                     PathCase::Database, ""},
                                            PathCase{"SqliteExtension", "menu.sqlite", PathCase::Database, WrongType},
@@ -722,6 +752,35 @@ TEST(ColorMenuRestorePathRule, BlankPathsAreMissingFilesCarryingThePath) {
                  velquist::platform::FileNotFoundError);
 }
 
+// The extension is what follows the name's last dot, compared ignoring case;
+// a name that is all extension has one.
+TEST(ColorMenuRestorePathRule, TheExtensionIsWhatFollowsTheLastDot) {
+    aria2test::TempDir dir;
+    const std::string refused(ColorMenuRestoreService::WrongExtensionMessage);
+    const std::pair<std::string, bool> cases[] = {
+        {".db", true},      {"a.db", true},     {"MENU.DB", true}, {".DB", true},        {".dB", true},
+        {"..db", true},     {"a b.c.db", true}, {"db", false},     {"adb", false},       {"a.db.txt", false},
+        {".db.bak", false}, {"a.", false},      {"a.db.", false},  {".", false},         {"a.sqlite", false},
+        {".db-wal", false}, {"a.d b", false},   {"a._db", false},  {".sqlite.db", true}, {"a..db", true},
+    };
+    for (const auto& [name, accepted] : cases) {
+        const fs::path file = dir.Path() / name;
+        if (name != ".") {
+            std::ofstream(file) << "not read by the rule";
+            ASSERT_TRUE(fs::is_regular_file(file)) << name;
+        }
+        const auto error = ErrorOf([&] { ColorMenuRestoreService::ValidateDatabasePath(file); });
+        if (accepted) {
+            EXPECT_EQ(error, std::nullopt) << name;
+        } else if (name == ".") {
+            EXPECT_EQ(error, std::string(ColorMenuRestoreService::FileMissingMessage)); // the folder itself
+        } else {
+            EXPECT_EQ(error, refused) << name;
+            EXPECT_EQ(InvalidDataOf([&] { ColorMenuRestoreService::ValidateDatabasePath(file); }), refused) << name;
+        }
+    }
+}
+
 TEST(ColorMenuRestoreBackupName, StampsTheLocalTimeBetweenStemAndExtension) {
     const char* oldTz = std::getenv("TZ");
     const std::string saved = oldTz ? oldTz : "";
@@ -738,6 +797,8 @@ TEST(ColorMenuRestoreBackupName, StampsTheLocalTimeBetweenStemAndExtension) {
     EXPECT_EQ(ColorMenuRestoreService::BackupFileName("scan.db", time), fs::path("scan.backup_20250302_140509123.db"));
     EXPECT_EQ(ColorMenuRestoreService::BackupFileName("MENU.DB", time - std::chrono::milliseconds(123)),
               fs::path("MENU.backup_20250302_140509000.DB"));
+    // A name that is all extension keeps it last, as any database's backup.
+    EXPECT_EQ(ColorMenuRestoreService::BackupFileName(".db", time), fs::path(".backup_20250302_140509123.db"));
     if (oldTz) {
         ::setenv("TZ", saved.c_str(), 1);
     } else {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include <velquist/platform/Drives.h>
 #include <velquist/platform/Errors.h>
 
+#include "../platform/ScopedTestState.h"
 #include "TestLog.h"
 #include "TestZip.h"
 #include "velquist/core/Utils/ZipExtractor.h"
@@ -500,6 +506,134 @@ TEST_F(ZipExtractorTest, AFreeSpaceThatCannotBeReadFailsTheExtraction) {
         EXPECT_NE(std::string(e.what()).find("Cannot read the free space of drive '/'"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(fs::exists(Target()));
+}
+
+// The target's own drive bounds the archive; a drive that cannot be read
+// (a share gone away) refuses only what would be written there.
+TEST_F(ZipExtractorTest, AnUnreadableOtherDriveDoesNotStopAnExtraction) {
+    vqtest::StandInScope standIn;
+    const auto seed = [&](std::uint64_t rootFree) {
+        vqtest::WriteText(standIn.Path() / "drives.json",
+                          R"([{"Name": "/", "Type": "Fixed", "TotalSize": 100000, "TotalFreeSpace": )" +
+                              std::to_string(rootFree) +
+                              R"(}, {"Name": "/mnt/share", "Type": "Network", "TotalSize": 900,
+                                 "TotalFreeSpace": 800, "FreeSpaceReadable": false}])");
+    };
+    WriteArchive(Archive(), {{"a.txt", std::string(1000, 'a')}});
+
+    seed(1000);
+    EXPECT_EQ(velquist::utils::FreeSpaceOfVolume(Target()), 1000u);
+    EXPECT_NO_THROW(ExtractZipArchive(Archive(), Target()));
+    EXPECT_EQ(Read(Target() / "a.txt"), std::string(1000, 'a'));
+
+    fs::remove_all(_root / "out");
+    seed(999);
+    try {
+        ExtractZipArchive(Archive(), Target());
+        ADD_FAILURE() << "extracted";
+    } catch (const ZipExtractionError& e) {
+        EXPECT_NE(std::string(e.what()).find("only 999 bytes free"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(Target()));
+
+    // Into the unreadable drive itself: the read fails, and so does the extraction.
+    try {
+        velquist::utils::FreeSpaceOfVolume("/mnt/share/DX");
+        ADD_FAILURE() << "read an unreadable drive";
+    } catch (const velquist::platform::NativeError& e) {
+        EXPECT_EQ(e.NativeErrorCode(), EIO);
+    }
+}
+
+// Enters a mount namespace of its own, as root or else as root of a new user
+// namespace, with nothing shared back: what it mounts stays in this process.
+// The reason when it cannot.
+std::optional<std::string> EnterPrivateMountNamespace() {
+    const auto reason = [](const std::string& what) { return what + ": " + std::strerror(errno); };
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return reason("no mount namespace");
+        const auto write = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            out.close();
+            return static_cast<bool>(out);
+        };
+        if (!write("/proc/self/setgroups", "deny") ||
+            !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n")) {
+            return reason("no user namespace");
+        }
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return reason("no private mounts");
+    return std::nullopt;
+}
+
+// The volume that really holds the target bounds the archive, also one that
+// the drive list leaves out: an overlay whose upper layer is a 2 MiB tmpfs,
+// mounted in a child's own mount namespace. Where mounting is not allowed the
+// test is skipped; the platform tests measure /dev/shm, which the list leaves
+// out as well, without mounting anything.
+TEST_F(ZipExtractorTest, AnArchiveLargerThanAVolumeOutsideTheDriveListIsRefusedThere) {
+    constexpr std::size_t MiB = 1024 * 1024;
+    vqtest::StandInScope standIn; // no seeded drives: the volumes themselves
+    WriteArchive(Archive(), Zeros(4, MiB));
+    const fs::path small = _root / "small";
+    const fs::path lower = _root / "lower";
+    const fs::path merged = _root / "merged";
+    for (const fs::path& folder : {small, lower, merged}) fs::create_directories(folder);
+
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        const auto say = [&](const std::string& text) {
+            (void)!::write(report[1], text.data(), text.size());
+            ::_exit(0);
+        };
+        try {
+            if (const auto reason = EnterPrivateMountNamespace()) say("skip: " + *reason);
+            if (::mount("velquist-small", small.c_str(), "tmpfs", 0, "size=2m") != 0)
+                say(std::string("skip: no tmpfs: ") + std::strerror(errno));
+            fs::create_directories(small / "upper");
+            fs::create_directories(small / "work");
+            const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + (small / "upper").string() +
+                                        ",workdir=" + (small / "work").string();
+            if (::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
+                say(std::string("skip: no overlay: ") + std::strerror(errno));
+            for (const auto& drive : velquist::platform::ListDrives()) {
+                if (drive.Name == merged.string()) say("the drive list shows the overlay");
+            }
+            try {
+                ExtractZipArchive(Archive(), merged / "DX");
+                say("extracted");
+            } catch (const ZipExtractionError& e) {
+                say(std::string("refused: ") + e.what() + (fs::exists(merged / "DX") ? " [written]" : ""));
+            }
+        } catch (const std::exception& e) {
+            say(std::string("failed: ") + e.what());
+        }
+        say("failed");
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    if (text.starts_with("skip: ")) GTEST_SKIP() << text.substr(6);
+
+    ASSERT_TRUE(text.starts_with("refused: ")) << text;
+    EXPECT_NE(text.find("need " + std::to_string(4 * MiB) + " bytes"), std::string::npos) << text;
+    const std::size_t at = text.find("only ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_LE(std::stoull(text.substr(at + 5)), 2 * MiB) << text;
+    EXPECT_EQ(text.find("[written]"), std::string::npos) << text;
 }
 
 // The pipe the killed child reports its pause through.

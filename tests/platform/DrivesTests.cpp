@@ -10,7 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#endif
 
 using namespace velquist::platform;
 namespace fs = std::filesystem;
@@ -33,17 +41,25 @@ TEST(DrivesTest, DrivesAreTheLettersInOrderWithTheSystemDrive) {
     EXPECT_TRUE(sawSystem);
 }
 
-TEST(DrivesTest, DriveOfTheTempFolderIsReadyWithItsSpace) {
+TEST(DrivesTest, SpaceOfAPathIsThatOfItsDrive) {
     const fs::path temp = fs::temp_directory_path();
-    const auto drive = GetDriveOf(temp / "some" / "file.txt");
-    ASSERT_TRUE(drive);
-    const std::wstring root = temp.root_name().wstring() + L"\\";
-    EXPECT_EQ(vqtest::Wide(drive->Name), root);
-    EXPECT_TRUE(drive->IsReady);
-    EXPECT_GT(drive->TotalSize, 0u);
-    EXPECT_LE(drive->TotalFreeSpace, drive->TotalSize);
-    EXPECT_LE(drive->AvailableFreeSpace, drive->TotalFreeSpace);
-    EXPECT_FALSE(drive->FileSystem.empty());
+    const auto space = GetVolumeSpaceOf(temp / "not" / "made" / "file.txt");
+    ASSERT_TRUE(space);
+    std::string root = vqtest::Utf8(temp.root_name()) + "\\";
+    root[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(root[0])));
+    const auto drive = GetDriveSpace(root);
+    ASSERT_TRUE(drive) << root;
+    EXPECT_EQ(space->TotalSize, drive->TotalSize);
+    EXPECT_GT(space->TotalSize, 0u);
+    EXPECT_LE(space->TotalFreeSpace, space->TotalSize);
+
+    // The letter in either case; a path on no drive letter (a share) has none.
+    root[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(root[0])));
+    const auto lower = GetVolumeSpaceOf(root + "x");
+    ASSERT_TRUE(lower);
+    EXPECT_EQ(lower->TotalSize, drive->TotalSize);
+    EXPECT_FALSE(GetVolumeSpaceOf("\\\\server\\share\\x"));
+    EXPECT_FALSE(GetVolumeSpaceOf("//server/share/x"));
 }
 
 TEST(DrivesTest, ListHasTheDrivesNamesAndTypesInOrder) {
@@ -66,7 +82,7 @@ TEST(DrivesTest, SpaceOfOneDriveByItsExactName) {
     EXPECT_GT(space->TotalSize, 0u);
     EXPECT_LE(space->TotalFreeSpace, space->TotalSize);
     EXPECT_LE(space->AvailableFreeSpace, space->TotalFreeSpace);
-    const auto described = GetDriveOf("C:\\");
+    const auto described = GetVolumeSpaceOf("C:\\");
     ASSERT_TRUE(described);
     EXPECT_EQ(described->TotalSize, space->TotalSize);
 
@@ -139,7 +155,18 @@ TEST_F(SeededDrivesTest, ListAndOneDrivesSpaceFromTheSeededFile) {
     }
     // The whole list reads every drive's space, the unreadable one's too.
     EXPECT_THROW(GetDrives(), NativeError);
-    EXPECT_THROW(GetDriveOf("/home"), NativeError);
+    // The space of a path reads its own drive only.
+    const auto home = GetVolumeSpaceOf("/home");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->AvailableFreeSpace, 500u);
+    EXPECT_FALSE(GetVolumeSpaceOf("/mnt/card/photos"));
+    try {
+        GetVolumeSpaceOf("/mnt/share/folder");
+        ADD_FAILURE() << "read an unreadable drive";
+    } catch (const NativeError& e) {
+        EXPECT_EQ(e.NativeErrorCode(), EIO);
+        EXPECT_NE(std::string(e.what()).find("/mnt/share"), std::string::npos);
+    }
 }
 
 TEST_F(SeededDrivesTest, WithoutTheSeededFileTheMountedRootIsListedAndRead) {
@@ -153,20 +180,77 @@ TEST_F(SeededDrivesTest, WithoutTheSeededFileTheMountedRootIsListedAndRead) {
     EXPECT_FALSE(GetDriveSpace("/no/such/mount/point"));
 }
 
-TEST_F(SeededDrivesTest, DriveOfAPathIsTheLongestWholeMountPoint) {
-    Seed(R"([{"Name": "/"}, {"Name": "/mnt/usb"}, {"Name": "/mnt/usb/inner"}])");
-    const std::pair<std::string, std::string> cases[] = {
-        {"/mnt/usb/photos/a.jpg", "/mnt/usb"}, {"/mnt/usb", "/mnt/usb"},
-        {"/mnt/usbstick/file", "/"},           {"/mnt/usb/inner/x", "/mnt/usb/inner"},
-        {"/mnt/usb/inner/../x", "/mnt/usb"},   {"/", "/"},
+TEST_F(SeededDrivesTest, SpaceOfAPathIsThatOfTheLongestWholeMountPoint) {
+    // Each drive's size tells which one was read.
+    Seed(R"([{"Name": "/", "TotalSize": 1}, {"Name": "/mnt/usb", "TotalSize": 2},
+             {"Name": "/mnt/usb/inner", "TotalSize": 3}])");
+    const std::pair<std::string, std::uint64_t> cases[] = {
+        {"/mnt/usb/photos/a.jpg", 2}, {"/mnt/usb", 2}, {"/mnt/usbstick/file", 1}, {"/mnt/usb/inner/x", 3},
+        {"/mnt/usb/inner/../x", 2},   {"/", 1},
     };
-    for (const auto& [path, expected] : cases) {
-        const auto drive = GetDriveOf(path);
-        ASSERT_TRUE(drive) << path;
-        EXPECT_EQ(drive->Name, expected) << path;
+    for (const auto& [path, size] : cases) {
+        const auto space = GetVolumeSpaceOf(path);
+        ASSERT_TRUE(space) << path;
+        EXPECT_EQ(space->TotalSize, size) << path;
     }
     Seed(R"([{"Name": "/data"}])");
-    EXPECT_FALSE(GetDriveOf("/home/x"));
+    EXPECT_FALSE(GetVolumeSpaceOf("/home/x"));
+}
+
+// Without the seeded file the space is the file system's that a write below
+// the path would meet: that of its nearest existing folder.
+TEST_F(SeededDrivesTest, SpaceOfAPathNotMadeYetIsThatOfItsNearestFolder) {
+    vqtest::TempDir dir;
+    vqtest::WriteText(dir.Path() / "file", "a file on the way");
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(dir.Path().c_str(), &st), 0);
+    const std::uint64_t total = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
+    for (const fs::path& path : {dir.Path(), dir.Path() / "a" / "b" / "c", dir.Path() / "file" / "x",
+                                 dir.Path() / "a" / ".." / "b" / "", fs::relative(dir.Path() / "a")}) {
+        const auto space = GetVolumeSpaceOf(path);
+        ASSERT_TRUE(space) << path;
+        EXPECT_EQ(space->TotalSize, total) << path;
+        EXPECT_LE(space->AvailableFreeSpace, space->TotalSize) << path;
+    }
+}
+
+// A file system that the drive list leaves out is measured as itself, not as
+// the listed drive whose mount point contains it. /dev/shm is such a file
+// system wherever it exists (RAM under /dev is no drive); so is any overlay
+// or FUSE mount.
+TEST_F(SeededDrivesTest, AFileSystemTheDriveListLeavesOutIsMeasuredAsItself) {
+    std::optional<fs::path> unlisted;
+    for (const fs::path candidate : {"/dev/shm", "/run/shm", "/dev"}) {
+        struct stat folder {};
+        if (::stat(candidate.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) continue;
+        // The listed drive that would hold it, and whether it is another file system.
+        std::string holder;
+        for (const auto& drive : ListDrives()) {
+            const std::string& name = drive.Name;
+            const bool contains =
+                name == "/" || candidate.string() == name || candidate.string().starts_with(name + "/");
+            if (contains && name.size() >= holder.size()) holder = name;
+        }
+        struct stat mountPoint {};
+        if (holder.empty() || holder == candidate.string() || ::stat(holder.c_str(), &mountPoint) != 0 ||
+            mountPoint.st_dev == folder.st_dev) {
+            continue;
+        }
+        unlisted = candidate;
+        break;
+    }
+    if (!unlisted) GTEST_SKIP() << "no file system outside the drive list here";
+    SCOPED_TRACE(unlisted->string());
+
+    struct statvfs st {};
+    ASSERT_EQ(::statvfs(unlisted->c_str(), &st), 0);
+    const std::uint64_t total = static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
+    const auto space = GetVolumeSpaceOf(*unlisted / "velquist-not-made" / "DX");
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->TotalSize, total);
+    const auto root = GetDriveSpace("/");
+    ASSERT_TRUE(root);
+    EXPECT_NE(space->TotalSize, root->TotalSize) << "cannot tell the two apart";
 }
 
 TEST_F(SeededDrivesTest, MalformedDriveListIsAnError) {

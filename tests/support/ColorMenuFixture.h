@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "velquist/core/Services/ColorMenuRestoreService.h"
 #include "velquist/core/Utils/Sqlite.h"
 
 namespace velquist::testing {
@@ -78,9 +79,8 @@ inline std::multimap<std::int64_t, std::int64_t> MenuRows(const std::filesystem:
 
 inline std::int64_t MigrationRowCount(const std::filesystem::path& database) {
     utils::sqlite::Connection connection(database, utils::sqlite::OpenMode::ReadOnly);
-    utils::sqlite::Statement count(connection,
-                                   "SELECT COUNT(1) FROM qv_update_migrations WHERE name = 'color second menu'");
-    return count.Scalar();
+    return services::ColorMenuRestoreService::ExecuteScalarInt(
+        connection, "SELECT COUNT(1) FROM qv_update_migrations WHERE name = 'color second menu'");
 }
 
 inline std::string IntegrityCheck(const std::filesystem::path& database) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include "velquist/platform/Errors.h"
 
@@ -26,6 +27,23 @@ constexpr std::string_view DeleteMigrationSql = "DELETE FROM [qv_update_migratio
 std::string Utf8(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+// A file name split before its last dot: the name without its extension, and
+// the extension with its dot. ".db" is a name whose extension is ".db", where
+// std::filesystem takes a leading dot for a part of the stem.
+struct SplitName {
+    std::filesystem::path Stem;
+    std::filesystem::path Extension;
+};
+
+SplitName Split(const std::filesystem::path& fileName) {
+    const std::filesystem::path::string_type name = fileName.filename().native();
+    const auto dot = name.rfind(std::filesystem::path::value_type('.'));
+    if (dot == std::filesystem::path::string_type::npos) {
+        return {name, {}};
+    }
+    return {name.substr(0, dot), name.substr(dot)};
 }
 
 // A number the database holds where the menu keeps 32-bit values; one out of
@@ -150,7 +168,7 @@ void ColorMenuRestoreService::ValidateDatabasePath(const std::filesystem::path& 
     if (blank || !std::filesystem::is_regular_file(databasePath, error)) {
         throw platform::FileNotFoundError(text, std::string(FileMissingMessage));
     }
-    std::string extension = Utf8(databasePath.extension());
+    std::string extension = Utf8(Split(databasePath).Extension);
     for (char& c : extension) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
@@ -166,7 +184,7 @@ std::int32_t ColorMenuRestoreService::ExecuteScalarInt(Connection& connection, s
                                                        std::string_view what) {
     Statement statement(connection, commandText, parameters);
     if (!statement.Step()) {
-        throw utils::sqlite::SqliteError("The statement returned no rows.", 1); // SQLITE_ERROR
+        throw utils::sqlite::SqliteError("The statement returned no rows.", SQLITE_ERROR);
     }
     return ReadInt32(statement, 0, [&] { return what; });
 }
@@ -234,9 +252,10 @@ std::filesystem::path ColorMenuRestoreService::BackupFileName(const std::filesys
     const std::string stamp =
         fmt::format("{:04}{:02}{:02}_{:02}{:02}{:02}{:03}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                     local.tm_hour, local.tm_min, local.tm_sec, millis < 0 ? millis + 1000 : millis);
-    std::filesystem::path name = databaseFileName.stem();
+    const SplitName split = Split(databaseFileName);
+    std::filesystem::path name = split.Stem;
     name += ".backup_" + stamp;
-    name += databaseFileName.extension();
+    name += split.Extension;
     return name;
 }
 
@@ -245,7 +264,8 @@ bool ColorMenuRestoreService::IsPartialBackupFile(const std::filesystem::path& f
     // "<stem>.backup_yyyyMMdd_HHmmssfff<extension>.partial", then a side file's suffix or nothing.
     const std::string text = Utf8(fileName);
     std::string_view name = text;
-    const std::string prefix = Utf8(databaseFileName.stem()) + ".backup_";
+    const SplitName database = Split(databaseFileName);
+    const std::string prefix = Utf8(database.Stem) + ".backup_";
     if (name.substr(0, prefix.size()) != prefix) {
         return false;
     }
@@ -255,7 +275,7 @@ bool ColorMenuRestoreService::IsPartialBackupFile(const std::filesystem::path& f
         return false;
     }
     name.remove_prefix(StampSize);
-    const std::string tail = Utf8(databaseFileName.extension()) + std::string(PartialBackupSuffix);
+    const std::string tail = Utf8(database.Extension) + std::string(PartialBackupSuffix);
     if (name.substr(0, tail.size()) != tail) {
         return false;
     }

@@ -89,8 +89,9 @@ public:
     // The steps, each on a connection the caller owns.
     static ColorMenuRestoreInspection Inspect(utils::sqlite::Connection& connection);
     static bool TableExists(utils::sqlite::Connection& connection, std::string_view tableName);
-    // The statement's single value. A value stored as anything but an integer,
-    // or beyond the 32-bit range, is InvalidDataError; what names it there.
+    // The first column of the statement's first row. A value stored as
+    // anything but an integer, or beyond the 32-bit range, is
+    // InvalidDataError; what names it there. No row is SqliteError.
     static std::int32_t ExecuteScalarInt(utils::sqlite::Connection& connection, std::string_view commandText,
                                          std::initializer_list<utils::sqlite::Parameter> parameters = {},
                                          std::string_view what = "A count");
@@ -108,11 +109,13 @@ public:
     // are removed first.
     static std::filesystem::path CreateBackup(utils::sqlite::Connection& connection,
                                               const std::filesystem::path& databasePath);
-    // Throws platform::FileNotFoundError or InvalidDataError.
+    // Throws platform::FileNotFoundError or InvalidDataError. The extension is
+    // what follows the file name's last dot, so ".db" is accepted as "a.db" is.
     static void ValidateDatabasePath(const std::filesystem::path& databasePath);
 
     // The backup's file name for a database name and a local time
-    // ("scan.db" at 14:05:09.123 on 2 March 2025: "scan.backup_20250302_140509123.db").
+    // ("scan.db" at 14:05:09.123 on 2 March 2025: "scan.backup_20250302_140509123.db";
+    // ".db" then: ".backup_20250302_140509123.db").
     static std::filesystem::path BackupFileName(const std::filesystem::path& databaseFileName,
                                                 std::chrono::system_clock::time_point localNow);
     // Whether fileName is a part file of a backup of databaseFileName: a

@@ -127,13 +127,6 @@ std::string Statement::ColumnText(int column) const {
                 : std::string();
 }
 
-std::int64_t Statement::Scalar() {
-    if (!Step()) {
-        throw SqliteError("The statement returned no rows.", SQLITE_ERROR);
-    }
-    return ColumnInt64(0);
-}
-
 int Statement::ExecuteNonQuery() {
     while (Step()) {}
     return _connection.Changes();

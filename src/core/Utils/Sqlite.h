@@ -83,8 +83,6 @@ public:
     std::string_view ColumnTypeName(int column) const;
     std::string ColumnText(int column) const;
 
-    // The first column of the first row; a statement without rows is a failure.
-    std::int64_t Scalar();
     // Runs to the end; the number of rows it changed.
     int ExecuteNonQuery();
 

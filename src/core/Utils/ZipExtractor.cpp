@@ -364,9 +364,7 @@ bool IsSafeZipEntryName(std::string_view name) {
 }
 
 std::optional<std::uint64_t> FreeSpaceOfVolume(const fs::path& folder) {
-    const auto drive = platform::GetDriveOf(folder);
-    if (!drive) return std::nullopt;
-    const auto space = platform::GetDriveSpace(drive->Name);
+    const auto space = platform::GetVolumeSpaceOf(folder);
     if (!space) return std::nullopt;
     return space->AvailableFreeSpace;
 }

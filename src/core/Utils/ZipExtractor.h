@@ -24,9 +24,10 @@ public:
 // folder need not exist yet), or none when that cannot be told.
 using FreeSpaceSource = std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)>;
 
-// The free space this user may use on the drive that holds the folder
-// (platform::GetDriveOf and GetDriveSpace); none when no drive holds it or the
-// drive is not ready. Throws NativeError when the space cannot be read.
+// The free space this user may use on the volume that holds the folder
+// (platform::GetVolumeSpaceOf: no other drive is read); none when no drive
+// holds it or the drive is not ready. Throws NativeError when the space
+// cannot be read.
 std::optional<std::uint64_t> FreeSpaceOfVolume(const std::filesystem::path& folder);
 
 // Writes every file entry of the ZIP archive, in archive order, below

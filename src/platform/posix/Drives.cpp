@@ -1,8 +1,8 @@
 // Drives on Linux: the mounted file systems, or drives.json in the stand-in
 // folder when it exists (a JSON array of objects with the DriveInfo member
 // names; "Type" is one of the DriveType names; "FreeSpaceReadable": false
-// makes every read of that drive's space fail with EIO: GetDriveSpace of it,
-// and GetDrives and GetDriveOf, which read every drive).
+// makes every read of that drive's space fail with EIO: GetDriveSpace and
+// GetVolumeSpaceOf of it, and GetDrives, which reads every drive).
 #include "velquist/platform/Drives.h"
 
 #include "Mounts.h"
@@ -239,6 +239,18 @@ std::vector<DriveInfo> MountedDrives() {
     return drives;
 }
 
+DriveSpace SpaceOf(const struct statvfs& st) {
+    return DriveSpace{static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize,
+                      static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize,
+                      static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize};
+}
+
+std::optional<DriveSpace> SeededSpace(const SeededDrive& drive) {
+    if (!drive.Info.IsReady) return std::nullopt;
+    if (!drive.SpaceReadable) throw NativeError("Cannot read the free space of drive '" + drive.Info.Name + "'", EIO);
+    return DriveSpace{drive.Info.TotalSize, drive.Info.TotalFreeSpace, drive.Info.AvailableFreeSpace};
+}
+
 // true when prefix is root or a whole-component prefix of path.
 bool Contains(const fs::path& mountPoint, const fs::path& path) {
     auto m = mountPoint.begin();
@@ -281,11 +293,7 @@ std::vector<DriveEntry> ListDrives() {
 std::optional<DriveSpace> GetDriveSpace(std::string_view name) {
     if (const auto seeded = SeededDrives()) {
         for (const auto& drive : *seeded) {
-            if (drive.Info.Name != name) continue;
-            if (!drive.Info.IsReady) return std::nullopt;
-            if (!drive.SpaceReadable)
-                throw NativeError("Cannot read the free space of drive '" + drive.Info.Name + "'", EIO);
-            return DriveSpace{drive.Info.TotalSize, drive.Info.TotalFreeSpace, drive.Info.AvailableFreeSpace};
+            if (drive.Info.Name == name) return SeededSpace(drive);
         }
         return std::nullopt;
     }
@@ -298,28 +306,41 @@ std::optional<DriveSpace> GetDriveSpace(std::string_view name) {
             if (error == ENOENT || error == ENOTDIR || error == ENOMEDIUM) return std::nullopt;
             throw NativeError("Cannot read the free space of drive '" + mount.MountPoint + "'", error);
         }
-        return DriveSpace{static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize,
-                          static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize,
-                          static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize};
+        return SpaceOf(st);
     }
     return std::nullopt;
 }
 
-std::optional<DriveInfo> GetDriveOf(const fs::path& path) {
-    std::error_code ec;
-    fs::path full = fs::weakly_canonical(fs::absolute(path, ec), ec);
-    if (ec) full = fs::absolute(path).lexically_normal();
-    std::optional<DriveInfo> best;
-    std::size_t bestLength = 0;
-    for (auto& drive : GetDrives()) {
-        const fs::path mountPoint = fs::path(drive.Name).lexically_normal();
-        const std::size_t length = std::distance(mountPoint.begin(), mountPoint.end());
-        if (Contains(mountPoint, full) && (!best || length > bestLength)) {
-            bestLength = length;
-            best = std::move(drive);
+std::optional<DriveSpace> GetVolumeSpaceOf(const fs::path& path) {
+    const fs::path absolute = fs::absolute(path).lexically_normal();
+    if (const auto seeded = SeededDrives()) {
+        std::error_code ec;
+        fs::path full = fs::weakly_canonical(absolute, ec);
+        if (ec) full = absolute;
+        const SeededDrive* best = nullptr;
+        std::size_t bestLength = 0;
+        for (const auto& drive : *seeded) {
+            const fs::path mountPoint = fs::path(drive.Info.Name).lexically_normal();
+            const std::size_t length = std::distance(mountPoint.begin(), mountPoint.end());
+            if (Contains(mountPoint, full) && (!best || length > bestLength)) {
+                bestLength = length;
+                best = &drive;
+            }
         }
+        return best ? SeededSpace(*best) : std::nullopt;
     }
-    return best;
+    // Not the drive list's longest mount point: overlay and FUSE mounts are no
+    // drives there, yet they are what a write below path fills. statvfs
+    // follows links as that write would.
+    for (fs::path at = absolute;; at = at.parent_path()) {
+        struct statvfs st {};
+        if (::statvfs(at.c_str(), &st) == 0) return SpaceOf(st);
+        const int error = errno;
+        if (error == ENOMEDIUM) return std::nullopt;
+        // Not made yet, or a file on the way: the folder above holds it.
+        if ((error != ENOENT && error != ENOTDIR) || at == at.parent_path())
+            throw NativeError("Cannot read the free space of the volume that holds '" + path.string() + "'", error);
+    }
 }
 
 } // namespace velquist::platform

@@ -127,12 +127,17 @@ std::optional<DriveSpace> GetDriveSpace(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<DriveInfo> GetDriveOf(const fs::path& path) {
+std::optional<DriveSpace> GetVolumeSpaceOf(const fs::path& path) {
+    // A share (\\server\share\...) or a device path (\\?\...) names no drive
+    // letter; made absolute, it would land on the current drive.
+    const std::wstring& text = path.native();
+    if (text.size() >= 2 && (text[0] == L'\\' || text[0] == L'/') && (text[1] == L'\\' || text[1] == L'/'))
+        return std::nullopt;
     const std::wstring root = fs::absolute(path).root_name().wstring();
     if (root.size() != 2 || root[1] != L':' || !std::iswalpha(root[0])) return std::nullopt;
     const wchar_t letter = static_cast<wchar_t>(std::towupper(root[0]));
-    if (letter < L'A' || letter > L'Z' || !(GetLogicalDrives() & (1u << (letter - L'A')))) return std::nullopt;
-    return Describe(std::wstring{letter, L':', L'\\'});
+    if (letter < L'A' || letter > L'Z') return std::nullopt;
+    return GetDriveSpace(win32::ToUtf8(std::wstring{letter, L':', L'\\'}));
 }
 
 } // namespace velquist::platform

@@ -3,6 +3,8 @@
 // Linux: the mounted file systems (or, when present, drives.json in the
 // stand-in state folder, where an entry's "FreeSpaceReadable": false makes
 // every read of its space fail with an I/O error).
+// GetVolumeSpaceOf measures the volume that holds a path, whether or not it
+// is one of these drives.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -53,8 +55,14 @@ std::vector<DriveEntry> ListDrives();
 // cannot be read for another reason (an I/O or network error).
 std::optional<DriveSpace> GetDriveSpace(std::string_view name);
 
-// The drive that holds path (made absolute first): its root letter on Windows,
-// the longest mount point that contains it on Linux. nullopt when none does.
-std::optional<DriveInfo> GetDriveOf(const std::filesystem::path& path);
+// The sizes of the volume that holds path (made absolute first; it need not
+// exist yet), reading no other volume. Windows: the drive of its letter, as
+// GetDriveSpace reads it (a share has none). Linux: the file system of the
+// nearest existing folder on the way, as a write below path would meet it,
+// also one that the drive list leaves out (an overlay or FUSE mount); with
+// the seeded drives.json, the seeded drive whose mount point is the longest
+// that contains path. nullopt when no drive holds it or the drive is not
+// ready; NativeError when its space cannot be read.
+std::optional<DriveSpace> GetVolumeSpaceOf(const std::filesystem::path& path);
 
 } // namespace velquist::platform
