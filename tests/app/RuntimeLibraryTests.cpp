@@ -21,7 +21,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QTimer>
 
 #include "App.h"
 #include "AppTestSupport.h"
@@ -142,6 +141,20 @@ protected:
     void ServeInstaller(const std::string& exe) { Server.Put("/" + exe, Installer); }
     // Windows runs a downloaded program as it is; the Linux stand-in needs the mode bit.
     void MakeRunnable(const fs::path& file) { fs::permissions(file, fs::perms::owner_all, fs::perm_options::add); }
+    // Makes the named installers runnable as their downloads land. A row's
+    // download ends on the UI thread (IsDownloading false) before the page plans
+    // its install there, so the file is runnable before the install can start.
+    void MakeRunnableAsTheyLand(RuntimeLibraryViewModel& page, std::vector<std::string> names) {
+        for (int i = 0; i < page.Items()->Count(); ++i) {
+            RuntimeCheckItemModel* row = page.ItemAt(i);
+            QObject::connect(row, &RuntimeCheckItemModel::IsDownloadingChanged, row, [this, row, names] {
+                if (row->IsDownloading()) return;
+                for (const auto& name : names) {
+                    if (fs::exists(Program / "EXE" / name)) MakeRunnable(Program / "EXE" / name);
+                }
+            });
+        }
+    }
 
     std::vector<std::string> Installs() const {
         std::vector<std::string> lines;
@@ -458,16 +471,8 @@ TEST_F(RuntimeLibraryTest, OneClickFixInstallsTheMissingRowsInOrderAndRefreshesO
     // vcredist19's download fails (not served); the fix goes on with the next row.
     const std::string log = LogText();
     auto& page = Make();
-    // The downloaded installers must be runnable on this stand-in: the engine
-    // writes the final file when done, so they are made runnable as they land.
-    QTimer runnable;
-    QObject::connect(&runnable, &QTimer::timeout, [&] {
-        for (const char* name : {"vcredist13_x64.exe", "vcredist17_x64.exe", "MindVision.exe"}) {
-            std::error_code ignored;
-            if (fs::exists(Program / "EXE" / name)) MakeRunnable(Program / "EXE" / name);
-        }
-    });
-    runnable.start(5);
+    // The downloaded installers must be runnable on this stand-in.
+    MakeRunnableAsTheyLand(page, {"vcredist13_x64.exe", "vcredist17_x64.exe", "MindVision.exe"});
     int refreshes = 0;
     QObject::connect(page.Items(), &velquist::models::ObjectListModel::countChanged, [&] {
         if (page.Items()->Count() == 0) ++refreshes;
@@ -476,7 +481,6 @@ TEST_F(RuntimeLibraryTest, OneClickFixInstallsTheMissingRowsInOrderAndRefreshesO
     EXPECT_TRUE(page.IsLoading());
     EXPECT_FALSE(page.OneClickFixCommand()->CanExecute());
     ASSERT_TRUE(Finish(fix, 120s));
-    runnable.stop();
     EXPECT_FALSE(page.IsLoading());
     EXPECT_FALSE(page.IsDownloading());
     EXPECT_EQ(refreshes, 1);
@@ -508,19 +512,12 @@ TEST_F(RuntimeLibraryTest, ForcedFixRunsEveryInstallerAndDownloadsWhatIsMissing)
     EXPECT_FALSE(page.HasMissing());
     EXPECT_FALSE(page.OneClickFixCommand()->CanExecute());
     EXPECT_TRUE(page.ForcedFixCommand()->CanExecute());
-    QTimer runnable;
-    QObject::connect(&runnable, &QTimer::timeout, [&] {
-        for (const char* name : {"vcredist17_x64.exe", "MindVision.exe"}) {
-            if (fs::exists(Program / "EXE" / name)) MakeRunnable(Program / "EXE" / name);
-        }
-    });
-    runnable.start(5);
+    MakeRunnableAsTheyLand(page, {"vcredist17_x64.exe", "MindVision.exe"});
     QFuture<void> fix = page.ForcedFixCommand()->ExecuteAsync();
     EXPECT_TRUE(page.IsLoading());
     // A second forced fix while the first runs does nothing.
     EXPECT_TRUE(page.ForcedFixAsync().isFinished());
     ASSERT_TRUE(Finish(fix, 120s));
-    runnable.stop();
     EXPECT_FALSE(page.IsLoading());
     EXPECT_EQ(Server.Requests(), (std::vector<std::string>{"/vcredist17_x64.exe", "/MindVision.exe"}));
     EXPECT_EQ(Installs(),
