@@ -20,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <sstream>
 #include <string_view>
 #include <thread>
@@ -56,6 +57,18 @@ protected:
     std::string Read(const std::string& section, const std::string& key, const std::string& def = "<default>",
                      std::size_t size = 1024) const {
         return GetProfileString(section, key, def, size, File());
+    }
+    // How many of the keys "<writer>_key<i>" (i below count) in section
+    // "Shared" do not hold "<writer>-value-<i>".
+    int MissingKeys(std::initializer_list<const char*> writers, int count) const {
+        int missing = 0;
+        for (const char* writer : writers) {
+            for (int i = 0; i < count; ++i) {
+                const std::string n = std::to_string(i);
+                if (Read("Shared", std::string(writer) + "_key" + n) != std::string(writer) + "-value-" + n) ++missing;
+            }
+        }
+        return missing;
     }
 
     vqtest::TempDir _dir;
@@ -403,14 +416,7 @@ TEST_F(IniTest, WritesOfTwoProcessesToOneFileAllSurvive) {
     const std::string text = vqtest::ReadText(File());
     EXPECT_EQ(text.find('\0'), std::string::npos);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 2 * KeysPerProcess);
-    int missing = 0;
-    for (const char* writer : {"a", "b"}) {
-        for (int i = 0; i < KeysPerProcess; ++i) {
-            const std::string n = std::to_string(i);
-            if (Read("Shared", std::string(writer) + "_key" + n) != std::string(writer) + "-value-" + n) ++missing;
-        }
-    }
-    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(MissingKeys({"a", "b"}, KeysPerProcess), 0);
 }
 
 // A reader in this process while a child makes one value long and short
@@ -764,14 +770,7 @@ TEST_F(IniTest, WritesOfTwoThreadsToOneFileAllSurvive) {
     go.set_value();
     EXPECT_EQ(first.get(), 0);
     EXPECT_EQ(second.get(), 0);
-    int missing = 0;
-    for (const char* name : {"a", "b"}) {
-        for (int i = 0; i < KeysPerThread; ++i) {
-            const std::string n = std::to_string(i);
-            if (Read("Shared", std::string(name) + "_key" + n) != std::string(name) + "-value-" + n) ++missing;
-        }
-    }
-    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(MissingKeys({"a", "b"}, KeysPerThread), 0);
 }
 
 TEST_F(IniTest, CutNeverSplitsACharacter) {
