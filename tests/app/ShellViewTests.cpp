@@ -2,6 +2,7 @@
 // and pages, loaded offscreen, driven through their menus and sidebar.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +23,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QThread>
+#include <QWheelEvent>
 
 #include "App.h"
 #include "AppTestSupport.h"
@@ -183,6 +185,20 @@ protected:
         Click(rows[static_cast<std::size_t>(index)]);
         ASSERT_TRUE(WaitUntil([&] { return Find("tab")->property("currentIndex").toInt() == index; }))
             << header.toStdString();
+    }
+
+    static bool Managed() { return std::getenv("VELQUIST_TEST_WINDOW_MANAGER") != nullptr; }
+
+    // Under a window manager: until the window is framed and placed inside
+    // its screen, frame included, and its content laid out at that size.
+    void AwaitFrame() {
+        QQuickWindow* shell = window->Window();
+        ASSERT_TRUE(WaitUntil([&] {
+            return shell->frameMargins().top() > 0 &&
+                   shell->screen()->availableGeometry().contains(shell->frameGeometry());
+        }));
+        ASSERT_TRUE(WaitUntil([&] { return view->Item()->width() == shell->width(); }));
+        QTest::qWait(100);
     }
 
     QQmlEngine engine;
@@ -799,17 +815,6 @@ TEST_F(ShellViewTest, EveryPagesControlsCanBeReachedInASmallWindow) {
     runtime->ItemAt(0)->SetIsBusy(false);
 }
 
-// The relative luminance contrast of two colours (1 to 21).
-double Contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Every visible item below root that is (or derives from) that class.
 void Collect(QQuickItem* root, const char* className, QList<QQuickItem*>& found) {
     for (QQuickItem* child : root->childItems()) {
@@ -870,7 +875,7 @@ std::vector<std::string> ReadabilityProblems(QQuickItem* root, QQuickItem* count
         }
         const QString name = QString::fromLatin1(item->metaObject()->className());
         auto check = [&](const QColor& ink, const QColor& ground, double least, const QString& what) {
-            const double contrast = Contrast(ink, ground);
+            const double contrast = velquist::testsupport::ContrastRatio(ink, ground);
             if (contrast < least) {
                 problems.push_back(
                     (what + QStringLiteral(": %1 on %2, %3:1").arg(ink.name(), ground.name()).arg(contrast, 0, 'f', 2))
@@ -1001,6 +1006,251 @@ TEST_F(ShellViewTest, TheFilePickerSpeaksTheLanguageAndEveryPartIsReadable) {
         ASSERT_TRUE(WaitUntil([&] { return picked.isFinished(); }));
     }
     velquist::themes::Theme::Instance()->setFollowSystem(true);
+}
+
+// The nearest named item at or above item, for a failure's message.
+QString NameOf(QQuickItem* item) {
+    for (QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
+        if (!at->objectName().isEmpty()) {
+            return at->objectName();
+        }
+    }
+    return QString::fromLatin1(item->metaObject()->className());
+}
+
+// Every text field and selectable text below root, shown or not: text boxes
+// (TextField, the text of a drop-down), TextInput, TextEdit and TextArea.
+void CollectTextFields(QQuickItem* root, QList<QQuickItem*>& found) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->inherits("QQuickTextInput") || child->inherits("QQuickTextEdit")) {
+            found << child;
+        }
+        CollectTextFields(child, found);
+    }
+}
+
+// Selected text, in every text field of every page (the staff pages too), of
+// the header bar and of the open sign-in card, stands at least 4.5:1 on its
+// selection in every theme variant, in the colours the fields really use.
+TEST_F(ShellViewTest, SelectedTextIsReadableInEveryTextFieldInEveryTheme) {
+    struct FollowSystemAfterwards {
+        ~FollowSystemAfterwards() { velquist::themes::Theme::Instance()->setFollowSystem(true); }
+    } restore;
+    SetSmartAppControlPolicy(true);
+    Start();
+    viewModel->AddInnerToolTabs();
+    Click(Find("SignInButton"));
+    auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    auto* card = view->Item()->findChild<QQuickItem*>(QStringLiteral("SignInCard"));
+    ASSERT_NE(card, nullptr);
+
+    // The header bar and the card, then each page as it is shown.
+    std::vector<std::pair<std::string, QQuickItem*>> places{{"header bar", Find("HeaderBar")}, {"sign-in card", card}};
+    auto* items = viewModel->TabItems();
+    for (int i = 0; i < items->rowCount(); ++i) {
+        const auto* item = items->ItemAt<TabItemViewModel>(i);
+        if (!item->IsStatic()) {
+            places.emplace_back(item->Header().toStdString(), item->Content());
+        }
+    }
+    QStringList checked;
+    for (const auto& [where, place] : places) {
+        if (place != card && place != Find("HeaderBar")) {
+            SelectPage(QString::fromStdString(where));
+        }
+        QList<QQuickItem*> fields;
+        CollectTextFields(place, fields);
+        for (const QString& variant : velquist::themes::Theme::VariantKeys()) {
+            velquist::themes::Theme::Instance()->requestVariant(variant);
+            for (QQuickItem* field : fields) {
+                const QColor selection = field->property("selectionColor").value<QColor>();
+                const QColor ink = field->property("selectedTextColor").value<QColor>();
+                const QColor ground = Over(selection, 1, Backdrop(field));
+                const double contrast = velquist::testsupport::ContrastRatio(ink, ground);
+                EXPECT_GE(contrast, 4.5) << where << ", " << variant.toStdString() << ": "
+                                         << NameOf(field).toStdString() << " selects " << ink.name().toStdString()
+                                         << " on " << ground.name().toStdString();
+            }
+        }
+        for (QQuickItem* field : fields) {
+            checked << NameOf(field);
+        }
+    }
+    // The fields the pages are known to have are among those checked.
+    for (const char* name :
+         {"AppTitle", "PageTitle", "EmailBox", "CodeBox", "InitialSizeBox", "MaximumSizeBox", "DatabasePathBox",
+          "VideoDriverGpuChooser", "VideoDriverDriverChooser", "NetworkAdapterChooser", "ScannerClientChooser"}) {
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name;
+    }
+}
+
+// On an 800x600 screen the window's client area is the screen less the
+// window's frame: under a window manager the frame it really draws, offscreen
+// a title bar of 30 pixels. There the page list with the staff pages does not
+// fit: it shows its scroll bar beside its rows, and its last entry can be
+// scrolled to and opened.
+TEST_F(ShellViewTest, ThePageListShowsItScrollsAndReachesItsLastEntryOnASmallScreen) {
+    SetSmartAppControlPolicy(true);
+    Start();
+    QQuickWindow* shell = window->Window();
+    if (Managed()) {
+        ASSERT_EQ(shell->screen()->geometry().size(), QSize(800, 600));
+        ASSERT_NO_FATAL_FAILURE(AwaitFrame());
+    } else {
+        const QSize client(800, 600 - 30);
+        shell->setMinimumSize(client);
+        shell->resize(client);
+        ASSERT_TRUE(WaitUntil([&] { return shell->size() == client; }));
+    }
+    viewModel->AddInnerToolTabs();
+    auto* list = Find("PageList");
+    ASSERT_NE(list, nullptr);
+    auto* bar = QQmlProperty::read(list, QStringLiteral("ScrollBar.vertical"), qmlContext(list)).value<QQuickItem*>();
+    ASSERT_NE(bar, nullptr);
+    auto* sidebar = Find("Sidebar");
+    const int last = viewModel->TabItems()->rowCount() - 1;
+    ASSERT_EQ(viewModel->TabItems()->ItemAt<TabItemViewModel>(last)->Header(),
+              QStringLiteral("ColorMenuRestore.Title"));
+    auto rectIn = [](QQuickItem* item, QQuickItem* in) {
+        return item->mapRectToItem(in, QRectF(0, 0, item->width(), item->height()));
+    };
+
+    for (const char* culture : {"en-US", "de-DE"}) {
+        SCOPED_TRACE(culture);
+        ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture(culture) || std::string(culture) == "en-US");
+        list->setProperty("contentY", 0);
+        QTest::qWait(50); // the rows settle
+        QQuickItem* lastRow = SidebarRows()[static_cast<std::size_t>(last)];
+        ASSERT_NE(lastRow, nullptr);
+        // The last entry is cut by the sidebar's bottom edge: the list scrolls.
+        ASSERT_GT(rectIn(lastRow, list).bottom(), list->height()) << "the list fits: " << list->height();
+
+        // A visible scroll bar inside the sidebar, its handle drawn.
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->property("policy").toInt(), 2); // ScrollBar.AlwaysOn
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return handle->isVisible() && handle->opacity() > 0.5; })) << handle->opacity();
+        EXPECT_GT(handle->width(), 0);
+        EXPECT_GT(handle->height(), 0);
+        EXPECT_LT(handle->height(), bar->height());
+        const QRectF barRect = rectIn(bar, sidebar);
+        EXPECT_TRUE(QRectF(0, 0, sidebar->width(), sidebar->height()).contains(barRect)) << barRect.x();
+        // The rows stand beside the bar, not under it.
+        for (QQuickItem* row : SidebarRows()) {
+            ASSERT_NE(row, nullptr);
+            EXPECT_LE(rectIn(row, sidebar).right(), barRect.left() + 0.5) << RowText(row).toStdString();
+        }
+
+        // The wheel over the list brings the last entry in whole, and a click opens it.
+        const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        const auto inView = [&] {
+            const QRectF shown = rectIn(lastRow, list);
+            return shown.top() >= -0.5 && shown.bottom() <= list->height() + 0.5;
+        };
+        for (int turn = 0; turn < 20 && !inView(); ++turn) {
+            QWheelEvent wheel(over, shell->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            // Flickable measures the wheel's speed by the events' times.
+            static ulong timestamp = 1000000;
+            timestamp += 500;
+            wheel.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(shell, &wheel);
+            WaitUntil([&] { return !list->property("moving").toBool(); }, std::chrono::milliseconds(1000));
+        }
+        ASSERT_TRUE(inView()) << rectIn(lastRow, list).bottom() << " in " << list->height();
+        EXPECT_GT(list->property("contentY").toReal(), 0);
+        Click(lastRow);
+        EXPECT_TRUE(WaitUntil([&] { return Find("tab")->property("currentIndex").toInt() == last; }));
+        EXPECT_EQ(TextOf("PageTitle"), Text("ColorMenuRestore.Title"));
+        list->setProperty("contentY", 0);
+        QTest::qWait(50);
+        SelectPage(QStringLiteral("MainView.Dashboard"));
+    }
+}
+
+// The dashboard's rated cards, whose pointer shows their tooltip.
+QList<QQuickItem*> DashboardCards(QQuickItem* page) {
+    QList<QQuickItem*> cards;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->isVisible() && child->property("tip").isValid() && child->property("headerKey").isValid()) {
+                cards << child;
+            }
+            visit(child);
+        }
+    };
+    visit(page);
+    return cards;
+}
+
+// Whether the card's own hover handler sees the pointer.
+bool Hovered(QQuickItem* card) {
+    for (QObject* child : card->children()) {
+        if (child->inherits("QQuickHoverHandler")) {
+            return child->property("hovered").toBool();
+        }
+    }
+    ADD_FAILURE() << "no hover handler";
+    return false;
+}
+
+// The open sign-in card takes the pointer's hover: a dashboard card beneath
+// it is not hovered (its tooltip would show over the card), one beside it is.
+TEST_F(ShellViewTest, TheOpenSignInCardTakesTheHoverFromThePageBeneath) {
+    Start();
+    QQuickWindow* shell = window->Window();
+    if (Managed()) {
+        ASSERT_NO_FATAL_FAILURE(AwaitFrame());
+    }
+    QQuickItem* dashboard = provider->GetRequiredService<velquist::views::DashboardView>()->Item();
+    Click(Find("SignInButton"));
+    auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    auto* card = view->Item()->findChild<QQuickItem*>(QStringLiteral("SignInCard"));
+    ASSERT_NE(card, nullptr);
+    const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+
+    const QList<QQuickItem*> cards = DashboardCards(dashboard);
+    ASSERT_FALSE(cards.isEmpty());
+    QQuickItem* beneath = nullptr;
+    QRectF shared;
+    for (QQuickItem* candidate : cards) {
+        const QRectF rect = candidate->mapRectToScene(QRectF(0, 0, candidate->width(), candidate->height()));
+        if (rect.intersected(cardRect).height() > 20 && rect.intersected(cardRect).width() > 20) {
+            beneath = candidate;
+            shared = rect.intersected(cardRect);
+            break;
+        }
+    }
+    ASSERT_NE(beneath, nullptr) << "no dashboard card beneath the sign-in card";
+    const QRectF beneathRect = beneath->mapRectToScene(QRectF(0, 0, beneath->width(), beneath->height()));
+
+    // The pointer on the dashboard card beside the sign-in card hovers it.
+    const QPointF beside(beneathRect.left() + 4, shared.center().y());
+    ASSERT_FALSE(cardRect.contains(beside));
+    QTest::mouseMove(shell, beside.toPoint());
+    ASSERT_TRUE(WaitUntil([&] { return Hovered(beneath); }));
+
+    // Across the sign-in card where the dashboard card lies beneath (its
+    // heading, its boxes, its edges): the dashboard card is not hovered.
+    for (int i = 0; i <= 4; ++i) {
+        for (int j = 0; j <= 4; ++j) {
+            const QPointF at(shared.left() + 2 + (shared.width() - 4) * i / 4,
+                             shared.top() + 2 + (shared.height() - 4) * j / 4);
+            QTest::mouseMove(shell, at.toPoint());
+            QTest::qWait(10);
+            EXPECT_FALSE(Hovered(beneath)) << at.x() << ", " << at.y();
+        }
+    }
+    // Nor does its tooltip show after its delay.
+    QTest::qWait(600);
+    auto* toolTip =
+        QQmlProperty::read(beneath, QStringLiteral("ToolTip.toolTip"), qmlContext(beneath)).value<QObject*>();
+    EXPECT_TRUE(toolTip == nullptr || !toolTip->property("visible").toBool());
+    QMetaObject::invokeMethod(popup, "close");
+    ASSERT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
 }
 
 // A toast (a code sent, the tools unlocked) never covers the open sign-in

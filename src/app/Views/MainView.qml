@@ -125,6 +125,12 @@ Item {
                             x: signInButton.width - width
                             padding: 0
                             background: null
+                            // The pointer on the open card hovers nothing beneath it
+                            // (a dashboard card's tooltip would show over the card).
+                            HoverHandler {
+                                objectName: "SignInCardHover"
+                                blocking: true
+                            }
                             SignInCard {
                                 id: signInCard
                                 objectName: "SignInCard"
@@ -242,7 +248,6 @@ Item {
                         model: root.viewModel.TabItems
                         selectedIndex: tab.currentIndex
                         onPicked: index => tab.currentIndex = index
-                        ScrollBar.vertical: ScrollBar {}
 
                         delegate: Item {
                             id: entry
@@ -252,7 +257,7 @@ Item {
                             // The entry's tab item can go (signing out) a moment before the entry.
                             readonly property bool isStatic: entry.item !== null && entry.item.IsStatic
                             readonly property string header: entry.item !== null ? entry.item.Header : ""
-                            width: entry.list ? entry.list.width : 0
+                            width: entry.list ? entry.list.rowWidth : 0
                             implicitHeight: entry.isStatic ? groupHeader.implicitHeight + 8 + 6
                                                            : Math.max(36, pageEntry.implicitHeight)
 

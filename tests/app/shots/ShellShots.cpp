@@ -21,12 +21,14 @@
 // and registry stand-ins the power page reads (Balanced plan, sleep after 15
 // minutes, Fast Startup on, GPU scheduling off, a page file Windows manages).
 // --message-box long shows the graphics-driver page's download box with a long path instead.
+// --select <objectName> gives that text box the keyboard and selects its whole text.
 //   app_shell_shots <culture> <out.png> [--message-box [long]] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin]
 //                   [--popup language|network|menu|signin] [--page <title key>] [--loading] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 //                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
 //                   [--color-menu picker|path|ready] [--power-state] [--runtime-download <percent>]
+//                   [--select <objectName>]
 // Settings and the registry stand-in go to a temporary folder.
 #include <chrono>
 #include <cstdio>
@@ -240,7 +242,7 @@ int main(int argc, char** argv) {
                      "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
                      "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
                      "[--color-menu picker|path|ready] [--power-state] "
-                     "[--runtime-download <percent>]\n",
+                     "[--runtime-download <percent>] [--select <objectName>]\n",
                      argv[0]);
         return 2;
     }
@@ -267,6 +269,7 @@ int main(int argc, char** argv) {
     bool driverInstall = false;
     QString colorMenu;
     bool powerState = false;
+    QString select;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -313,6 +316,8 @@ int main(int argc, char** argv) {
             colorMenu = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--power-state") {
             powerState = true;
+        } else if (option == "--select" && i + 1 < argc) {
+            select = QString::fromLocal8Bit(argv[++i]);
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -537,6 +542,20 @@ int main(int argc, char** argv) {
                         Wait(1500);
                     }
                 }
+            }
+        }
+
+        if (!select.isEmpty()) {
+            QQuickItem* field = FindItem(window->Window()->contentItem(), select);
+            if (field == nullptr) {
+                std::fprintf(stderr, "no text box %s\n", qPrintable(select));
+                result = 1;
+            } else {
+                window->Window()->requestActivate();
+                Wait(300);
+                field->forceActiveFocus();
+                QMetaObject::invokeMethod(field, "selectAll");
+                Wait(300);
             }
         }
 
