@@ -10,6 +10,12 @@ ListView {
     readonly property real rowWidth: width - (bar.policy === ScrollBar.AlwaysOn ? bar.width : 0)
     signal picked(int index)
 
+    // The chosen page's row is scrolled into view whole.
+    onSelectedIndexChanged: {
+        if (list.selectedIndex >= 0)
+            list.positionViewAtIndex(list.selectedIndex, ListView.Contain);
+    }
+
     ScrollBar.vertical: ScrollBar {
         id: bar
         objectName: "PageListScrollBar"

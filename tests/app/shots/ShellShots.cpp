@@ -30,6 +30,7 @@
 //                   [--color-menu picker|path|ready] [--power-state] [--runtime-download <percent>]
 //                   [--select <objectName>]
 // Settings and the registry stand-in go to a temporary folder.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -551,6 +552,16 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "no text box %s\n", qPrintable(select));
                 result = 1;
             } else {
+                // A box below the fold is scrolled into view first.
+                for (QQuickItem* at = field->parentItem(); at != nullptr; at = at->parentItem()) {
+                    if (at->inherits("QQuickFlickable")) {
+                        auto* content = at->property("contentItem").value<QQuickItem*>();
+                        const qreal bottom = field->mapToItem(content, QPointF(0, field->height())).y() + 16;
+                        const qreal most = at->property("contentHeight").toReal() - at->height();
+                        at->setProperty("contentY", std::max<qreal>(0, std::min(most, bottom - at->height())));
+                        break;
+                    }
+                }
                 window->Window()->requestActivate();
                 Wait(300);
                 field->forceActiveFocus();
