@@ -1,6 +1,7 @@
 // The shell as the program builds it: the container's main window, main view
 // and pages, loaded offscreen, driven through their menus and sidebar.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -9,9 +10,11 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -33,8 +36,11 @@
 #include "MessageBox/MessageBoxService.h"
 #include "Notifications/NotificationManager.h"
 #include "Models/ObjectListModel.h"
+#include "velquist/core/Services/HttpClient.h"
+#include "velquist/core/Services/Logging.h"
 #include "velquist/core/Services/Preferences.h"
 #include "Services/FilePicker.h"
+#include "Services/NavigationService.h"
 #include "Services/ServiceProvider.h"
 #include "Themes/Theme.h"
 #include "velquist/core/Utils/RegistryUtil.h"
@@ -83,6 +89,35 @@ QString Text(const char* key) { return QString::fromStdString(velquist::i18n::Te
 // The text a bound qsTrId shows for key in the current culture.
 QString Text(const QString& key) { return Text(key.toUtf8().constData()); }
 
+// The maker's web API on 127.0.0.1: every code request and sign-in succeeds.
+class StaffApi {
+public:
+    StaffApi() {
+        auto ok = [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("{}", "application/json");
+        };
+        _server.Post("/api/user/getverifycationcode", ok);
+        _server.Post("/api/user/userlogin", ok);
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    StaffApi(const StaffApi&) = delete;
+    StaffApi& operator=(const StaffApi&) = delete;
+    ~StaffApi() {
+        _server.stop();
+        _thread.join();
+    }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+private:
+    httplib::Server _server;
+    std::thread _thread;
+    int _port = 0;
+};
+
 class ShellViewTest : public velquist::testsupport::ExpectNoQtWarnings {
 protected:
     void SetUp() override {
@@ -101,13 +136,27 @@ protected:
         ExpectNoQtWarnings::TearDown();
     }
 
-    // Builds the container and shows the main window with its view, as start-up does.
-    void Start() {
+    // Builds the container and shows the main window with its view, as start-up
+    // does; given a web API's address, the staff sign-in goes there.
+    void Start(const std::string& staffApi = {}) {
         ServiceCollection services;
         velquist::App::ConfigureServices(services, engine, velquist::testsupport::TestProgramFolder());
         provider = std::make_unique<ServiceProvider>(std::move(services));
         window = provider->GetRequiredService<velquist::views::MainWindow>();
-        viewModel = provider->GetRequiredService<MainViewModel>();
+        if (staffApi.empty()) {
+            viewModel = provider->GetRequiredService<MainViewModel>();
+        } else {
+            velquist::viewmodels::InnerLoginOptions options;
+            options.ApiServerChina = options.ApiServerUSEast = options.ApiServerSouthEast = staffApi;
+            // The countdown after a code request stays at its start.
+            options.CooldownStep = std::chrono::hours(1);
+            viewModel = std::make_shared<MainViewModel>(
+                velquist::logging::GetLogger("MainViewModel"),
+                provider->GetRequiredService<velquist::services::NavigationService>(),
+                provider->GetRequiredService<velquist::notifications::NotificationManager>(),
+                provider->GetRequiredService<velquist::services::HttpClient>(), QStringLiteral("@example.invalid"),
+                options);
+        }
         view = provider->GetRequiredService<velquist::views::MainView>();
         view->SetDataContext(viewModel);
         window->SetContent(*view, provider->GetRequiredService<velquist::viewmodels::AboutWindowViewModel>());
@@ -1196,61 +1245,167 @@ bool Hovered(QQuickItem* card) {
     return false;
 }
 
-// The open sign-in card takes the pointer's hover: a dashboard card beneath
-// it is not hovered (its tooltip would show over the card), one beside it is.
-TEST_F(ShellViewTest, TheOpenSignInCardTakesTheHoverFromThePageBeneath) {
-    Start();
+// The tooltip a card or button shows while hovered (null before its first showing).
+QObject* ToolTipFor(QQuickItem* item) {
+    return QQmlProperty::read(item, QStringLiteral("ToolTip.toolTip"), qmlContext(item)).value<QObject*>();
+}
+
+bool ToolTipShown(QQuickItem* item) {
+    QObject* toolTip = ToolTipFor(item);
+    return toolTip != nullptr && toolTip->property("visible").toBool();
+}
+
+// The open sign-in card holds the pointer as a flyout does: the sign-in done
+// with the pointer left on the "Sign in" button shrinks the card to the
+// signed-in panel, so the pointer then lies below it over the dashboard; no
+// dashboard card is hovered there and no tooltip is drawn over the card. While
+// the card is open, nothing outside it is hovered; the first press outside
+// only closes it, a press on the sign-in button too; afterwards the page takes
+// the hover again.
+TEST_F(ShellViewTest, TheOpenSignInCardTakesTheWindowsHoverAndItsFirstPressOutside) {
+    StaffApi api;
+    Start(api.BaseUrl());
     QQuickWindow* shell = window->Window();
     if (Managed()) {
         ASSERT_NO_FATAL_FAILURE(AwaitFrame());
     }
     QQuickItem* dashboard = provider->GetRequiredService<velquist::views::DashboardView>()->Item();
-    Click(Find("SignInButton"));
     auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
-    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
     auto* card = view->Item()->findChild<QQuickItem*>(QStringLiteral("SignInCard"));
+    ASSERT_NE(popup, nullptr);
     ASSERT_NE(card, nullptr);
-    const QRectF cardRect = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    auto center = [&](QQuickItem* item) { return sceneRect(item).center().toPoint(); };
+    // The dashboard card under a point of the window, if any.
+    auto dashboardCardAt = [&](const QPointF& at) -> QQuickItem* {
+        for (QQuickItem* candidate : DashboardCards(dashboard)) {
+            if (sceneRect(candidate).contains(at)) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    auto hoveredCards = [&] {
+        QStringList hovered;
+        for (QQuickItem* candidate : DashboardCards(dashboard)) {
+            if (Hovered(candidate)) {
+                hovered << candidate->property("headerKey").toString();
+            }
+        }
+        return hovered.join(QStringLiteral(", ")).toStdString();
+    };
+    // Frames drawn: a stationary pointer's hover is looked at again as a frame is drawn.
+    int frames = 0;
+    QObject::connect(shell, &QQuickWindow::frameSwapped, shell, [&] { ++frames; });
+    auto awaitFrames = [&] {
+        const int from = frames;
+        shell->update();
+        ASSERT_TRUE(WaitUntil([&] { return frames >= from + 2 || (shell->update(), false); }));
+    };
 
-    const QList<QQuickItem*> cards = DashboardCards(dashboard);
-    ASSERT_FALSE(cards.isEmpty());
-    QQuickItem* beneath = nullptr;
-    QRectF shared;
-    for (QQuickItem* candidate : cards) {
-        const QRectF rect = candidate->mapRectToScene(QRectF(0, 0, candidate->width(), candidate->height()));
-        if (rect.intersected(cardRect).height() > 20 && rect.intersected(cardRect).width() > 20) {
-            beneath = candidate;
-            shared = rect.intersected(cardRect);
-            break;
+    Click(Find("SignInButton"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    // The boxes of the card take the pointer and the keyboard.
+    Click(Find("EmailBox"));
+    ASSERT_TRUE(WaitUntil([&] { return Find("EmailBox")->hasActiveFocus(); }));
+    for (char key : std::string("pia")) {
+        QTest::keyClick(shell, key);
+    }
+    ASSERT_EQ(viewModel->InnerLoginEmail(), QStringLiteral("pia"));
+    Click(Find("RequestCodeButton"));
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->InnerLoginCodeRequested() && !viewModel->IsInnerLoginBusy(); }));
+    Click(Find("CodeBox"));
+    ASSERT_TRUE(WaitUntil([&] { return Find("CodeBox")->hasActiveFocus(); }));
+    for (char key : std::string("31")) {
+        QTest::keyClick(shell, key);
+    }
+    ASSERT_EQ(viewModel->InnerLoginCode(), QStringLiteral("31"));
+
+    // The pointer goes to "Sign in", presses it and rests there.
+    QQuickItem* signIn = Find("SignInCommandButton");
+    ASSERT_TRUE(signIn->isEnabled());
+    const QPoint resting = center(signIn);
+    QTest::mouseMove(shell, resting);
+    ASSERT_TRUE(WaitUntil([&] { return signIn->property("hovered").toBool(); }));
+    const qreal formHeight = card->height();
+    QTest::mouseClick(shell, Qt::LeftButton, Qt::NoModifier, resting);
+    ASSERT_TRUE(WaitUntil([&] {
+        return viewModel->IsInnerToolsSignedIn() && !viewModel->IsInnerLoginBusy() &&
+               Find("SignedInPanel")->isVisible() && card->height() < formHeight;
+    }));
+    ASSERT_NO_FATAL_FAILURE(awaitFrames());
+    ASSERT_TRUE(popup->property("opened").toBool());
+    const QRectF cardRect = sceneRect(card);
+    QQuickItem* beneath = dashboardCardAt(resting);
+    ASSERT_FALSE(cardRect.contains(resting)) << "the card still reaches down to the pointer";
+    ASSERT_NE(beneath, nullptr) << "no dashboard card under the pointer at " << resting.x() << ", " << resting.y();
+    ASSERT_FALSE(beneath->property("tip").toString().isEmpty());
+
+    // Neither the dashboard card under the pointer is hovered nor, after its
+    // delay, is its tooltip shown over the card.
+    EXPECT_EQ(hoveredCards(), "");
+    EXPECT_FALSE(WaitUntil([&] { return ToolTipShown(beneath); }, std::chrono::milliseconds(1200)))
+        << "\"" << beneath->property("tip").toString().toStdString() << "\" over the signed-in address";
+    EXPECT_FALSE(Hovered(beneath));
+
+    // The pointer anywhere over the page, the sidebar and the header bar, and
+    // across the card itself: nothing beneath the card is hovered.
+    QQuickItem* about = Find("AboutButton");
+    std::vector<QPoint> points{center(about), center(Find("ThemeSwitch"))};
+    for (int i = 0; i <= 6; ++i) {
+        for (int j = 0; j <= 6; ++j) {
+            points.emplace_back(4 + (shell->width() - 8) * i / 6, 4 + (shell->height() - 8) * j / 6);
         }
     }
-    ASSERT_NE(beneath, nullptr) << "no dashboard card beneath the sign-in card";
-    const QRectF beneathRect = beneath->mapRectToScene(QRectF(0, 0, beneath->width(), beneath->height()));
-
-    // The pointer on the dashboard card beside the sign-in card hovers it.
-    const QPointF beside(beneathRect.left() + 4, shared.center().y());
-    ASSERT_FALSE(cardRect.contains(beside));
-    QTest::mouseMove(shell, beside.toPoint());
-    ASSERT_TRUE(WaitUntil([&] { return Hovered(beneath); }));
-
-    // Across the sign-in card where the dashboard card lies beneath (its
-    // heading, its boxes, its edges): the dashboard card is not hovered.
-    for (int i = 0; i <= 4; ++i) {
-        for (int j = 0; j <= 4; ++j) {
-            const QPointF at(shared.left() + 2 + (shared.width() - 4) * i / 4,
-                             shared.top() + 2 + (shared.height() - 4) * j / 4);
-            QTest::mouseMove(shell, at.toPoint());
-            QTest::qWait(10);
-            EXPECT_FALSE(Hovered(beneath)) << at.x() << ", " << at.y();
+    for (int i = 0; i <= 2; ++i) {
+        for (int j = 0; j <= 2; ++j) {
+            points.push_back(
+                (cardRect.topLeft() + QPointF((cardRect.width() - 4) * i / 2 + 2, (cardRect.height() - 4) * j / 2 + 2))
+                    .toPoint());
         }
     }
-    // Nor does its tooltip show after its delay.
-    QTest::qWait(600);
-    auto* toolTip =
-        QQmlProperty::read(beneath, QStringLiteral("ToolTip.toolTip"), qmlContext(beneath)).value<QObject*>();
-    EXPECT_TRUE(toolTip == nullptr || !toolTip->property("visible").toBool());
-    QMetaObject::invokeMethod(popup, "close");
-    ASSERT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    for (const QPoint& at : points) {
+        QTest::mouseMove(shell, at);
+        ASSERT_NO_FATAL_FAILURE(awaitFrames());
+        EXPECT_EQ(hoveredCards(), "") << at.x() << ", " << at.y();
+        for (QQuickItem* row : SidebarRows()) {
+            for (QQuickItem* child : row->childItems()) {
+                if (child->property("hovered").isValid()) {
+                    EXPECT_FALSE(child->property("hovered").toBool()) << RowText(row).toStdString();
+                }
+            }
+        }
+        EXPECT_FALSE(about->property("hovered").toBool()) << at.x() << ", " << at.y();
+    }
+    // Resting on the About button: its tooltip stays closed.
+    QTest::mouseMove(shell, center(about));
+    EXPECT_FALSE(WaitUntil([&] { return ToolTipShown(about); }, std::chrono::milliseconds(900)));
+
+    // The first press outside, on a sidebar page, only closes the card.
+    const int shownPage = Find("tab")->property("currentIndex").toInt();
+    const int otherPage = IndexOfHeader(QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan"));
+    ASSERT_GE(otherPage, 0);
+    QQuickItem* otherRow = SidebarRows()[static_cast<std::size_t>(otherPage)];
+    ASSERT_NE(otherRow, nullptr);
+    Click(otherRow);
+    EXPECT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    ASSERT_NO_FATAL_FAILURE(awaitFrames());
+    EXPECT_EQ(Find("tab")->property("currentIndex").toInt(), shownPage);
+
+    // Closed, the page takes the hover again.
+    QTest::mouseMove(shell, resting);
+    EXPECT_TRUE(WaitUntil([&] { return Hovered(beneath); }));
+    EXPECT_TRUE(WaitUntil([&] { return ToolTipShown(beneath); }));
+
+    // Open again, a press on the sign-in button closes the card, for good.
+    Click(Find("SignInButton"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    EXPECT_FALSE(ToolTipShown(beneath));
+    Click(Find("SignInButton"));
+    EXPECT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    ASSERT_NO_FATAL_FAILURE(awaitFrames());
+    EXPECT_FALSE(popup->property("visible").toBool());
+    EXPECT_TRUE(viewModel->IsInnerToolsSignedIn());
 }
 
 // A toast (a code sent, the tools unlocked) never covers the open sign-in

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Velquist
 
 // The main window's content: the header bar (title, current page, icon
@@ -125,11 +126,18 @@ Item {
                             x: signInButton.width - width
                             padding: 0
                             background: null
-                            // The pointer on the open card hovers nothing beneath it
-                            // (a dashboard card's tooltip would show over the card).
-                            HoverHandler {
-                                objectName: "SignInCardHover"
-                                blocking: true
+                            // A flyout: while it is open nothing else in the window
+                            // is hovered or pressed (a dashboard card's tooltip
+                            // would show over the card), and the first press
+                            // outside only closes it, a press on this button too.
+                            modal: true
+                            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                            // The layer Qt lays over the window under a modal popup
+                            // (dim, on by default for one) holds the pointer's
+                            // hover; without it the hover goes through to the
+                            // items beneath. Clear: nothing is dimmed.
+                            T.Overlay.modal: Item {
+                                objectName: "SignInFlyoutLayer"
                             }
                             SignInCard {
                                 id: signInCard
