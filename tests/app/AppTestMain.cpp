@@ -1,5 +1,7 @@
 // One QGuiApplication for the whole binary, the string tables and the
 // translator as at start-up, and a guard that fails a test on any Qt warning.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 #include <filesystem>
@@ -124,6 +126,16 @@ QList<QQuickItem*> FindItems(QQuickItem* root, const QString& objectName) {
         found << FindItems(child, objectName);
     }
     return found;
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 void ExpectNoQtWarnings::TearDown() {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QList>
 #include <QQuickItem>
 #include <QString>
@@ -42,6 +43,9 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // The visual descendants of root with that objectName (Repeater and ListView
 // delegates are found too; they are not QObject children).
 QList<QQuickItem*> FindItems(QQuickItem* root, const QString& objectName);
+
+// The WCAG contrast ratio of two opaque colours (1 to 21).
+double ContrastRatio(const QColor& a, const QColor& b);
 
 // A fixture base that fails the test when Qt or QML warned during it.
 class ExpectNoQtWarnings : public testing::Test {

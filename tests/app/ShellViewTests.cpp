@@ -1,16 +1,20 @@
 // The shell as the program builds it: the container's main window, main view
 // and pages, loaded offscreen, driven through their menus and sidebar.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QFile>
 #include <QGuiApplication>
@@ -22,6 +26,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QThread>
+#include <QWheelEvent>
 
 #include "App.h"
 #include "AppTestSupport.h"
@@ -31,8 +36,11 @@
 #include "MessageBox/MessageBoxService.h"
 #include "Notifications/NotificationManager.h"
 #include "Models/ObjectListModel.h"
+#include "velquist/core/Services/HttpClient.h"
+#include "velquist/core/Services/Logging.h"
 #include "velquist/core/Services/Preferences.h"
 #include "Services/FilePicker.h"
+#include "Services/NavigationService.h"
 #include "Services/ServiceProvider.h"
 #include "Themes/Theme.h"
 #include "velquist/core/Utils/RegistryUtil.h"
@@ -81,6 +89,35 @@ QString Text(const char* key) { return QString::fromStdString(velquist::i18n::Te
 // The text a bound qsTrId shows for key in the current culture.
 QString Text(const QString& key) { return Text(key.toUtf8().constData()); }
 
+// The maker's web API on 127.0.0.1: every code request and sign-in succeeds.
+class StaffApi {
+public:
+    StaffApi() {
+        auto ok = [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("{}", "application/json");
+        };
+        _server.Post("/api/user/getverifycationcode", ok);
+        _server.Post("/api/user/userlogin", ok);
+        _port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    StaffApi(const StaffApi&) = delete;
+    StaffApi& operator=(const StaffApi&) = delete;
+    ~StaffApi() {
+        _server.stop();
+        _thread.join();
+    }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+private:
+    httplib::Server _server;
+    std::thread _thread;
+    int _port = 0;
+};
+
 class ShellViewTest : public velquist::testsupport::ExpectNoQtWarnings {
 protected:
     void SetUp() override {
@@ -99,13 +136,27 @@ protected:
         ExpectNoQtWarnings::TearDown();
     }
 
-    // Builds the container and shows the main window with its view, as start-up does.
-    void Start() {
+    // Builds the container and shows the main window with its view, as start-up
+    // does; given a web API's address, the staff sign-in goes there.
+    void Start(const std::string& staffApi = {}) {
         ServiceCollection services;
         velquist::App::ConfigureServices(services, engine, velquist::testsupport::TestProgramFolder());
         provider = std::make_unique<ServiceProvider>(std::move(services));
         window = provider->GetRequiredService<velquist::views::MainWindow>();
-        viewModel = provider->GetRequiredService<MainViewModel>();
+        if (staffApi.empty()) {
+            viewModel = provider->GetRequiredService<MainViewModel>();
+        } else {
+            velquist::viewmodels::InnerLoginOptions options;
+            options.ApiServerChina = options.ApiServerUSEast = options.ApiServerSouthEast = staffApi;
+            // The countdown after a code request stays at its start.
+            options.CooldownStep = std::chrono::hours(1);
+            viewModel = std::make_shared<MainViewModel>(
+                velquist::logging::GetLogger("MainViewModel"),
+                provider->GetRequiredService<velquist::services::NavigationService>(),
+                provider->GetRequiredService<velquist::notifications::NotificationManager>(),
+                provider->GetRequiredService<velquist::services::HttpClient>(), QStringLiteral("@example.invalid"),
+                options);
+        }
         view = provider->GetRequiredService<velquist::views::MainView>();
         view->SetDataContext(viewModel);
         window->SetContent(*view, provider->GetRequiredService<velquist::viewmodels::AboutWindowViewModel>());
@@ -183,6 +234,20 @@ protected:
         Click(rows[static_cast<std::size_t>(index)]);
         ASSERT_TRUE(WaitUntil([&] { return Find("tab")->property("currentIndex").toInt() == index; }))
             << header.toStdString();
+    }
+
+    static bool Managed() { return std::getenv("VELQUIST_TEST_WINDOW_MANAGER") != nullptr; }
+
+    // Under a window manager: until the window is framed and placed inside
+    // its screen, frame included, and its content laid out at that size.
+    void AwaitFrame() {
+        QQuickWindow* shell = window->Window();
+        ASSERT_TRUE(WaitUntil([&] {
+            return shell->frameMargins().top() > 0 &&
+                   shell->screen()->availableGeometry().contains(shell->frameGeometry());
+        }));
+        ASSERT_TRUE(WaitUntil([&] { return view->Item()->width() == shell->width(); }));
+        QTest::qWait(100);
     }
 
     QQmlEngine engine;
@@ -799,17 +864,6 @@ TEST_F(ShellViewTest, EveryPagesControlsCanBeReachedInASmallWindow) {
     runtime->ItemAt(0)->SetIsBusy(false);
 }
 
-// The relative luminance contrast of two colours (1 to 21).
-double Contrast(const QColor& a, const QColor& b) {
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // Every visible item below root that is (or derives from) that class.
 void Collect(QQuickItem* root, const char* className, QList<QQuickItem*>& found) {
     for (QQuickItem* child : root->childItems()) {
@@ -870,7 +924,7 @@ std::vector<std::string> ReadabilityProblems(QQuickItem* root, QQuickItem* count
         }
         const QString name = QString::fromLatin1(item->metaObject()->className());
         auto check = [&](const QColor& ink, const QColor& ground, double least, const QString& what) {
-            const double contrast = Contrast(ink, ground);
+            const double contrast = velquist::testsupport::ContrastRatio(ink, ground);
             if (contrast < least) {
                 problems.push_back(
                     (what + QStringLiteral(": %1 on %2, %3:1").arg(ink.name(), ground.name()).arg(contrast, 0, 'f', 2))
@@ -1001,6 +1055,357 @@ TEST_F(ShellViewTest, TheFilePickerSpeaksTheLanguageAndEveryPartIsReadable) {
         ASSERT_TRUE(WaitUntil([&] { return picked.isFinished(); }));
     }
     velquist::themes::Theme::Instance()->setFollowSystem(true);
+}
+
+// The nearest named item at or above item, for a failure's message.
+QString NameOf(QQuickItem* item) {
+    for (QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
+        if (!at->objectName().isEmpty()) {
+            return at->objectName();
+        }
+    }
+    return QString::fromLatin1(item->metaObject()->className());
+}
+
+// Every text field and selectable text below root, shown or not: text boxes
+// (TextField, the text of a drop-down), TextInput, TextEdit and TextArea.
+void CollectTextFields(QQuickItem* root, QList<QQuickItem*>& found) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->inherits("QQuickTextInput") || child->inherits("QQuickTextEdit")) {
+            found << child;
+        }
+        CollectTextFields(child, found);
+    }
+}
+
+// Selected text, in every text field of every page (the staff pages too), of
+// the header bar and of the open sign-in card, stands at least 4.5:1 on its
+// selection in every theme variant, in the colours the fields really use.
+TEST_F(ShellViewTest, SelectedTextIsReadableInEveryTextFieldInEveryTheme) {
+    struct FollowSystemAfterwards {
+        ~FollowSystemAfterwards() { velquist::themes::Theme::Instance()->setFollowSystem(true); }
+    } restore;
+    SetSmartAppControlPolicy(true);
+    Start();
+    viewModel->AddInnerToolTabs();
+    Click(Find("SignInButton"));
+    auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    auto* card = view->Item()->findChild<QQuickItem*>(QStringLiteral("SignInCard"));
+    ASSERT_NE(card, nullptr);
+
+    // The header bar and the card, then each page as it is shown.
+    std::vector<std::pair<std::string, QQuickItem*>> places{{"header bar", Find("HeaderBar")}, {"sign-in card", card}};
+    auto* items = viewModel->TabItems();
+    for (int i = 0; i < items->rowCount(); ++i) {
+        const auto* item = items->ItemAt<TabItemViewModel>(i);
+        if (!item->IsStatic()) {
+            places.emplace_back(item->Header().toStdString(), item->Content());
+        }
+    }
+    QStringList checked;
+    for (const auto& [where, place] : places) {
+        if (place != card && place != Find("HeaderBar")) {
+            SelectPage(QString::fromStdString(where));
+        }
+        QList<QQuickItem*> fields;
+        CollectTextFields(place, fields);
+        for (const QString& variant : velquist::themes::Theme::VariantKeys()) {
+            velquist::themes::Theme::Instance()->requestVariant(variant);
+            for (QQuickItem* field : fields) {
+                const QColor selection = field->property("selectionColor").value<QColor>();
+                const QColor ink = field->property("selectedTextColor").value<QColor>();
+                const QColor ground = Over(selection, 1, Backdrop(field));
+                const double contrast = velquist::testsupport::ContrastRatio(ink, ground);
+                EXPECT_GE(contrast, 4.5) << where << ", " << variant.toStdString() << ": "
+                                         << NameOf(field).toStdString() << " selects " << ink.name().toStdString()
+                                         << " on " << ground.name().toStdString();
+            }
+        }
+        for (QQuickItem* field : fields) {
+            checked << NameOf(field);
+        }
+    }
+    // The fields the pages are known to have are among those checked.
+    for (const char* name :
+         {"AppTitle", "PageTitle", "EmailBox", "CodeBox", "InitialSizeBox", "MaximumSizeBox", "DatabasePathBox",
+          "VideoDriverGpuChooser", "VideoDriverDriverChooser", "NetworkAdapterChooser", "ScannerClientChooser"}) {
+        EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name;
+    }
+}
+
+// On an 800x600 screen the window's client area is the screen less the
+// window's frame: under a window manager the frame it really draws, offscreen
+// a title bar of 30 pixels. There the page list with the staff pages does not
+// fit: it shows its scroll bar beside its rows, and its last entry can be
+// scrolled to and opened.
+TEST_F(ShellViewTest, ThePageListShowsItScrollsAndReachesItsLastEntryOnASmallScreen) {
+    SetSmartAppControlPolicy(true);
+    Start();
+    QQuickWindow* shell = window->Window();
+    if (Managed()) {
+        ASSERT_EQ(shell->screen()->geometry().size(), QSize(800, 600));
+        ASSERT_NO_FATAL_FAILURE(AwaitFrame());
+    } else {
+        const QSize client(800, 600 - 30);
+        shell->setMinimumSize(client);
+        shell->resize(client);
+        ASSERT_TRUE(WaitUntil([&] { return shell->size() == client; }));
+    }
+    viewModel->AddInnerToolTabs();
+    auto* list = Find("PageList");
+    ASSERT_NE(list, nullptr);
+    auto* bar = QQmlProperty::read(list, QStringLiteral("ScrollBar.vertical"), qmlContext(list)).value<QQuickItem*>();
+    ASSERT_NE(bar, nullptr);
+    auto* sidebar = Find("Sidebar");
+    const int last = viewModel->TabItems()->rowCount() - 1;
+    ASSERT_EQ(viewModel->TabItems()->ItemAt<TabItemViewModel>(last)->Header(),
+              QStringLiteral("ColorMenuRestore.Title"));
+    auto rectIn = [](QQuickItem* item, QQuickItem* in) {
+        return item->mapRectToItem(in, QRectF(0, 0, item->width(), item->height()));
+    };
+
+    for (const char* culture : {"en-US", "de-DE"}) {
+        SCOPED_TRACE(culture);
+        ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture(culture) || std::string(culture) == "en-US");
+        list->setProperty("contentY", 0);
+        QTest::qWait(50); // the rows settle
+        QQuickItem* lastRow = SidebarRows()[static_cast<std::size_t>(last)];
+        ASSERT_NE(lastRow, nullptr);
+        // The last entry is cut by the sidebar's bottom edge: the list scrolls.
+        ASSERT_GT(rectIn(lastRow, list).bottom(), list->height()) << "the list fits: " << list->height();
+
+        // A visible scroll bar inside the sidebar, its handle drawn.
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->property("policy").toInt(), 2); // ScrollBar.AlwaysOn
+        auto* handle = bar->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(handle, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return handle->isVisible() && handle->opacity() > 0.5; })) << handle->opacity();
+        EXPECT_GT(handle->width(), 0);
+        EXPECT_GT(handle->height(), 0);
+        EXPECT_LT(handle->height(), bar->height());
+        const QRectF barRect = rectIn(bar, sidebar);
+        EXPECT_TRUE(QRectF(0, 0, sidebar->width(), sidebar->height()).contains(barRect)) << barRect.x();
+        // The rows stand beside the bar, not under it.
+        for (QQuickItem* row : SidebarRows()) {
+            ASSERT_NE(row, nullptr);
+            EXPECT_LE(rectIn(row, sidebar).right(), barRect.left() + 0.5) << RowText(row).toStdString();
+        }
+
+        // The wheel over the list brings the last entry in whole, and a click opens it.
+        const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        const auto inView = [&] {
+            const QRectF shown = rectIn(lastRow, list);
+            return shown.top() >= -0.5 && shown.bottom() <= list->height() + 0.5;
+        };
+        for (int turn = 0; turn < 20 && !inView(); ++turn) {
+            QWheelEvent wheel(over, shell->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            // Flickable measures the wheel's speed by the events' times.
+            static ulong timestamp = 1000000;
+            timestamp += 500;
+            wheel.setTimestamp(timestamp);
+            QCoreApplication::sendEvent(shell, &wheel);
+            WaitUntil([&] { return !list->property("moving").toBool(); }, std::chrono::milliseconds(1000));
+        }
+        ASSERT_TRUE(inView()) << rectIn(lastRow, list).bottom() << " in " << list->height();
+        EXPECT_GT(list->property("contentY").toReal(), 0);
+        Click(lastRow);
+        EXPECT_TRUE(WaitUntil([&] { return Find("tab")->property("currentIndex").toInt() == last; }));
+        EXPECT_EQ(TextOf("PageTitle"), Text("ColorMenuRestore.Title"));
+        list->setProperty("contentY", 0);
+        QTest::qWait(50);
+        SelectPage(QStringLiteral("MainView.Dashboard"));
+    }
+}
+
+// The dashboard's rated cards, whose pointer shows their tooltip.
+QList<QQuickItem*> DashboardCards(QQuickItem* page) {
+    QList<QQuickItem*> cards;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->isVisible() && child->property("tip").isValid() && child->property("headerKey").isValid()) {
+                cards << child;
+            }
+            visit(child);
+        }
+    };
+    visit(page);
+    return cards;
+}
+
+// Whether the card's own hover handler sees the pointer.
+bool Hovered(QQuickItem* card) {
+    for (QObject* child : card->children()) {
+        if (child->inherits("QQuickHoverHandler")) {
+            return child->property("hovered").toBool();
+        }
+    }
+    ADD_FAILURE() << "no hover handler";
+    return false;
+}
+
+// The tooltip a card or button shows while hovered (null before its first showing).
+QObject* ToolTipFor(QQuickItem* item) {
+    return QQmlProperty::read(item, QStringLiteral("ToolTip.toolTip"), qmlContext(item)).value<QObject*>();
+}
+
+bool ToolTipShown(QQuickItem* item) {
+    QObject* toolTip = ToolTipFor(item);
+    return toolTip != nullptr && toolTip->property("visible").toBool();
+}
+
+// The open sign-in card holds the pointer as a flyout does: the sign-in done
+// with the pointer left on the "Sign in" button shrinks the card to the
+// signed-in panel, so the pointer then lies below it over the dashboard; no
+// dashboard card is hovered there and no tooltip is drawn over the card. While
+// the card is open, nothing outside it is hovered; the first press outside
+// only closes it, a press on the sign-in button too; afterwards the page takes
+// the hover again.
+TEST_F(ShellViewTest, TheOpenSignInCardTakesTheWindowsHoverAndItsFirstPressOutside) {
+    StaffApi api;
+    Start(api.BaseUrl());
+    QQuickWindow* shell = window->Window();
+    if (Managed()) {
+        ASSERT_NO_FATAL_FAILURE(AwaitFrame());
+    }
+    QQuickItem* dashboard = provider->GetRequiredService<velquist::views::DashboardView>()->Item();
+    auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
+    auto* card = view->Item()->findChild<QQuickItem*>(QStringLiteral("SignInCard"));
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(card, nullptr);
+    auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    auto center = [&](QQuickItem* item) { return sceneRect(item).center().toPoint(); };
+    // The dashboard card under a point of the window, if any.
+    auto dashboardCardAt = [&](const QPointF& at) -> QQuickItem* {
+        for (QQuickItem* candidate : DashboardCards(dashboard)) {
+            if (sceneRect(candidate).contains(at)) {
+                return candidate;
+            }
+        }
+        return nullptr;
+    };
+    auto hoveredCards = [&] {
+        QStringList hovered;
+        for (QQuickItem* candidate : DashboardCards(dashboard)) {
+            if (Hovered(candidate)) {
+                hovered << candidate->property("headerKey").toString();
+            }
+        }
+        return hovered.join(QStringLiteral(", ")).toStdString();
+    };
+    // Frames drawn: a stationary pointer's hover is looked at again as a frame is drawn.
+    int frames = 0;
+    QObject::connect(shell, &QQuickWindow::frameSwapped, shell, [&] { ++frames; });
+    auto awaitFrames = [&] {
+        const int from = frames;
+        shell->update();
+        ASSERT_TRUE(WaitUntil([&] { return frames >= from + 2 || (shell->update(), false); }));
+    };
+
+    Click(Find("SignInButton"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    // The boxes of the card take the pointer and the keyboard.
+    Click(Find("EmailBox"));
+    ASSERT_TRUE(WaitUntil([&] { return Find("EmailBox")->hasActiveFocus(); }));
+    for (char key : std::string("pia")) {
+        QTest::keyClick(shell, key);
+    }
+    ASSERT_EQ(viewModel->InnerLoginEmail(), QStringLiteral("pia"));
+    Click(Find("RequestCodeButton"));
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->InnerLoginCodeRequested() && !viewModel->IsInnerLoginBusy(); }));
+    Click(Find("CodeBox"));
+    ASSERT_TRUE(WaitUntil([&] { return Find("CodeBox")->hasActiveFocus(); }));
+    for (char key : std::string("31")) {
+        QTest::keyClick(shell, key);
+    }
+    ASSERT_EQ(viewModel->InnerLoginCode(), QStringLiteral("31"));
+
+    // The pointer goes to "Sign in", presses it and rests there.
+    QQuickItem* signIn = Find("SignInCommandButton");
+    ASSERT_TRUE(signIn->isEnabled());
+    const QPoint resting = center(signIn);
+    QTest::mouseMove(shell, resting);
+    ASSERT_TRUE(WaitUntil([&] { return signIn->property("hovered").toBool(); }));
+    const qreal formHeight = card->height();
+    QTest::mouseClick(shell, Qt::LeftButton, Qt::NoModifier, resting);
+    ASSERT_TRUE(WaitUntil([&] {
+        return viewModel->IsInnerToolsSignedIn() && !viewModel->IsInnerLoginBusy() &&
+               Find("SignedInPanel")->isVisible() && card->height() < formHeight;
+    }));
+    ASSERT_NO_FATAL_FAILURE(awaitFrames());
+    ASSERT_TRUE(popup->property("opened").toBool());
+    const QRectF cardRect = sceneRect(card);
+    QQuickItem* beneath = dashboardCardAt(resting);
+    ASSERT_FALSE(cardRect.contains(resting)) << "the card still reaches down to the pointer";
+    ASSERT_NE(beneath, nullptr) << "no dashboard card under the pointer at " << resting.x() << ", " << resting.y();
+    ASSERT_FALSE(beneath->property("tip").toString().isEmpty());
+
+    // Neither the dashboard card under the pointer is hovered nor, after its
+    // delay, is its tooltip shown over the card.
+    EXPECT_EQ(hoveredCards(), "");
+    EXPECT_FALSE(WaitUntil([&] { return ToolTipShown(beneath); }, std::chrono::milliseconds(1200)))
+        << "\"" << beneath->property("tip").toString().toStdString() << "\" over the signed-in address";
+    EXPECT_FALSE(Hovered(beneath));
+
+    // The pointer anywhere over the page, the sidebar and the header bar, and
+    // across the card itself: nothing beneath the card is hovered.
+    QQuickItem* about = Find("AboutButton");
+    std::vector<QPoint> points{center(about), center(Find("ThemeSwitch"))};
+    for (int i = 0; i <= 6; ++i) {
+        for (int j = 0; j <= 6; ++j) {
+            points.emplace_back(4 + (shell->width() - 8) * i / 6, 4 + (shell->height() - 8) * j / 6);
+        }
+    }
+    for (int i = 0; i <= 2; ++i) {
+        for (int j = 0; j <= 2; ++j) {
+            points.push_back(
+                (cardRect.topLeft() + QPointF((cardRect.width() - 4) * i / 2 + 2, (cardRect.height() - 4) * j / 2 + 2))
+                    .toPoint());
+        }
+    }
+    for (const QPoint& at : points) {
+        QTest::mouseMove(shell, at);
+        ASSERT_NO_FATAL_FAILURE(awaitFrames());
+        EXPECT_EQ(hoveredCards(), "") << at.x() << ", " << at.y();
+        for (QQuickItem* row : SidebarRows()) {
+            for (QQuickItem* child : row->childItems()) {
+                if (child->property("hovered").isValid()) {
+                    EXPECT_FALSE(child->property("hovered").toBool()) << RowText(row).toStdString();
+                }
+            }
+        }
+        EXPECT_FALSE(about->property("hovered").toBool()) << at.x() << ", " << at.y();
+    }
+    // Resting on the About button: its tooltip stays closed.
+    QTest::mouseMove(shell, center(about));
+    EXPECT_FALSE(WaitUntil([&] { return ToolTipShown(about); }, std::chrono::milliseconds(900)));
+
+    // The first press outside, on a sidebar page, only closes the card.
+    const int shownPage = Find("tab")->property("currentIndex").toInt();
+    const int otherPage = IndexOfHeader(QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan"));
+    ASSERT_GE(otherPage, 0);
+    QQuickItem* otherRow = SidebarRows()[static_cast<std::size_t>(otherPage)];
+    ASSERT_NE(otherRow, nullptr);
+    Click(otherRow);
+    EXPECT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    ASSERT_NO_FATAL_FAILURE(awaitFrames());
+    EXPECT_EQ(Find("tab")->property("currentIndex").toInt(), shownPage);
+
+    // Closed, the page takes the hover again.
+    QTest::mouseMove(shell, resting);
+    EXPECT_TRUE(WaitUntil([&] { return Hovered(beneath); }));
+    EXPECT_TRUE(WaitUntil([&] { return ToolTipShown(beneath); }));
+
+    // Open again, a press on the sign-in button closes the card, for good.
+    Click(Find("SignInButton"));
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    EXPECT_FALSE(ToolTipShown(beneath));
+    Click(Find("SignInButton"));
+    EXPECT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    ASSERT_NO_FATAL_FAILURE(awaitFrames());
+    EXPECT_FALSE(popup->property("visible").toBool());
+    EXPECT_TRUE(viewModel->IsInnerToolsSignedIn());
 }
 
 // A toast (a code sent, the tools unlocked) never covers the open sign-in

@@ -53,6 +53,20 @@ TEST_F(ThemeTest, NamedVariantsBuildOnLightOrDark) {
     }
 }
 
+// Selected text in a text box is drawn on the accent: every variant's
+// selected-text colour stands at least 4.5:1 on its accent.
+TEST_F(ThemeTest, SelectedTextReadsOnTheAccentInEveryVariant) {
+    Theme* theme = Theme::Instance();
+    for (const QString& key : Theme::VariantKeys()) {
+        const auto& palette = Theme::PaletteOf(key);
+        EXPECT_GE(velquist::testsupport::ContrastRatio(palette.SelectedText, palette.Accent), 4.5)
+            << key.toStdString() << ": " << palette.SelectedText.name().toStdString() << " on "
+            << palette.Accent.name().toStdString();
+        theme->requestVariant(key);
+        EXPECT_EQ(theme->SelectedText(), palette.SelectedText) << key.toStdString();
+    }
+}
+
 TEST_F(ThemeTest, UnknownVariantRequestsTheDefaultWhichIsTheSystemsChoice) {
     Theme* theme = Theme::Instance();
     QGuiApplication::setPalette(DarkPalette());

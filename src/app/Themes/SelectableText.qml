@@ -11,8 +11,9 @@ TextEdit {
     activeFocusOnPress: true
     textFormat: TextEdit.PlainText
     color: textStyle === "secondary" ? Theme.secondaryText : Theme.primaryText
-    selectionColor: Theme.selection
-    selectedTextColor: Theme.primaryText
+    // As in the text boxes (ThemedTextField).
+    selectionColor: Theme.accent
+    selectedTextColor: Theme.selectedText
     font.pixelSize: textStyle === "heading" ? 16 : 14
     font.weight: textStyle === "heading" ? Font.DemiBold : Font.Normal
 }

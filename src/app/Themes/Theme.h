@@ -31,6 +31,9 @@ struct ThemePalette {
     QColor DisabledText;
     QColor DisabledBackground;
     QColor DisabledBorder;
+    // Selected text in a text box, drawn on the accent (the selection there):
+    // each variant's is chosen to stand at least 4.5:1 on its accent.
+    QColor SelectedText;
 };
 
 class Theme : public QObject {
@@ -55,6 +58,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor disabledText READ DisabledText NOTIFY changed FINAL)
     Q_PROPERTY(QColor disabledBackground READ DisabledBackground NOTIFY changed FINAL)
     Q_PROPERTY(QColor disabledBorder READ DisabledBorder NOTIFY changed FINAL)
+    Q_PROPERTY(QColor selectedText READ SelectedText NOTIFY changed FINAL)
     Q_PROPERTY(QColor informationColor READ InformationColor CONSTANT FINAL)
     Q_PROPERTY(QColor successColor READ SuccessColor CONSTANT FINAL)
     Q_PROPERTY(QColor warningColor READ WarningColor CONSTANT FINAL)
@@ -100,6 +104,7 @@ public:
     QColor DisabledText() const { return _actual->DisabledText; }
     QColor DisabledBackground() const { return _actual->DisabledBackground; }
     QColor DisabledBorder() const { return _actual->DisabledBorder; }
+    QColor SelectedText() const { return _actual->SelectedText; }
     QColor InformationColor() const { return QColor(0x2F, 0x80, 0xED); }
     QColor SuccessColor() const { return QColor(0x2E, 0xA0, 0x43); }
     QColor WarningColor() const { return QColor(0xE0, 0x9B, 0x1B); }

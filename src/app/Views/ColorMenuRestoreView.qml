@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velquist
 
@@ -51,7 +50,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
 
-                    TextField {
+                    ThemedTextField {
                         objectName: "DatabasePathBox"
                         Layout.fillWidth: true
                         readOnly: true

@@ -19,7 +19,7 @@ FileDialog {
         // the theme's.
         pathBar.palette.button = Qt.binding(() => Theme.secondaryText);
         pathBar.upButton.palette.button = Qt.binding(() => Theme.surfaceLow);
-        pathBar.textField.selectionColor = Qt.binding(() => Theme.selection);
-        pathBar.textField.selectedTextColor = Qt.binding(() => Theme.primaryText);
+        pathBar.textField.selectionColor = Qt.binding(() => Theme.accent);
+        pathBar.textField.selectedTextColor = Qt.binding(() => Theme.selectedText);
     }
 }

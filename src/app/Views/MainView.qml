@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Velquist
 
 // The main window's content: the header bar (title, current page, icon
@@ -125,6 +126,19 @@ Item {
                             x: signInButton.width - width
                             padding: 0
                             background: null
+                            // A flyout: while it is open nothing else in the window
+                            // is hovered or pressed (a dashboard card's tooltip
+                            // would show over the card), and the first press
+                            // outside only closes it, a press on this button too.
+                            modal: true
+                            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                            // The layer Qt lays over the window under a modal popup
+                            // (dim, on by default for one) holds the pointer's
+                            // hover; without it the hover goes through to the
+                            // items beneath. Clear: nothing is dimmed.
+                            T.Overlay.modal: Item {
+                                objectName: "SignInFlyoutLayer"
+                            }
                             SignInCard {
                                 id: signInCard
                                 objectName: "SignInCard"
@@ -242,7 +256,6 @@ Item {
                         model: root.viewModel.TabItems
                         selectedIndex: tab.currentIndex
                         onPicked: index => tab.currentIndex = index
-                        ScrollBar.vertical: ScrollBar {}
 
                         delegate: Item {
                             id: entry
@@ -252,7 +265,7 @@ Item {
                             // The entry's tab item can go (signing out) a moment before the entry.
                             readonly property bool isStatic: entry.item !== null && entry.item.IsStatic
                             readonly property string header: entry.item !== null ? entry.item.Header : ""
-                            width: entry.list ? entry.list.width : 0
+                            width: entry.list ? entry.list.rowWidth : 0
                             implicitHeight: entry.isStatic ? groupHeader.implicitHeight + 8 + 6
                                                            : Math.max(36, pageEntry.implicitHeight)
 

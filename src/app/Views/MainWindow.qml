@@ -26,7 +26,10 @@ ApplicationWindow {
     palette.brightText: Theme.accentText
     palette.highlight: Theme.accent
     // The Basic style draws this over a light tint of the highlight (a chosen
-    // list row, the file dialog's selected file) as well as over the highlight.
+    // list row, the file dialog's selected file) as well as over the highlight
+    // (selected text): the normal text colour suits the rows, and the text
+    // boxes take the theme's selected-text colour instead (ThemedTextField,
+    // ThemedComboBox).
     palette.highlightedText: Theme.primaryText
     palette.light: Theme.surface
     palette.midlight: Theme.surfaceLow

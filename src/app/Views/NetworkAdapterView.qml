@@ -64,7 +64,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 10
 
-                ComboBox {
+                ThemedComboBox {
                     id: chooser
                     objectName: "NetworkAdapterChooser"
                     Layout.fillWidth: true

@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velquist
 
 // A page-file size box. It shows `shownText` (the size's text); typed text
 // goes to `edited` as it is typed, and the box shows the size again when
 // editing ends (so text that is no number gives way to the size that stayed).
-TextField {
+ThemedTextField {
     id: box
     property string shownText: ""
     signal edited(string text)

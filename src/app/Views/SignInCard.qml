@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velquist
 
@@ -33,7 +32,7 @@ Card {
                 columns: 2
                 columnSpacing: 8
                 Layout.fillWidth: true
-                TextField {
+                ThemedTextField {
                     objectName: "EmailBox"
                     Layout.fillWidth: true
                     placeholderText: qsTrId("InnerLogin.Email")
@@ -50,7 +49,7 @@ Card {
                 columns: 2
                 columnSpacing: 8
                 Layout.fillWidth: true
-                TextField {
+                ThemedTextField {
                     objectName: "CodeBox"
                     Layout.fillWidth: true
                     placeholderText: qsTrId("InnerLogin.VerificationCode")

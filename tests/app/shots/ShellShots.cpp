@@ -2,7 +2,9 @@
 // culture, optionally with a question box or the About window open over it
 // (--about-busy shows its busy layer with the ring at that percentage), or with
 // the pointer on a header button (its tooltip), or with the language menu or
-// the sign-in card open (with a long status line and a toast), or on another
+// the sign-in card open (with a long status line and a toast; signed-in: signed
+// in through it against a local API stand-in, the pointer left where its "Sign
+// in" button was and drawn as a small arrow), or on another
 // page (--page <title key>); --loading shows that page under its loading layer;
 // --popup network|menu opens the region menu or the main menu with its theme
 // sub-menu; --usb-adapter puts a USB adapter in the snapshot
@@ -23,13 +25,16 @@
 // --message-box long shows the graphics-driver page's download box with a long path instead;
 // --message-box focus-no puts the focus on the question box's No (Tab). --screen takes the
 // whole screen with the window manager's frames (run under a window manager).
+// --select <objectName> gives that text box the keyboard and selects its whole text.
 //   app_shell_shots <culture> <out.png> [--message-box [long|focus-no]] [--screen] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin]
-//                   [--popup language|network|menu|signin] [--page <title key>] [--loading] [--usb-adapter] [--setup <percent>]
+//                   [--popup language|network|menu|signin|signed-in] [--page <title key>] [--loading] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 //                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
 //                   [--color-menu picker|path|ready] [--power-state] [--runtime-download <percent>]
+//                   [--select <objectName>]
 // Settings and the registry stand-in go to a temporary folder.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +42,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -48,6 +54,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QQuickItem>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -108,10 +115,10 @@ QQuickWindow* OpenBox() {
 
 // Moves the pointer onto the header button of that name, as a mouse would.
 QQuickItem* HoverButton(QQuickWindow* window, QQuickItem* view, const QString& which) {
-    const QString name = which == QStringLiteral("signin")    ? QStringLiteral("SignInButton")
-                         : which == QStringLiteral("network") ? QStringLiteral("NetworkButton")
-                         : which == QStringLiteral("menu")    ? QStringLiteral("MenuButton")
-                                                              : QStringLiteral("LanguageButton");
+    const QString name = which.startsWith(QStringLiteral("sign")) ? QStringLiteral("SignInButton")
+                         : which == QStringLiteral("network")     ? QStringLiteral("NetworkButton")
+                         : which == QStringLiteral("menu")        ? QStringLiteral("MenuButton")
+                                                                  : QStringLiteral("LanguageButton");
     auto* button = view->findChild<QQuickItem*>(name);
     if (button == nullptr) {
         return nullptr;
@@ -239,12 +246,12 @@ int main(int argc, char** argv) {
                      "usage: %s <culture> <out.png> [--message-box [long|focus-no]] [--screen] [--about] "
                      "[--about-busy <percent>] "
                      "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] "
-                     "[--popup language|network|menu|signin] [--page <title key>] [--loading] [--usb-adapter] "
-                     "[--setup <percent>] "
+                     "[--popup language|network|menu|signin|signed-in] [--page <title key>] [--loading] "
+                     "[--usb-adapter] [--setup <percent>] "
                      "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
                      "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
                      "[--color-menu picker|path|ready] [--power-state] "
-                     "[--runtime-download <percent>]\n",
+                     "[--runtime-download <percent>] [--select <objectName>]\n",
                      argv[0]);
         return 2;
     }
@@ -273,6 +280,7 @@ int main(int argc, char** argv) {
     bool driverInstall = false;
     QString colorMenu;
     bool powerState = false;
+    QString select;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -324,6 +332,8 @@ int main(int argc, char** argv) {
             colorMenu = QString::fromLocal8Bit(argv[++i]);
         } else if (option == "--power-state") {
             powerState = true;
+        } else if (option == "--select" && i + 1 < argc) {
+            select = QString::fromLocal8Bit(argv[++i]);
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -367,7 +377,7 @@ int main(int argc, char** argv) {
         // For a staff page the main view model talks to a local API stand-in.
         std::unique_ptr<StaffApi> staffApi;
         std::shared_ptr<velquist::viewmodels::MainViewModel> mainViewModel;
-        if (staffPage.isEmpty()) {
+        if (staffPage.isEmpty() && popup != QStringLiteral("signed-in")) {
             mainViewModel = provider->GetRequiredService<velquist::viewmodels::MainViewModel>();
         } else {
             staffApi = std::make_unique<StaffApi>();
@@ -551,6 +561,30 @@ int main(int argc, char** argv) {
             }
         }
 
+        if (!select.isEmpty()) {
+            QQuickItem* field = FindItem(window->Window()->contentItem(), select);
+            if (field == nullptr) {
+                std::fprintf(stderr, "no text box %s\n", qPrintable(select));
+                result = 1;
+            } else {
+                // A box below the fold is scrolled into view first.
+                for (QQuickItem* at = field->parentItem(); at != nullptr; at = at->parentItem()) {
+                    if (at->inherits("QQuickFlickable")) {
+                        auto* content = at->property("contentItem").value<QQuickItem*>();
+                        const qreal bottom = field->mapToItem(content, QPointF(0, field->height())).y() + 16;
+                        const qreal most = at->property("contentHeight").toReal() - at->height();
+                        at->setProperty("contentY", std::max<qreal>(0, std::min(most, bottom - at->height())));
+                        break;
+                    }
+                }
+                window->Window()->requestActivate();
+                Wait(300);
+                field->forceActiveFocus();
+                QMetaObject::invokeMethod(field, "selectAll");
+                Wait(300);
+            }
+        }
+
         if (!hover.isEmpty() || !popup.isEmpty()) {
             QQuickItem* button = HoverButton(window->Window(), view->Item(), popup.isEmpty() ? hover : popup);
             Wait(900); // the tooltip's delay
@@ -585,7 +619,58 @@ int main(int argc, char** argv) {
             }
         }
 
+        // Where the pointer rests, drawn on the picture (signed-in).
+        std::optional<QPoint> pointer;
+        if (popup == QStringLiteral("signed-in")) {
+            QQuickWindow* shell = window->Window();
+            auto* signIn = view->Item()->findChild<QQuickItem*>(QStringLiteral("SignInCommandButton"));
+            mainViewModel->SetInnerLoginEmail(QStringLiteral("staff"));
+            mainViewModel->RequestInnerLoginCodeCommand()->Execute();
+            WaitFor([&] { return mainViewModel->InnerLoginCodeRequested() && !mainViewModel->IsInnerLoginBusy(); });
+            mainViewModel->SetInnerLoginCode(QStringLiteral("1234"));
+            if (signIn == nullptr || !signIn->isEnabled()) {
+                std::fprintf(stderr, "the card offers no sign-in\n");
+                result = 1;
+            } else {
+                // A press on "Sign in", and the pointer rests there as the card shrinks.
+                pointer = signIn->mapToScene(QPointF(signIn->width() / 2, signIn->height() / 2)).toPoint();
+                QTest::mouseMove(shell, *pointer);
+                Wait(300);
+                QTest::mouseClick(shell, Qt::LeftButton, Qt::NoModifier, *pointer);
+                if (!WaitFor(
+                        [&] { return mainViewModel->IsInnerToolsSignedIn() && !mainViewModel->IsInnerLoginBusy(); })) {
+                    std::fprintf(stderr, "the sign-in did not succeed\n");
+                    result = 1;
+                }
+                // The toasts would stand where the pointer rests.
+                auto toasts = provider->GetRequiredService<velquist::notifications::NotificationManager>();
+                while (toasts->Items()->Count() > 0) {
+                    toasts->Close(toasts->Items()->IdAt(0));
+                }
+                Wait(1200); // longer than a dashboard card's tooltip delay
+            }
+        }
+
         QImage image = window->Window()->grabWindow();
+        if (pointer) {
+            // A small arrow, its tip on the pointer's spot.
+            const qreal ratio = window->Window()->devicePixelRatio();
+            const QPointF tip = QPointF(*pointer) * ratio;
+            QPainterPath arrow;
+            arrow.moveTo(tip);
+            arrow.lineTo(tip + QPointF(0, 17) * ratio);
+            arrow.lineTo(tip + QPointF(4.5, 13) * ratio);
+            arrow.lineTo(tip + QPointF(8, 20) * ratio);
+            arrow.lineTo(tip + QPointF(10.5, 19) * ratio);
+            arrow.lineTo(tip + QPointF(7, 12) * ratio);
+            arrow.lineTo(tip + QPointF(12, 12) * ratio);
+            arrow.closeSubpath();
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(Qt::white, 1.2 * ratio));
+            painter.setBrush(Qt::black);
+            painter.drawPath(arrow);
+        }
         if (withBox) {
             auto box = provider->GetRequiredService<velquist::messagebox::IMessageBoxService>();
             auto lookup = [](const char* key) {
