@@ -475,22 +475,34 @@ TEST_F(MessageBoxTest, AnActivatedOwnerHandsTheKeyboardBackToTheBox) {
     // Activates window, waits until it had the focus and the focus is back on
     // box, then types key into the window that has the focus.
     xcb_connection_t* x11 = X11Connection();
+    auto focusName = [] {
+        return QGuiApplication::focusWindow() != nullptr ? QGuiApplication::focusWindow()->title().toStdString()
+                                                         : std::string("no window");
+    };
     auto activateThenType = [&](QWindow* window, QQuickWindow* box, Qt::Key key) {
-        focused.clear();
-        const bool active = QGuiApplication::focusWindow() == window;
         if (x11 != nullptr) {
-            // A window manager hands an activation request on to the modal box.
+            // Keys go where the server has the input focus. The request puts it
+            // on window (the server answers the query after it has carried out
+            // the request), so it is back on the box only once the activation
+            // was handed on, whether or not Qt reported the window active.
             velquist::testsupport::X11SetInputFocus(x11, window->winId());
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    return velquist::testsupport::X11InputFocus(x11) == box->winId() &&
+                           QGuiApplication::focusWindow() == box;
+                },
+                std::chrono::seconds(10)))
+                << "the focus stays on " << focusName();
         } else {
+            focused.clear();
+            const bool active = QGuiApplication::focusWindow() == window;
             window->requestActivate();
+            ASSERT_TRUE(active ||
+                        WaitUntil([&] { return std::find(focused.begin(), focused.end(), window) != focused.end(); }))
+                << "the window was not activated";
+            ASSERT_TRUE(WaitUntil([box] { return QGuiApplication::focusWindow() == box; }, std::chrono::seconds(3)))
+                << "the focus stays on " << focusName();
         }
-        ASSERT_TRUE(active ||
-                    WaitUntil([&] { return std::find(focused.begin(), focused.end(), window) != focused.end(); }))
-            << "the window was not activated";
-        ASSERT_TRUE(WaitUntil([box] { return QGuiApplication::focusWindow() == box; }, std::chrono::seconds(3)))
-            << "the focus stays on "
-            << (QGuiApplication::focusWindow() != nullptr ? QGuiApplication::focusWindow()->title().toStdString()
-                                                          : std::string("no window"));
         QTest::keyClick(QGuiApplication::focusWindow(), key);
     };
     MessageBoxService service(owner.get());

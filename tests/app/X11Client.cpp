@@ -65,4 +65,10 @@ void X11SetInputFocus(xcb_connection_t* connection, unsigned long window) {
     xcb_flush(connection);
 }
 
+unsigned long X11InputFocus(xcb_connection_t* connection) {
+    Reply<xcb_get_input_focus_reply_t> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr), &std::free);
+    return reply ? reply->focus : 0;
+}
+
 } // namespace velquist::testsupport

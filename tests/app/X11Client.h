@@ -19,4 +19,7 @@ QString X11Utf8Property(xcb_connection_t* connection, unsigned long window, cons
 // Gives window the input focus, as openbox does when the window is clicked.
 void X11SetInputFocus(xcb_connection_t* connection, unsigned long window);
 
+// The window that has the input focus as the server holds it (0 for none).
+unsigned long X11InputFocus(xcb_connection_t* connection);
+
 } // namespace velquist::testsupport
