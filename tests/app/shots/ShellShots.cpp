@@ -79,6 +79,7 @@
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "ViewModels/VideoDriverViewModel.h"
 #include "ColorMenuFixture.h"
+#include "StaffApi.h"
 #include "ViewModels/ColorMenuRestoreViewModel.h"
 #include "ViewModels/YellowPointViewModel.h"
 #include "Views/MainView.h"
@@ -147,29 +148,7 @@ bool WaitFor(const std::function<bool()>& condition) {
     return condition();
 }
 
-// The maker's web API on 127.0.0.1: every code request and sign-in succeeds.
-class StaffApi {
-public:
-    StaffApi() {
-        auto ok = [](const httplib::Request&, httplib::Response& response) {
-            response.set_content("{\"token\":\"shots\"}", "application/json");
-        };
-        _server.Post("/api/user/getverifycationcode", ok);
-        _server.Post("/api/user/userlogin", ok);
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-    }
-    ~StaffApi() {
-        _server.stop();
-        _thread.join();
-    }
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(_port); }
-
-private:
-    httplib::Server _server;
-    std::thread _thread;
-    int _port = 0;
-};
+using velquist::testsupport::StaffApi;
 
 // A scanner installation under folder with the clients 3.0.1 (yesterday),
 // 3.0.2 (today) and a folder without the executable, registered as installed.
