@@ -19,6 +19,7 @@
 
 #include "AppTestSupport.h"
 #include "X11Client.h"
+#include "MessageBox/MessageBoxFocusKeeper.h"
 #include "MessageBox/MessageBoxModels.h"
 #include "MessageBox/MessageBoxService.h"
 #include "Views/QmlLoading.h"
@@ -603,6 +604,32 @@ TEST_F(MessageBoxTest, TheWindowManagerOffersNeitherResizeNorMaximise) {
     EXPECT_EQ(box->height(), size.height());
     box->close();
     EXPECT_EQ(Await(future), MessageBoxResult::None);
+}
+
+// The keeper belongs to the application: when its owner destroys it, the next
+// box gets a keeper of its own that still hands the keyboard back.
+TEST_F(MessageBoxTest, TheFocusKeeperLivesWithItsOwner) {
+    MessageBoxFocusKeeper* keeper = &MessageBoxFocusKeeper::Instance();
+    EXPECT_EQ(keeper->parent(), QCoreApplication::instance());
+    delete keeper; // what the application does with its children when it goes
+
+    MessageBoxService service(owner.get());
+    QFuture<MessageBoxResult> future;
+    QQuickWindow* box = Show(service, future, MessageBoxButtons::YesNo);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxFocusKeeper::Instance().parent(), QCoreApplication::instance());
+    ASSERT_TRUE(WaitUntil([box] { return QGuiApplication::focusWindow() == box; }));
+    bool ownerActivated = false;
+    QMetaObject::Connection watch =
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged,
+                         [&](QWindow* window) { ownerActivated = ownerActivated || window == owner.get(); });
+    owner->requestActivate();
+    EXPECT_TRUE(WaitUntil([&] { return ownerActivated; })) << "the owner was not activated";
+    EXPECT_TRUE(WaitUntil([box] { return QGuiApplication::focusWindow() == box; }, std::chrono::seconds(3)))
+        << "the owner keeps the keyboard";
+    QObject::disconnect(watch);
+    Key(box, Qt::Key_Return);
+    EXPECT_EQ(Await(future), MessageBoxResult::Yes);
 }
 
 TEST_F(MessageBoxTest, IconGlyphs) {

@@ -37,6 +37,9 @@ public:
     ChildProcess(const std::string& mutexName, const std::string& mode) {
         vqtest::ScopedEnv name("VELQUIST_MUTEX_CHILD_NAME", mutexName);
         vqtest::ScopedEnv how("VELQUIST_MUTEX_CHILD_MODE", mode);
+        // A sharded run's settings would leave the child's one case to another shard.
+        vqtest::ScopedEnv totalShards("GTEST_TOTAL_SHARDS", std::nullopt);
+        vqtest::ScopedEnv shardIndex("GTEST_SHARD_INDEX", std::nullopt);
         const std::string filter = "--gtest_filter=SingleInstanceChild.DISABLED_Run";
         const std::string disabled = "--gtest_also_run_disabled_tests";
 #ifdef _WIN32

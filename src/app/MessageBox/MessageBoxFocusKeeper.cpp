@@ -24,7 +24,12 @@ bool IsSelfOrOwner(const QWindow* ancestor, const QWindow* window) {
 } // namespace
 
 MessageBoxFocusKeeper& MessageBoxFocusKeeper::Instance() {
-    static auto* keeper = new MessageBoxFocusKeeper();
+    // The application owns the keeper; once it is gone, so is the keeper, and a
+    // later application gets a keeper of its own.
+    static QPointer<MessageBoxFocusKeeper> keeper;
+    if (keeper.isNull()) {
+        keeper = new MessageBoxFocusKeeper();
+    }
     return *keeper;
 }
 

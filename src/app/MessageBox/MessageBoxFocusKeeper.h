@@ -14,6 +14,8 @@ namespace velquist::messagebox {
 // that blocks the window. One keeper serves every box of the program.
 class MessageBoxFocusKeeper final : public QObject {
 public:
+    // The keeper of the running application, made on first use as its child.
+    // UI thread only, while the application exists.
     static MessageBoxFocusKeeper& Instance();
 
     // Watches box until it hides or is destroyed. UI thread only.
