@@ -160,7 +160,8 @@ std::optional<wchar_t> DriveLetterOf(std::wstring_view path, std::wstring_view c
         }
         return std::nullopt;
     }
-    if (const auto letter = LeadingLetter(path)) return letter;
+    // "X:" names its drive; a drive spec that is no letter ("1:") names none.
+    if (path.size() >= 2 && path[1] == L':') return LeadingLetter(path);
     // Relative ("x") or rooted ("\x"): the current folder's drive.
     if (currentFolder.empty()) return std::nullopt;
     return DriveLetterOf(currentFolder, {});
