@@ -545,6 +545,46 @@ TEST_F(ZipExtractorTest, AnUnreadableOtherDriveDoesNotStopAnExtraction) {
     }
 }
 
+// The target's seeded drive is the longest mount point that holds it, counted
+// in whole components: a trailing "/" on the one above adds none, whichever of
+// the two the list names first.
+TEST_F(ZipExtractorTest, TheTargetsSeededDriveIsItsLongestMountPointInEitherOrder) {
+    vqtest::StandInScope standIn;
+    WriteArchive(Archive(), {{"a.txt", std::string(10, 'a')}});
+    const std::string root = fs::canonical(_root).string();
+    const auto drive = [](const std::string& name, std::uint64_t free) {
+        return R"({"Name": ")" + name + R"(", "TotalSize": 2000000000, "TotalFreeSpace": )" + std::to_string(free) +
+               "}";
+    };
+    struct Row {
+        std::uint64_t AboveFree; // the drive at root + "/"
+        std::uint64_t OwnFree;   // the drive at root + "/out", which holds the target
+    };
+    for (const Row row : {Row{1000000000, 5}, Row{5, 1000000000}}) {
+        for (const bool aboveFirst : {true, false}) {
+            SCOPED_TRACE(std::to_string(row.OwnFree) + (aboveFirst ? " above first" : " own first"));
+            const std::string above = drive(root + "/", row.AboveFree);
+            const std::string own = drive(root + "/out", row.OwnFree);
+            vqtest::WriteText(standIn.Path() / "drives.json",
+                              "[" + (aboveFirst ? above + ", " + own : own + ", " + above) + "]");
+            fs::remove_all(_root / "out");
+            EXPECT_EQ(velquist::utils::FreeSpaceOfVolume(Target()), row.OwnFree);
+            if (row.OwnFree >= 10) {
+                EXPECT_NO_THROW(ExtractZipArchive(Archive(), Target()));
+                EXPECT_EQ(Read(Target() / "a.txt"), std::string(10, 'a'));
+                continue;
+            }
+            try {
+                ExtractZipArchive(Archive(), Target());
+                ADD_FAILURE() << "extracted";
+            } catch (const ZipExtractionError& e) {
+                EXPECT_NE(std::string(e.what()).find("only 5 bytes free"), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(fs::exists(Target()));
+        }
+    }
+}
+
 // Enters a mount namespace of its own, as root or else as root of a new user
 // namespace, with nothing shared back: what it mounts stays in this process.
 // The reason when it cannot.

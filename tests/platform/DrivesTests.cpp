@@ -3,7 +3,9 @@
 #include "velquist/platform/Drives.h"
 #include "velquist/platform/Errors.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "../../src/platform/win32/DriveLetter.h"
+#else
 #include "../../src/platform/posix/Mounts.h"
 #endif
 
@@ -60,6 +62,43 @@ TEST(DrivesTest, SpaceOfAPathIsThatOfItsDrive) {
     EXPECT_EQ(lower->TotalSize, drive->TotalSize);
     EXPECT_FALSE(GetVolumeSpaceOf("\\\\server\\share\\x"));
     EXPECT_FALSE(GetVolumeSpaceOf("//server/share/x"));
+    // The same drive through its device path; a share through one has none.
+    const auto device = GetVolumeSpaceOf("\\\\?\\" + root + "x");
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->TotalSize, drive->TotalSize);
+    EXPECT_FALSE(GetVolumeSpaceOf("\\\\?\\UNC\\server\\share\\x"));
+}
+
+TEST(DriveLetterTest, APathIsOnTheDriveItsTextNames) {
+    struct Case {
+        const wchar_t* Path;
+        const wchar_t* CurrentFolder;
+        std::optional<wchar_t> Letter;
+    };
+    const Case cases[] = {
+        {L"C:\\x", L"D:\\work", L'C'},
+        {L"c:/x", L"D:\\work", L'C'},
+        {L"d:x", L"C:\\", L'D'}, // relative to that drive's own folder, still on it
+        {L"E:", L"C:\\", L'E'},
+        {L"\\\\?\\C:\\x", L"D:\\", L'C'},
+        {L"\\\\?\\e:\\x\\y", L"D:\\", L'E'},
+        {L"\\\\?\\C:", L"D:\\", L'C'},
+        {L"\\\\.\\C:\\x", L"D:\\", L'C'},
+        {L"x\\y", L"D:\\work", L'D'},
+        {L"\\x", L"e:\\work", L'E'},
+        {L"..\\x", L"\\\\?\\F:\\work", L'F'},
+        {L"x", L"\\\\server\\share\\work", std::nullopt},
+        {L"x", L"", std::nullopt},
+        {L"\\\\server\\share\\x", L"C:\\", std::nullopt},
+        {L"//server/share/x", L"C:\\", std::nullopt},
+        {L"\\\\?\\UNC\\server\\share\\x", L"C:\\", std::nullopt},
+        {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\x", L"C:\\", std::nullopt},
+        {L"\\\\?\\", L"C:\\", std::nullopt},
+        {L"1:\\x", L"C:\\", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::DriveLetterOf(c.Path, c.CurrentFolder), c.Letter)
+            << vqtest::Utf8(c.Path) << " in " << vqtest::Utf8(c.CurrentFolder);
 }
 
 TEST(DrivesTest, ListHasTheDrivesNamesAndTypesInOrder) {
@@ -195,6 +234,79 @@ TEST_F(SeededDrivesTest, SpaceOfAPathIsThatOfTheLongestWholeMountPoint) {
     }
     Seed(R"([{"Name": "/data"}])");
     EXPECT_FALSE(GetVolumeSpaceOf("/home/x"));
+
+    // A trailing "/" adds no component: "/mnt/" is shorter than "/mnt/a",
+    // whichever of the two is listed first.
+    const std::pair<std::string, std::uint64_t> trailing[] = {
+        {"/mnt/a/x", 2}, {"/mnt/a", 2}, {"/mnt/a/", 2}, {"/mnt/ab", 1}, {"/mnt/b/x", 1}, {"/mnt", 1},
+    };
+    for (const char* list : {R"([{"Name": "/mnt/", "TotalSize": 1}, {"Name": "/mnt/a", "TotalSize": 2}])",
+                             R"([{"Name": "/mnt/a", "TotalSize": 2}, {"Name": "/mnt/", "TotalSize": 1}])",
+                             R"([{"Name": "/mnt", "TotalSize": 1}, {"Name": "/mnt/a/", "TotalSize": 2}])",
+                             R"([{"Name": "/mnt/a//", "TotalSize": 2}, {"Name": "/mnt//", "TotalSize": 1}])"}) {
+        Seed(list);
+        for (const auto& [path, size] : trailing) {
+            const auto space = GetVolumeSpaceOf(path);
+            ASSERT_TRUE(space) << list << " " << path;
+            EXPECT_EQ(space->TotalSize, size) << list << " " << path;
+        }
+    }
+}
+
+// Where a path runs through a link, the kernel follows the link before it
+// takes "..": "link/.." is the folder above the link's target, not base. The
+// space measured is that of the place the kernel reaches, with the seeded
+// drives and without them.
+TEST_F(SeededDrivesTest, SpaceOfAPathThroughALinkIsWhereTheKernelTakesIt) {
+    vqtest::TempDir base;
+    vqtest::TempDir elsewhere;
+    const fs::path home = fs::canonical(base.Path());
+    const fs::path away = fs::canonical(elsewhere.Path());
+    fs::create_directories(away / "inner");
+    fs::create_directory_symlink(away / "inner", home / "link");
+    const auto entry = [](const fs::path& name, int size) {
+        return R"({"Name": ")" + name.string() + R"(", "TotalSize": )" + std::to_string(size) + "}";
+    };
+    Seed("[" + entry("/", 1) + ", " + entry(home, 2) + ", " + entry(away, 3) + "]");
+    const std::pair<fs::path, std::uint64_t> seeded[] = {
+        {home / "link" / ".." / "DX", 3},
+        {home / "link" / "x" / ".." / ".." / "DX", 3},
+        {home / "new" / ".." / "link" / "DX", 3}, // once "new" is made, it leads through the link
+        {home / "new" / ".." / "DX", 2},
+    };
+    for (const auto& [path, size] : seeded) {
+        const auto space = GetVolumeSpaceOf(path);
+        ASSERT_TRUE(space) << path;
+        EXPECT_EQ(space->TotalSize, size) << path;
+    }
+
+    // The real file systems: a link into /dev/shm (tmpfs here), whose ".." is
+    // the folder above /dev/shm, and a base on another file system.
+    std::error_code ec;
+    const fs::path shm = fs::canonical("/dev/shm", ec);
+    if (ec) GTEST_SKIP() << "no /dev/shm";
+    fs::create_directory_symlink(shm, home / "shm");
+    const auto total = [](const fs::path& folder) {
+        struct statvfs st {};
+        EXPECT_EQ(::statvfs(folder.c_str(), &st), 0) << folder;
+        return static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize;
+    };
+    const std::pair<fs::path, fs::path> real[] = {
+        {home / "shm" / ".." / "DX", shm.parent_path()},
+        {home / "shm" / ".." / shm.filename() / "DX" / "file", shm},
+        {home / "shm" / "DX" / ".." / ".." / "DX", shm.parent_path()},
+    };
+    fs::remove(_standIn.Path() / "drives.json");
+    int told = 0;
+    for (const auto& [path, reached] : real) {
+        // Only a place whose size differs from base's tells the two apart.
+        if (total(reached) == total(home)) continue;
+        ++told;
+        const auto space = GetVolumeSpaceOf(path);
+        ASSERT_TRUE(space) << path;
+        EXPECT_EQ(space->TotalSize, total(reached)) << path;
+    }
+    if (told == 0) GTEST_SKIP() << "/dev/shm and its folder are the size of " << home;
 }
 
 // Without the seeded file the space is the file system's that a write below
@@ -255,7 +367,9 @@ TEST_F(SeededDrivesTest, AFileSystemTheDriveListLeavesOutIsMeasuredAsItself) {
 
 TEST_F(SeededDrivesTest, MalformedDriveListIsAnError) {
     for (const char* bad : {"[{\"Name\": ", "{\"Name\": \"/\"}", "[{\"Type\": \"Fixed\"}]",
-                            "[{\"Name\": \"/\", \"Type\": \"Floppy\"}]", "[{\"Name\": \"/\", \"TotalSize\": -1}]"}) {
+                            "[{\"Name\": \"/\", \"Type\": \"Floppy\"}]", "[{\"Name\": \"/\", \"TotalSize\": -1}]",
+                            // An empty mount point would hold every path.
+                            "[{\"Name\": \"/\"}, {\"Name\": \"\", \"TotalSize\": 5}]"}) {
         Seed(bad);
         try {
             GetDrives();
@@ -263,6 +377,12 @@ TEST_F(SeededDrivesTest, MalformedDriveListIsAnError) {
         } catch (const NativeError& e) {
             EXPECT_EQ(e.NativeErrorCode(), EBADMSG) << bad;
             EXPECT_NE(std::string(e.what()).find("drives.json"), std::string::npos);
+        }
+        try {
+            GetVolumeSpaceOf("/home/x");
+            ADD_FAILURE() << "measured a path with " << bad;
+        } catch (const NativeError& e) {
+            EXPECT_EQ(e.NativeErrorCode(), EBADMSG) << bad;
         }
     }
 }

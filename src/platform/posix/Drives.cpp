@@ -11,8 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace fs = std::filesystem;
@@ -148,6 +150,8 @@ std::vector<SeededDrive> ParseDriveList(const std::string& content, const fs::pa
             SeededDrive seeded;
             DriveInfo& d = seeded.Info;
             d.Name = item.at("Name").get<std::string>();
+            // An empty mount point would hold every path.
+            if (d.Name.empty()) ThrowBadList(file, "a drive has an empty name");
             const std::string type = item.value("Type", std::string("Fixed"));
             bool known = false;
             for (const auto& [t, n] : kTypeNames)
@@ -251,15 +255,52 @@ std::optional<DriveSpace> SeededSpace(const SeededDrive& drive) {
     return DriveSpace{drive.Info.TotalSize, drive.Info.TotalFreeSpace, drive.Info.AvailableFreeSpace};
 }
 
-// true when prefix is root or a whole-component prefix of path.
-bool Contains(const fs::path& mountPoint, const fs::path& path) {
-    auto m = mountPoint.begin();
-    auto p = path.begin();
-    for (; m != mountPoint.end(); ++m, ++p) {
-        if (m->empty()) continue; // a trailing separator
-        if (p == path.end() || *m != *p) return false;
+// A path's elements with the empty one of a trailing separator left out, so
+// "/mnt/" and "/mnt" are the same mount point.
+std::vector<fs::path> Components(const fs::path& path) {
+    std::vector<fs::path> components;
+    for (const auto& element : path)
+        if (!element.empty()) components.push_back(element);
+    return components;
+}
+
+// true when mountPoint is path or one of its folders, whole component by component.
+bool Contains(const std::vector<fs::path>& mountPoint, const std::vector<fs::path>& path) {
+    return mountPoint.size() <= path.size() && std::equal(mountPoint.begin(), mountPoint.end(), path.begin());
+}
+
+// Where a write below an absolute path lands once the folders it lacks are
+// made: Existing, the longest part of the path that exists, left for the
+// kernel to resolve (links followed before "..", so "link/.." is the folder
+// above the link's target, not the one that holds the link), and the folders
+// below it that do not exist yet, which hold no link, so ".." among them folds.
+// Error is the errno that stopped the walk other than a missing folder (or a
+// file on the way), 0 if none.
+struct WritePlace {
+    fs::path Existing;
+    std::vector<fs::path> Missing;
+    int Error = 0;
+};
+
+WritePlace PlaceOf(const fs::path& absolute) {
+    WritePlace place{absolute.root_path(), {}, 0};
+    for (const auto& element : absolute.relative_path()) {
+        if (element.empty() || element == ".") continue;
+        if (place.Missing.empty() && place.Error == 0) {
+            const fs::path next = place.Existing / element;
+            struct stat st {};
+            if (::stat(next.c_str(), &st) == 0) {
+                place.Existing = next;
+                continue;
+            }
+            if (errno != ENOENT && errno != ENOTDIR) place.Error = errno;
+        }
+        if (element == ".." && !place.Missing.empty())
+            place.Missing.pop_back();
+        else
+            place.Missing.push_back(element);
     }
-    return true;
+    return place;
 }
 
 } // namespace
@@ -312,35 +353,36 @@ std::optional<DriveSpace> GetDriveSpace(std::string_view name) {
 }
 
 std::optional<DriveSpace> GetVolumeSpaceOf(const fs::path& path) {
-    const fs::path absolute = fs::absolute(path).lexically_normal();
+    // Not folded lexically first: the kernel's "link/.." need not be the
+    // folder that holds the link.
+    const WritePlace place = PlaceOf(fs::absolute(path));
     if (const auto seeded = SeededDrives()) {
         std::error_code ec;
-        fs::path full = fs::weakly_canonical(absolute, ec);
-        if (ec) full = absolute;
+        fs::path full = fs::canonical(place.Existing, ec);
+        if (ec) full = place.Existing;
+        for (const auto& element : place.Missing) full /= element;
+        const auto components = Components(full.lexically_normal());
         const SeededDrive* best = nullptr;
         std::size_t bestLength = 0;
         for (const auto& drive : *seeded) {
-            const fs::path mountPoint = fs::path(drive.Info.Name).lexically_normal();
-            const std::size_t length = std::distance(mountPoint.begin(), mountPoint.end());
-            if (Contains(mountPoint, full) && (!best || length > bestLength)) {
-                bestLength = length;
+            const auto mountPoint = Components(fs::path(drive.Info.Name).lexically_normal());
+            if (Contains(mountPoint, components) && (!best || mountPoint.size() > bestLength)) {
+                bestLength = mountPoint.size();
                 best = &drive;
             }
         }
         return best ? SeededSpace(*best) : std::nullopt;
     }
     // Not the drive list's longest mount point: overlay and FUSE mounts are no
-    // drives there, yet they are what a write below path fills. statvfs
-    // follows links as that write would.
-    for (fs::path at = absolute;; at = at.parent_path()) {
+    // drives there, yet they are what a write below path fills.
+    int error = place.Error;
+    if (error == 0) {
         struct statvfs st {};
-        if (::statvfs(at.c_str(), &st) == 0) return SpaceOf(st);
-        const int error = errno;
-        if (error == ENOMEDIUM) return std::nullopt;
-        // Not made yet, or a file on the way: the folder above holds it.
-        if ((error != ENOENT && error != ENOTDIR) || at == at.parent_path())
-            throw NativeError("Cannot read the free space of the volume that holds '" + path.string() + "'", error);
+        if (::statvfs(place.Existing.c_str(), &st) == 0) return SpaceOf(st);
+        error = errno;
     }
+    if (error == ENOMEDIUM) return std::nullopt;
+    throw NativeError("Cannot read the free space of the volume that holds '" + path.string() + "'", error);
 }
 
 } // namespace velquist::platform

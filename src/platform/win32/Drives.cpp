@@ -1,8 +1,7 @@
 #include "velquist/platform/Drives.h"
 
+#include "DriveLetter.h"
 #include "WinText.h"
-
-#include <cwctype>
 
 namespace fs = std::filesystem;
 
@@ -128,16 +127,46 @@ std::optional<DriveSpace> GetDriveSpace(std::string_view name) {
 }
 
 std::optional<DriveSpace> GetVolumeSpaceOf(const fs::path& path) {
-    // A share (\\server\share\...) or a device path (\\?\...) names no drive
-    // letter; made absolute, it would land on the current drive.
-    const std::wstring& text = path.native();
-    if (text.size() >= 2 && (text[0] == L'\\' || text[0] == L'/') && (text[1] == L'\\' || text[1] == L'/'))
-        return std::nullopt;
-    const std::wstring root = fs::absolute(path).root_name().wstring();
-    if (root.size() != 2 || root[1] != L':' || !std::iswalpha(root[0])) return std::nullopt;
-    const wchar_t letter = static_cast<wchar_t>(std::towupper(root[0]));
-    if (letter < L'A' || letter > L'Z') return std::nullopt;
-    return GetDriveSpace(win32::ToUtf8(std::wstring{letter, L':', L'\\'}));
+    const auto letter = win32::DriveLetterOf(path.native(), fs::current_path().native());
+    if (!letter) return std::nullopt;
+    return GetDriveSpace(win32::ToUtf8(std::wstring{*letter, L':', L'\\'}));
 }
+
+namespace win32 {
+
+namespace {
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The letter of a leading "X:", in upper case.
+std::optional<wchar_t> LeadingLetter(std::wstring_view text) {
+    if (text.size() < 2 || text[1] != L':') return std::nullopt;
+    const wchar_t c = text[0];
+    if (c >= L'a' && c <= L'z') return static_cast<wchar_t>(c - L'a' + L'A');
+    if (c >= L'A' && c <= L'Z') return c;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<wchar_t> DriveLetterOf(std::wstring_view path, std::wstring_view currentFolder) {
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        // A device path (\\?\ or \\.\) names a drive as "X:" alone or
+        // followed by a separator; anything else after two separators is a share
+        // or another device.
+        if (path.size() >= 4 && (path[2] == L'?' || path[2] == L'.') && IsSeparator(path[3])) {
+            const std::wstring_view device = path.substr(4);
+            if (device.size() == 2 || (device.size() > 2 && IsSeparator(device[2]))) return LeadingLetter(device);
+        }
+        return std::nullopt;
+    }
+    // "X:" names its drive; a drive spec that is no letter ("1:") names none.
+    if (path.size() >= 2 && path[1] == L':') return LeadingLetter(path);
+    // Relative ("x") or rooted ("\x"): the current folder's drive.
+    if (currentFolder.empty()) return std::nullopt;
+    return DriveLetterOf(currentFolder, {});
+}
+
+} // namespace win32
 
 } // namespace velquist::platform

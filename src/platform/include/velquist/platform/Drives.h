@@ -2,7 +2,8 @@
 // The machine's drives with their free space. Windows: the drive letters.
 // Linux: the mounted file systems (or, when present, drives.json in the
 // stand-in state folder, where an entry's "FreeSpaceReadable": false makes
-// every read of its space fail with an I/O error).
+// every read of its space fail with an I/O error; a list with an entry whose
+// "Name" is empty is malformed, and every call refuses it).
 // GetVolumeSpaceOf measures the volume that holds a path, whether or not it
 // is one of these drives.
 #include <cstdint>
@@ -55,14 +56,18 @@ std::vector<DriveEntry> ListDrives();
 // cannot be read for another reason (an I/O or network error).
 std::optional<DriveSpace> GetDriveSpace(std::string_view name);
 
-// The sizes of the volume that holds path (made absolute first; it need not
-// exist yet), reading no other volume. Windows: the drive of its letter, as
-// GetDriveSpace reads it (a share has none). Linux: the file system of the
-// nearest existing folder on the way, as a write below path would meet it,
-// also one that the drive list leaves out (an overlay or FUSE mount); with
-// the seeded drives.json, the seeded drive whose mount point is the longest
-// that contains path. nullopt when no drive holds it or the drive is not
-// ready; NativeError when its space cannot be read.
+// The sizes of the volume that holds path (it need not exist yet), reading no
+// other volume. Windows: the drive of the letter the path names ("C:\x",
+// "C:x", "\\?\C:\x"; one without a letter is on the current folder's drive), as
+// GetDriveSpace reads it; a share ("\\server\share", "\\?\UNC\...") or another
+// device path has none. Linux: the file system of the path's longest existing
+// part as the kernel resolves it, links followed before ".." ("link/.." is the
+// folder above the link's target), which is what a write below path meets once
+// the folders it lacks are made; also one that the drive list leaves out (an
+// overlay or FUSE mount). With the seeded drives.json: the seeded drive whose
+// mount point is the longest, in whole components (a trailing "/" adds none),
+// that contains that resolved path. nullopt when no drive holds it or the
+// drive is not ready; NativeError when its space cannot be read.
 std::optional<DriveSpace> GetVolumeSpaceOf(const std::filesystem::path& path);
 
 } // namespace velquist::platform
