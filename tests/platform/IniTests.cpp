@@ -16,6 +16,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -280,6 +281,45 @@ TEST_F(IniTest, MissingFolderIsAFailureWithTheSystemCode) {
     EXPECT_FALSE(fs::exists(_dir.Path() / "no-such-folder"));
 }
 
+// A read that gives the default for a file that is there but cannot be read
+// says why; a missing file or folder is no error.
+TEST_F(IniTest, AReadSaysWhyAFileThatIsThereCouldNotBeRead) {
+    vqtest::WriteText(File(), "[S]\r\nK=V\r\n");
+    fs::create_directory(File("folder.ini"));
+    struct Case {
+        const char* Name;
+        fs::path Path;
+        std::string Value;
+        long Error;
+    };
+    std::vector<Case> cases{
+        {"a file that reads", File(), "V", 0},
+        {"a missing file", File("missing.ini"), "<default>", 0},
+        {"a missing folder", _dir.Path() / "no-such-folder" / "x.ini", "<default>", 0},
+#ifdef _WIN32
+        {"a folder", File("folder.ini"), "<default>", ERROR_ACCESS_DENIED},
+#else
+        {"a folder", File("folder.ini"), "<default>", EISDIR},
+#endif
+    };
+#ifdef _WIN32
+    // Another program holds the file open and shares it with no one.
+    vqtest::WriteText(File("held.ini"), "[S]\r\nK=V\r\n");
+    const HANDLE held =
+        CreateFileW(File("held.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    cases.push_back({"a file held without sharing", File("held.ini"), "<default>", ERROR_SHARING_VIOLATION});
+#endif
+    for (const Case& c : cases) {
+        long error = -1;
+        EXPECT_EQ(GetProfileString("S", "K", "<default>", 1024, c.Path, &error), c.Value) << c.Name;
+        EXPECT_EQ(error, c.Error) << c.Name;
+    }
+#ifdef _WIN32
+    CloseHandle(held);
+#endif
+}
+
 #ifndef _WIN32
 TEST_F(IniTest, FolderUnderARegularFileIsAFailureWithEnotdir) {
     vqtest::WriteText(File("plain"), "x");
@@ -455,6 +495,79 @@ TEST_F(IniTest, AReadNeverSeesAWriteOfAnotherProcessHalfDone) {
     EXPECT_GT(reads, 0);
     EXPECT_EQ(torn, 0) << "of " << reads << " reads";
     EXPECT_EQ(Read("S", "a"), "x");
+}
+
+// Programs that read the file without our lock (an editor, the scanner's own
+// software) while our writes make one section long and short again and
+// again, in a file of about 110 KB: every byte they read is one a write put
+// there, never a zero. The short file ends on a memory page's boundary: a cut
+// within a page clears the rest of that page, which a reader that took the
+// longer length a moment before the cut may still copy (the system's doing,
+// past the new end; see the ARCHITECTURE notes on the INI stand-in).
+TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
+    std::string original = "[Head]\r\n";
+    for (int i = 0; i < 1500; ++i) original += "key" + std::to_string(i) + "=" + std::string(64, 'h') + "\r\n";
+    const std::string rest = "[Grow]\r\nk=x\r\n[Tail]\r\nend=1\r\n";
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t unpadded = original.size() + rest.size() + std::string_view("pad=\r\n").size();
+    original += "pad=" + std::string((page - unpadded % page) % page, 'h') + "\r\n" + rest;
+    ASSERT_EQ(original.size() % page, 0u);
+    vqtest::WriteText(File(), original);
+    const std::string longValue(8000, 'p');
+    std::atomic<bool> done{false};
+    std::promise<void> firstRead;
+    auto reader = std::async(std::launch::async, [&] {
+        std::pair<int, int> readsAndZeros{0, 0};
+        std::vector<char> buffer(1 << 18);
+        const fs::path file = File();
+        while (!done) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (readsAndZeros.first++ == 0) firstRead.set_value();
+            if (fd < 0) return std::pair{-1, -1};
+            std::ptrdiff_t zeros = 0;
+            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+                zeros += std::count(buffer.data(), buffer.data() + n, '\0');
+            ::close(fd);
+            if (zeros > 0) ++readsAndZeros.second;
+        }
+        return readsAndZeros;
+    });
+    firstRead.get_future().wait();
+    int failed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (!WriteProfileString("Grow", "k", i % 2 == 0 ? longValue : "x", File())) ++failed;
+    }
+    done = true;
+    const auto [reads, readsWithZeros] = reader.get();
+    EXPECT_EQ(failed, 0);
+    ASSERT_GT(reads, 0) << "the reader could not open the file";
+    EXPECT_EQ(readsWithZeros, 0) << "of " << reads << " reads";
+    EXPECT_EQ(vqtest::ReadText(File()), original);
+}
+
+// A write that fails leaves no file it created behind: in a child that may
+// write no byte to any file. A file that was there, empty, stays.
+TEST_F(IniTest, AFailedWriteLeavesNoFileItCreated) {
+    struct Case {
+        const char* Name;
+        bool Existed;
+    };
+    for (const Case& c : {Case{"no file before", false}, Case{"an empty file before", true}}) {
+        const fs::path path = File(c.Existed ? "empty.ini" : "new.ini");
+        if (c.Existed) vqtest::WriteText(path, "");
+        const int status = InChild([&] {
+            const rlimit limit{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            long error = 0;
+            if (WriteProfileString("S", "K", "V", path, &error)) return 0;
+            return error == EFBIG ? 1 : 2;
+        });
+        EXPECT_EQ(ExitCode(status), 1) << c.Name << ": 0 written, 1 failed with EFBIG, 2 another code, -1 killed";
+        EXPECT_EQ(fs::exists(path), c.Existed) << c.Name;
+        if (c.Existed) {
+            EXPECT_EQ(vqtest::ReadText(path), "") << c.Name;
+        }
+    }
 }
 
 // A path that names no regular file: the read gives the default at once and
