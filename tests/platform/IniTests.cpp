@@ -9,9 +9,11 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -19,6 +21,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <initializer_list>
@@ -386,6 +390,29 @@ int InChild(const std::function<int()>& fn) {
 // The exit code of a child that ended normally, -1 otherwise.
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
+// Runs fn in a child process and gives what it said, or why it said nothing.
+std::string InChildSaying(const std::function<std::string()>& fn) {
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const int status = InChild([&] {
+        ::close(report[0]);
+        std::string text;
+        try {
+            text = fn();
+        } catch (const std::exception& e) {
+            text = std::string("failed: ") + e.what();
+        }
+        (void)!::write(report[1], text.data(), text.size());
+        return 0;
+    });
+    ::close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(report[0]);
+    return ExitCode(status) == 0 ? text : "the child ended with status " + std::to_string(status);
+}
+
 // A 96-byte file whose last line is the scanner's log path; a write that
 // needs more room runs in a child that may not make a file larger than 96
 // bytes.
@@ -568,6 +595,66 @@ TEST_F(IniTest, AFailedWriteLeavesNoFileItCreated) {
             EXPECT_EQ(vqtest::ReadText(path), "") << c.Name;
         }
     }
+}
+
+// Enters a mount namespace of its own, as root or else as root of a new user
+// namespace, with nothing shared back; the reason when it cannot.
+std::optional<std::string> EnterPrivateMountNamespace() {
+    const auto reason = [](const std::string& what) { return what + ": " + std::strerror(errno); };
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return reason("no mount namespace");
+        const auto write = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            out.close();
+            return static_cast<bool>(out);
+        };
+        if (!write("/proc/self/setgroups", "deny") ||
+            !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n"))
+            return reason("no user namespace");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return reason("no private mounts");
+    return std::nullopt;
+}
+
+// On a full disk (a 64 KiB tmpfs, mounted in a child's own mount namespace;
+// skipped where mounting is not allowed) a write that needs more room fails
+// with ENOSPC and leaves the file as it was, a new file is not left behind,
+// and once there is room the same writes work.
+TEST_F(IniTest, AWriteOnAFullDiskFailsAndLeavesTheFileAsItWas) {
+    const fs::path disk = File("disk");
+    fs::create_directory(disk);
+    const std::string original = "[S]\r\nK=V\r\n";
+    const std::string longValue(3 * 4096, 'x');
+    const std::string text = InChildSaying([&]() -> std::string {
+        if (const auto reason = EnterPrivateMountNamespace()) return "skip: " + *reason;
+        if (::mount("velquist-full", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return std::string("skip: no tmpfs: ") + std::strerror(errno);
+        vqtest::WriteText(disk / "full.ini", original);
+        {
+            std::ofstream filler(disk / "filler", std::ios::binary);
+            const std::string chunk(4096, 'f');
+            while (filler.write(chunk.data(), chunk.size()) && filler.flush()) {}
+        }
+        long error = 0;
+        if (WriteProfileString("S", "Long", longValue, disk / "full.ini", &error)) return "the growing write worked";
+        if (error != ENOSPC) return "the growing write failed with " + std::to_string(error);
+        if (vqtest::ReadText(disk / "full.ini") != original) return "the file changed";
+        error = 0;
+        if (WriteProfileString("S", "Long", longValue, disk / "new.ini", &error)) return "the new file was written";
+        if (error != ENOSPC) return "the new file failed with " + std::to_string(error);
+        if (fs::exists(disk / "new.ini")) return "the new file was left behind";
+        fs::remove(disk / "filler");
+        if (!WriteProfileString("S", "Long", longValue, disk / "full.ini")) return "the write with room failed";
+        if (!WriteProfileString("S", "Long", longValue, disk / "new.ini")) return "the new file with room failed";
+        if (GetProfileString("S", "K", "", 1024, disk / "full.ini") != "V") return "the old key is gone";
+        return "ok";
+    });
+    if (text.starts_with("skip: ")) GTEST_SKIP() << text.substr(6);
+    EXPECT_EQ(text, "ok");
 }
 
 // A path that names no regular file: the read gives the default at once and
