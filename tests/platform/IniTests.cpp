@@ -9,15 +9,20 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sched.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <initializer_list>
@@ -280,6 +285,45 @@ TEST_F(IniTest, MissingFolderIsAFailureWithTheSystemCode) {
     EXPECT_FALSE(fs::exists(_dir.Path() / "no-such-folder"));
 }
 
+// A read that gives the default for a file that is there but cannot be read
+// says why; a missing file or folder is no error.
+TEST_F(IniTest, AReadSaysWhyAFileThatIsThereCouldNotBeRead) {
+    vqtest::WriteText(File(), "[S]\r\nK=V\r\n");
+    fs::create_directory(File("folder.ini"));
+    struct Case {
+        const char* Name;
+        fs::path Path;
+        std::string Value;
+        long Error;
+    };
+    std::vector<Case> cases{
+        {"a file that reads", File(), "V", 0},
+        {"a missing file", File("missing.ini"), "<default>", 0},
+        {"a missing folder", _dir.Path() / "no-such-folder" / "x.ini", "<default>", 0},
+#ifdef _WIN32
+        {"a folder", File("folder.ini"), "<default>", ERROR_ACCESS_DENIED},
+#else
+        {"a folder", File("folder.ini"), "<default>", EISDIR},
+#endif
+    };
+#ifdef _WIN32
+    // Another program holds the file open and shares it with no one.
+    vqtest::WriteText(File("held.ini"), "[S]\r\nK=V\r\n");
+    const HANDLE held =
+        CreateFileW(File("held.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    cases.push_back({"a file held without sharing", File("held.ini"), "<default>", ERROR_SHARING_VIOLATION});
+#endif
+    for (const Case& c : cases) {
+        long error = -1;
+        EXPECT_EQ(GetProfileString("S", "K", "<default>", 1024, c.Path, &error), c.Value) << c.Name;
+        EXPECT_EQ(error, c.Error) << c.Name;
+    }
+#ifdef _WIN32
+    CloseHandle(held);
+#endif
+}
+
 #ifndef _WIN32
 TEST_F(IniTest, FolderUnderARegularFileIsAFailureWithEnotdir) {
     vqtest::WriteText(File("plain"), "x");
@@ -345,6 +389,29 @@ int InChild(const std::function<int()>& fn) {
 
 // The exit code of a child that ended normally, -1 otherwise.
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// Runs fn in a child process and gives what it said, or why it said nothing.
+std::string InChildSaying(const std::function<std::string()>& fn) {
+    int report[2];
+    if (::pipe(report) != 0) return "no pipe";
+    const int status = InChild([&] {
+        ::close(report[0]);
+        std::string text;
+        try {
+            text = fn();
+        } catch (const std::exception& e) {
+            text = std::string("failed: ") + e.what();
+        }
+        (void)!::write(report[1], text.data(), text.size());
+        return 0;
+    });
+    ::close(report[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(report[0]);
+    return ExitCode(status) == 0 ? text : "the child ended with status " + std::to_string(status);
+}
 
 // A 96-byte file whose last line is the scanner's log path; a write that
 // needs more room runs in a child that may not make a file larger than 96
@@ -455,6 +522,139 @@ TEST_F(IniTest, AReadNeverSeesAWriteOfAnotherProcessHalfDone) {
     EXPECT_GT(reads, 0);
     EXPECT_EQ(torn, 0) << "of " << reads << " reads";
     EXPECT_EQ(Read("S", "a"), "x");
+}
+
+// Programs that read the file without our lock (an editor, the scanner's own
+// software) while our writes make one section long and short again and
+// again, in a file of about 110 KB: every byte they read is one a write put
+// there, never a zero. The short file ends on a memory page's boundary: a cut
+// within a page clears the rest of that page, which a reader that took the
+// longer length a moment before the cut may still copy (the system's doing,
+// past the new end; see the ARCHITECTURE notes on the INI stand-in).
+TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
+    std::string original = "[Head]\r\n";
+    for (int i = 0; i < 1500; ++i) original += "key" + std::to_string(i) + "=" + std::string(64, 'h') + "\r\n";
+    const std::string rest = "[Grow]\r\nk=x\r\n[Tail]\r\nend=1\r\n";
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t unpadded = original.size() + rest.size() + std::string_view("pad=\r\n").size();
+    original += "pad=" + std::string((page - unpadded % page) % page, 'h') + "\r\n" + rest;
+    ASSERT_EQ(original.size() % page, 0u);
+    vqtest::WriteText(File(), original);
+    const std::string longValue(8000, 'p');
+    std::atomic<bool> done{false};
+    std::promise<void> firstRead;
+    auto reader = std::async(std::launch::async, [&] {
+        std::pair<int, int> readsAndZeros{0, 0};
+        std::vector<char> buffer(1 << 18);
+        const fs::path file = File();
+        while (!done) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (readsAndZeros.first++ == 0) firstRead.set_value();
+            if (fd < 0) return std::pair{-1, -1};
+            std::ptrdiff_t zeros = 0;
+            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+                zeros += std::count(buffer.data(), buffer.data() + n, '\0');
+            ::close(fd);
+            if (zeros > 0) ++readsAndZeros.second;
+        }
+        return readsAndZeros;
+    });
+    firstRead.get_future().wait();
+    int failed = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (!WriteProfileString("Grow", "k", i % 2 == 0 ? longValue : "x", File())) ++failed;
+    }
+    done = true;
+    const auto [reads, readsWithZeros] = reader.get();
+    EXPECT_EQ(failed, 0);
+    ASSERT_GT(reads, 0) << "the reader could not open the file";
+    EXPECT_EQ(readsWithZeros, 0) << "of " << reads << " reads";
+    EXPECT_EQ(vqtest::ReadText(File()), original);
+}
+
+// A write that fails leaves no file it created behind: in a child that may
+// write no byte to any file. A file that was there, empty, stays.
+TEST_F(IniTest, AFailedWriteLeavesNoFileItCreated) {
+    struct Case {
+        const char* Name;
+        bool Existed;
+    };
+    for (const Case& c : {Case{"no file before", false}, Case{"an empty file before", true}}) {
+        const fs::path path = File(c.Existed ? "empty.ini" : "new.ini");
+        if (c.Existed) vqtest::WriteText(path, "");
+        const int status = InChild([&] {
+            const rlimit limit{0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            long error = 0;
+            if (WriteProfileString("S", "K", "V", path, &error)) return 0;
+            return error == EFBIG ? 1 : 2;
+        });
+        EXPECT_EQ(ExitCode(status), 1) << c.Name << ": 0 written, 1 failed with EFBIG, 2 another code, -1 killed";
+        EXPECT_EQ(fs::exists(path), c.Existed) << c.Name;
+        if (c.Existed) {
+            EXPECT_EQ(vqtest::ReadText(path), "") << c.Name;
+        }
+    }
+}
+
+// Enters a mount namespace of its own, as root or else as root of a new user
+// namespace, with nothing shared back; the reason when it cannot.
+std::optional<std::string> EnterPrivateMountNamespace() {
+    const auto reason = [](const std::string& what) { return what + ": " + std::strerror(errno); };
+    if (::unshare(CLONE_NEWNS) != 0) {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return reason("no mount namespace");
+        const auto write = [](const char* file, const std::string& text) {
+            std::ofstream out(file);
+            out << text;
+            out.close();
+            return static_cast<bool>(out);
+        };
+        if (!write("/proc/self/setgroups", "deny") ||
+            !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n"))
+            return reason("no user namespace");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return reason("no private mounts");
+    return std::nullopt;
+}
+
+// On a full disk (a 64 KiB tmpfs, mounted in a child's own mount namespace;
+// skipped where mounting is not allowed) a write that needs more room fails
+// with ENOSPC and leaves the file as it was, a new file is not left behind,
+// and once there is room the same writes work.
+TEST_F(IniTest, AWriteOnAFullDiskFailsAndLeavesTheFileAsItWas) {
+    const fs::path disk = File("disk");
+    fs::create_directory(disk);
+    const std::string original = "[S]\r\nK=V\r\n";
+    const std::string longValue(3 * 4096, 'x');
+    const std::string text = InChildSaying([&]() -> std::string {
+        if (const auto reason = EnterPrivateMountNamespace()) return "skip: " + *reason;
+        if (::mount("velquist-full", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
+            return std::string("skip: no tmpfs: ") + std::strerror(errno);
+        vqtest::WriteText(disk / "full.ini", original);
+        {
+            std::ofstream filler(disk / "filler", std::ios::binary);
+            const std::string chunk(4096, 'f');
+            while (filler.write(chunk.data(), chunk.size()) && filler.flush()) {}
+        }
+        long error = 0;
+        if (WriteProfileString("S", "Long", longValue, disk / "full.ini", &error)) return "the growing write worked";
+        if (error != ENOSPC) return "the growing write failed with " + std::to_string(error);
+        if (vqtest::ReadText(disk / "full.ini") != original) return "the file changed";
+        error = 0;
+        if (WriteProfileString("S", "Long", longValue, disk / "new.ini", &error)) return "the new file was written";
+        if (error != ENOSPC) return "the new file failed with " + std::to_string(error);
+        if (fs::exists(disk / "new.ini")) return "the new file was left behind";
+        fs::remove(disk / "filler");
+        if (!WriteProfileString("S", "Long", longValue, disk / "full.ini")) return "the write with room failed";
+        if (!WriteProfileString("S", "Long", longValue, disk / "new.ini")) return "the new file with room failed";
+        if (GetProfileString("S", "K", "", 1024, disk / "full.ini") != "V") return "the old key is gone";
+        return "ok";
+    });
+    if (text.starts_with("skip: ")) GTEST_SKIP() << text.substr(6);
+    EXPECT_EQ(text, "ok");
 }
 
 // A path that names no regular file: the read gives the default at once and

@@ -11,8 +11,9 @@ public:
 
     // The key's text (at most 1023 characters), or defaultValue when the file,
     // the section or the key is missing. Never fails: a file that is there but
-    // cannot be read (too large, no regular file) gives defaultValue and a
-    // logged warning.
+    // cannot be read (a folder, a file that cannot be opened for reading; on
+    // Linux also one too large or no regular file) gives defaultValue and a
+    // logged warning that says why.
     std::string GetValue(const std::string& section, const std::string& key,
                          const std::string& defaultValue = "") const;
     bool SetValue(const std::string& section, const std::string& key, const std::string& value) const;

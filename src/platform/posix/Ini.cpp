@@ -317,11 +317,11 @@ int ReadAll(int fd, std::string& content, std::size_t limit) {
     }
 }
 
-// Writes content over the file from its start; errno on failure.
-int WriteAt(int fd, std::string_view content) {
+// Writes content over the file from offset on; errno on failure.
+int WriteAt(int fd, std::string_view content, std::size_t offset = 0) {
     std::size_t done = 0;
     while (done < content.size()) {
-        const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(done));
+        const ssize_t n = ::pwrite(fd, content.data() + done, content.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -347,30 +347,58 @@ bool WithinFileSizeLimit(std::size_t size) {
     return size <= limit.rlim_cur;
 }
 
+// Reserves the disk space of a file of size bytes without changing its length:
+// space allocated within the length would read as zeros until written, and
+// other programs read the file without our lock. 0 when the space is there,
+// and also when the file system cannot reserve space this way (EOPNOTSUPP, as
+// on NFSv3, or ENOSYS): the write then goes on without the reservation, its
+// own error (ENOSPC) fails it and the old bytes go back. Any other errno
+// (ENOSPC, EDQUOT, ...) fails the write before a byte has changed.
+int Reserve(int fd, std::size_t size) {
+    while (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error == EOPNOTSUPP || error == ENOSYS) return 0;
+        // The space it did take lies beyond the end; a truncation to the
+        // same length gives it back.
+        struct stat st {};
+        if (::fstat(fd, &st) == 0) (void)Truncate(fd, static_cast<std::size_t>(st.st_size));
+        return error;
+    }
+    return 0;
+}
+
 // Replaces the file's content, before, with content, in place; errno on
 // failure, with the file as it was. The room comes first: content beyond the
 // process's file-size limit (also when the file shrinks: its old length may
 // already be beyond it) fails before any byte has changed, and so does a file
-// that cannot grow on a full disk. Should the write fail after all, the old
-// bytes go back.
+// whose space cannot be reserved on a full disk. Should the write fail after
+// all, the old bytes go back.
+//
+// Programs that read the file without our lock see, at every offset, the old
+// byte or the new one, never a byte that neither holds (a process killed
+// part-way leaves such a mix too): the length grows only with bytes written,
+// the new end is written first (a failure there has changed no old byte), and
+// a shrinking file is cut only once its new content stands. One gap no cut in
+// place avoids: the system clears the rest of the memory page the cut falls
+// in, and a reader that took the old length a moment before the cut may copy
+// those zeros, past the new end.
 int Replace(int fd, std::string_view before, std::string_view content) {
     if (!WithinFileSizeLimit(content.size())) return EFBIG;
+    const std::size_t common = std::min(before.size(), content.size());
     if (content.size() > before.size()) {
-        int error = 0;
-        do {
-            error = ::posix_fallocate(fd, 0, static_cast<off_t>(content.size()));
-        } while (error == EINTR);
-        if (error != 0) {
-            (void)Truncate(fd, before.size()); // the emulated allocation may have grown it
+        if (const int error = Reserve(fd, content.size()); error != 0) return error;
+        if (const int error = WriteAt(fd, content.substr(common), common); error != 0) {
+            (void)Truncate(fd, before.size());
             return error;
         }
     }
-    int error = WriteAt(fd, content);
+    int error = WriteAt(fd, content.substr(0, common));
     if (error == 0 && content.size() < before.size()) error = Truncate(fd, content.size());
     if (error != 0) {
-        // Only the bytes up to the new length have changed (which keeps this
-        // write within the file-size limit too).
-        (void)WriteAt(fd, before.substr(0, std::min(before.size(), content.size())));
+        // Only the bytes up to the shorter length have changed (which keeps
+        // this write within the file-size limit too).
+        (void)WriteAt(fd, before.substr(0, common));
         (void)Truncate(fd, before.size());
     }
     return error;
@@ -555,12 +583,18 @@ bool WriteProfileString(const std::optional<std::string>& section, const std::op
         // may not be written fails the call even when nothing would change. A
         // link is written through to its target.
         bool exists = true;
+        bool created = false;
         int opened = OpenRegularFile(file, O_RDWR);
         if (opened < 0 && errno == ENOENT) {
             exists = false;
             // Deleting from a file that is not there changes nothing and creates nothing.
             if (!key || !value) return true;
-            opened = OpenRegularFile(file, O_RDWR | O_CREAT, 0666);
+            // Exclusively, so we know the file is ours to remove should the
+            // write fail. One that appeared meanwhile, or the target of a
+            // link that named nothing, is opened as before and never removed.
+            opened = OpenRegularFile(file, O_RDWR | O_CREAT | O_EXCL, 0666);
+            created = opened >= 0;
+            if (opened < 0 && errno == EEXIST) opened = OpenRegularFile(file, O_RDWR | O_CREAT, 0666);
         }
         if (opened < 0) return Fail(lastError, errno);
         const FileHandle fd(opened);
@@ -572,7 +606,14 @@ bool WriteProfileString(const std::optional<std::string>& section, const std::op
         const FileLocks::Held inProcess(InProcessLocks(), st.st_dev, st.st_ino, true);
         if (const int error = Lock(fd.Get(), LOCK_EX); error != 0) return Fail(lastError, error);
         if (!PathNamesFile(file, st)) continue;
-        return WriteLocked(fd.Get(), exists, sectionName, key, keyName, value, lastError);
+        if (WriteLocked(fd.Get(), exists, sectionName, key, keyName, value, lastError)) return true;
+        // A file this call created and could not write is not left behind
+        // (while still ours and empty; a call waiting for its lock then finds
+        // the path no longer names it and opens the path again).
+        struct stat now {};
+        if (created && ::fstat(fd.Get(), &now) == 0 && now.st_size == 0 && PathNamesFile(file, st))
+            (void)::unlink(file.c_str());
+        return false;
     }
     return Fail(lastError, EBUSY);
 }

@@ -19,6 +19,23 @@ bool Fail(long* lastError, long code) {
     return false;
 }
 
+// Why the file cannot be read, found by opening it the way the profile
+// functions do: 0 when it opens, or when it is not there (a missing file or
+// folder reads as an empty one), else the system's code, such as
+// ERROR_ACCESS_DENIED (also for a folder) or ERROR_SHARING_VIOLATION. The
+// profile functions themselves leave no code that tells these apart.
+long ReadProblem(const std::wstring& file) {
+    const HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle);
+        return 0;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : static_cast<long>(error);
+}
+
 } // namespace
 
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
@@ -36,8 +53,10 @@ std::string GetProfileString(const std::string& section, const std::string& key,
         const std::wstring wdefault = ToWide(defaultValue, "defaultValue");
         const DWORD size = static_cast<DWORD>(std::min<std::size_t>(bufferSize, std::numeric_limits<DWORD>::max()));
         std::vector<wchar_t> buffer(size, L'\0');
+        const std::wstring wfile = file.wstring();
+        if (lastError) *lastError = ReadProblem(wfile);
         DWORD n = GetPrivateProfileStringW(wsection.c_str(), wkey.c_str(), wdefault.c_str(), buffer.data(), size,
-                                           file.wstring().c_str());
+                                           wfile.c_str());
         // A cut that split a surrogate pair leaves half a character: drop it.
         if (n > 0 && buffer[n - 1] >= 0xD800 && buffer[n - 1] <= 0xDBFF) --n;
         return ToUtf8(std::wstring_view(buffer.data(), n));

@@ -12,9 +12,13 @@
 // names anything but a regular file (a folder, a pipe, a device) as no file to
 // read and fails a write to it (EISDIR, EINVAL), fails a write to a UTF-16 LE
 // file of odd length (EILSEQ), and makes the room a write needs before it
-// changes a byte, so a write that fails leaves the file as it was. It reads
-// and writes no file larger than kProfileFileSizeLimit (EFBIG), and a file
-// that another program replaces while we wait for its lock is opened again.
+// changes a byte, so a write that fails leaves the file as it was (and no file
+// it created). A program that reads the file without the lock finds at every
+// offset the old byte or the new one, never one neither holds (save zeros past
+// a shrinking write's new end, up to the end of that memory page, for a reader
+// that took the old length just before the cut: the system clears them). It reads and
+// writes no file larger than kProfileFileSizeLimit (EFBIG), and a file that
+// another program replaces while we wait for its lock is opened again.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -46,7 +50,10 @@ inline constexpr std::size_t kProfileFileSizeLimit = std::size_t{1} << 20;
 // says why (on Linux errno: EFBIG for a file larger than kProfileFileSizeLimit,
 // EISDIR or EINVAL for no regular file, EBUSY for a file that was replaced
 // again and again while the read waited for its lock, EINVAL for a relative
-// path), else 0.
+// path; on Windows the code of opening the file for reading, such as
+// ERROR_ACCESS_DENIED, also for a folder, or ERROR_SHARING_VIOLATION for a file
+// another program holds without sharing it, and ERROR_INVALID_PARAMETER for a
+// relative path), else 0.
 std::string GetProfileString(const std::string& section, const std::string& key, const std::string& defaultValue,
                              std::size_t bufferSize, const std::filesystem::path& file, long* lastError = nullptr);
 
