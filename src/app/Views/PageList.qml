@@ -38,12 +38,14 @@ ListView {
         objectName: "PageListScrollBar"
         policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         // The Basic style's handle (the border colour, faded) hardly shows on
-        // the sidebar: this one stands at least 3:1 on it in every variant.
+        // the sidebar: this one, the secondary text colour a little faded,
+        // stands at least 3:1 on it in every variant.
         contentItem: Rectangle {
             implicitWidth: bar.interactive ? 6 : 2
             implicitHeight: bar.interactive ? 6 : 2
             radius: width / 2
             color: bar.pressed ? Theme.primaryText : Theme.secondaryText
+            opacity: bar.pressed ? 1 : 0.75
             visible: bar.size < 1.0 && (bar.policy === ScrollBar.AlwaysOn || bar.active)
         }
     }
