@@ -224,6 +224,30 @@ protected:
         QTest::qWait(100);
     }
 
+    // On an 800x600 screen the window's client area is the screen less the
+    // window's frame: under a window manager the frame it really draws,
+    // offscreen a title bar of 30 pixels. There the page list with the staff
+    // pages does not fit.
+    void StartOnASmallScreenWithTheStaffPages() {
+        SetSmartAppControlPolicy(true);
+        Start();
+        QQuickWindow* shell = window->Window();
+        if (Managed()) {
+            ASSERT_EQ(shell->screen()->geometry().size(), QSize(800, 600));
+            ASSERT_NO_FATAL_FAILURE(AwaitFrame());
+        } else {
+            const QSize client(800, 600 - 30);
+            shell->setMinimumSize(client);
+            shell->resize(client);
+            ASSERT_TRUE(WaitUntil([&] { return shell->size() == client; }));
+        }
+        viewModel->AddInnerToolTabs();
+    }
+
+    static QRectF RectIn(QQuickItem* item, QQuickItem* in) {
+        return item->mapRectToItem(in, QRectF(0, 0, item->width(), item->height()));
+    }
+
     QQmlEngine engine;
     std::unique_ptr<ServiceProvider> provider;
     std::shared_ptr<velquist::views::MainWindow> window;
@@ -1042,10 +1066,15 @@ QString NameOf(QQuickItem* item) {
 }
 
 // Every text field and selectable text below root, shown or not: text boxes
-// (TextField, the text of a drop-down), TextInput, TextEdit and TextArea.
+// (TextField, the text of an editable drop-down), TextInput, TextEdit and
+// TextArea. The shown text of a drop-down that cannot be edited takes no
+// selection.
 void CollectTextFields(QQuickItem* root, QList<QQuickItem*>& found) {
     for (QQuickItem* child : root->childItems()) {
-        if (child->inherits("QQuickTextInput") || child->inherits("QQuickTextEdit")) {
+        const bool dropDownText =
+            root->inherits("QQuickComboBox") && child == root->property("contentItem").value<QQuickItem*>();
+        if ((child->inherits("QQuickTextInput") || child->inherits("QQuickTextEdit")) &&
+            !(dropDownText && !root->property("editable").toBool())) {
             found << child;
         }
         CollectTextFields(child, found);
@@ -1102,31 +1131,16 @@ TEST_F(ShellViewTest, SelectedTextIsReadableInEveryTextFieldInEveryTheme) {
     }
     // The fields the pages are known to have are among those checked.
     for (const char* name :
-         {"AppTitle", "PageTitle", "EmailBox", "CodeBox", "InitialSizeBox", "MaximumSizeBox", "DatabasePathBox",
-          "VideoDriverGpuChooser", "VideoDriverDriverChooser", "NetworkAdapterChooser", "ScannerClientChooser"}) {
+         {"AppTitle", "PageTitle", "EmailBox", "CodeBox", "InitialSizeBox", "MaximumSizeBox", "DatabasePathBox"}) {
         EXPECT_TRUE(checked.contains(QString::fromLatin1(name))) << name;
     }
 }
 
-// On an 800x600 screen the window's client area is the screen less the
-// window's frame: under a window manager the frame it really draws, offscreen
-// a title bar of 30 pixels. There the page list with the staff pages does not
-// fit: it shows its scroll bar beside its rows, and its last entry can be
-// scrolled to and opened.
+// On a small screen the page list with the staff pages shows its scroll bar
+// beside its rows, and its last entry can be scrolled to and opened.
 TEST_F(ShellViewTest, ThePageListShowsItScrollsAndReachesItsLastEntryOnASmallScreen) {
-    SetSmartAppControlPolicy(true);
-    Start();
+    ASSERT_NO_FATAL_FAILURE(StartOnASmallScreenWithTheStaffPages());
     QQuickWindow* shell = window->Window();
-    if (Managed()) {
-        ASSERT_EQ(shell->screen()->geometry().size(), QSize(800, 600));
-        ASSERT_NO_FATAL_FAILURE(AwaitFrame());
-    } else {
-        const QSize client(800, 600 - 30);
-        shell->setMinimumSize(client);
-        shell->resize(client);
-        ASSERT_TRUE(WaitUntil([&] { return shell->size() == client; }));
-    }
-    viewModel->AddInnerToolTabs();
     auto* list = Find("PageList");
     ASSERT_NE(list, nullptr);
     auto* bar = QQmlProperty::read(list, QStringLiteral("ScrollBar.vertical"), qmlContext(list)).value<QQuickItem*>();
@@ -1135,9 +1149,7 @@ TEST_F(ShellViewTest, ThePageListShowsItScrollsAndReachesItsLastEntryOnASmallScr
     const int last = viewModel->TabItems()->rowCount() - 1;
     ASSERT_EQ(viewModel->TabItems()->ItemAt<TabItemViewModel>(last)->Header(),
               QStringLiteral("ColorMenuRestore.Title"));
-    auto rectIn = [](QQuickItem* item, QQuickItem* in) {
-        return item->mapRectToItem(in, QRectF(0, 0, item->width(), item->height()));
-    };
+    const auto rectIn = &ShellViewTest::RectIn;
 
     for (const char* culture : {"en-US", "de-DE"}) {
         SCOPED_TRACE(culture);
@@ -1191,6 +1203,86 @@ TEST_F(ShellViewTest, ThePageListShowsItScrollsAndReachesItsLastEntryOnASmallScr
         QTest::qWait(50);
         SelectPage(QStringLiteral("MainView.Dashboard"));
     }
+}
+
+// The page list's scroll-bar handle, which shows that the list scrolls, stands
+// at least 3:1 against the sidebar in every theme variant, at rest and while
+// dragged, in the colour and opacity it is drawn with.
+TEST_F(ShellViewTest, ThePageListsScrollHandleStandsOutOnTheSidebarInEveryTheme) {
+    struct FollowSystemAfterwards {
+        ~FollowSystemAfterwards() { velquist::themes::Theme::Instance()->setFollowSystem(true); }
+    } restore;
+    ASSERT_NO_FATAL_FAILURE(StartOnASmallScreenWithTheStaffPages());
+    auto* list = Find("PageList");
+    ASSERT_NE(list, nullptr);
+    auto* bar = QQmlProperty::read(list, QStringLiteral("ScrollBar.vertical"), qmlContext(list)).value<QQuickItem*>();
+    ASSERT_NE(bar, nullptr);
+    auto* handle = bar->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(handle, nullptr);
+    auto* sidebarFace = Find("Sidebar")->property("background").value<QQuickItem*>();
+    ASSERT_NE(sidebarFace, nullptr);
+    // Shown: faded in where the handle fades in.
+    ASSERT_TRUE(WaitUntil([&] { return bar->isVisible() && handle->isVisible() && handle->opacity() >= 0.75; }))
+        << handle->opacity();
+
+    for (const bool dragged : {false, true}) {
+        SCOPED_TRACE(dragged ? "dragged" : "at rest");
+        bar->setProperty("pressed", dragged);
+        for (const QString& variant : velquist::themes::Theme::VariantKeys()) {
+            velquist::themes::Theme::Instance()->requestVariant(variant);
+            const QColor sidebar = sidebarFace->property("color").value<QColor>();
+            ASSERT_EQ(sidebar.alpha(), 255) << variant.toStdString();
+            const QColor shown = Over(handle->property("color").value<QColor>(), handle->opacity(), sidebar);
+            EXPECT_GE(velquist::testsupport::ContrastRatio(shown, sidebar), 3.0)
+                << variant.toStdString() << ": " << shown.name().toStdString() << " on "
+                << sidebar.name().toStdString();
+        }
+    }
+    bar->setProperty("pressed", false);
+}
+
+// The selected page's row stays wholly in view when a language change makes
+// the rows taller (German names wrap): chosen as the last row in English, it
+// is still whole at the list's bottom in German.
+TEST_F(ShellViewTest, TheSelectedRowStaysInViewWhenALanguageMakesTheRowsTaller) {
+    ASSERT_NO_FATAL_FAILURE(StartOnASmallScreenWithTheStaffPages());
+    auto* list = Find("PageList");
+    ASSERT_NE(list, nullptr);
+    const int last = viewModel->TabItems()->rowCount() - 1;
+    ASSERT_EQ(viewModel->TabItems()->ItemAt<TabItemViewModel>(last)->Header(),
+              QStringLiteral("ColorMenuRestore.Title"));
+    // The row is made once the list shows it.
+    const auto lastRow = [&] { return SidebarRows()[static_cast<std::size_t>(last)]; };
+    const auto inView = [&] {
+        QQuickItem* row = lastRow();
+        const QRectF shown = row != nullptr ? RectIn(row, list) : QRectF(0, -1, 1, 1);
+        return shown.top() >= -0.5 && shown.bottom() <= list->height() + 0.5;
+    };
+    const auto where = [&] {
+        QQuickItem* row = lastRow();
+        return row == nullptr ? QStringLiteral("no row").toStdString()
+                              : QStringLiteral("%1 to %2 in %3")
+                                    .arg(RectIn(row, list).top())
+                                    .arg(RectIn(row, list).bottom())
+                                    .arg(list->height())
+                                    .toStdString();
+    };
+
+    // Chosen in English (as a click on it does): it is scrolled into view.
+    Find("tab")->setProperty("currentIndex", last);
+    ASSERT_TRUE(WaitUntil(inView)) << where();
+    const qreal englishBottom = lastRow()->y() + lastRow()->height();
+
+    ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture("de-DE"));
+    // The rows have taken their German texts and heights: the last row ends
+    // further down the list's content than it did in English.
+    ASSERT_TRUE(WaitUntil([&] {
+        QQuickItem* row = lastRow();
+        return row != nullptr && RowText(row) == Text("ColorMenuRestore.Title") &&
+               row->y() + row->height() > englishBottom;
+    })) << where();
+    EXPECT_TRUE(WaitUntil(inView)) << where();
+    EXPECT_EQ(Find("tab")->property("currentIndex").toInt(), last);
 }
 
 // The dashboard's rated cards, whose pointer shows their tooltip.

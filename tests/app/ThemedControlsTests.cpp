@@ -1,9 +1,10 @@
 // The theme's own controls and layers, loaded offscreen: the disabled face of
-// every control in every theme variant, and the loading layer that keeps input
-// from what lies below it.
+// every control in every theme variant, the text on the accent face, and the
+// loading layer that keeps input from what lies below it.
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "Views/QmlLoading.h"
 
 using velquist::testsupport::FindItems;
+using velquist::testsupport::WaitUntil;
 using velquist::themes::Theme;
 
 namespace {
@@ -143,6 +145,91 @@ TEST_F(ThemedControlsTest, DisabledControlsTakeTheDisabledColoursOfEveryThemeVar
         QQuickItem* background = ItemProperty(control("ButtonOff"), "background");
         EXPECT_EQ(ColorOf(background), palette.DisabledBackground);
         EXPECT_EQ(ColorOf(background->property("border").value<QObject*>()), palette.DisabledBorder);
+    }
+}
+
+// A default (highlighted) button and a checked one: their text on the accent
+// face, as the message box's default and focused buttons show it.
+constexpr const char* AccentFaces = R"(
+    import QtQuick
+    import QtQuick.Controls.Basic
+    import Velquist
+    Window {
+        width: 300
+        height: 100
+        Row {
+            ThemedButton { objectName: "Default"; text: "OK"; highlighted: true }
+            ThemedButton { objectName: "Checked"; text: "On"; checkable: true; checked: true }
+        }
+    })";
+
+// The opaque colour of top, drawn with its alpha over the opaque ground.
+QColor Over(const QColor& top, const QColor& ground) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + ground.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + ground.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + ground.blueF() * (1 - a)));
+}
+
+// Text on the accent face stands at least 4.5:1 on it in every theme variant,
+// at rest, with the pointer over it, pressed and with the keyboard focus (whose
+// ring inside the edge is drawn in the text colour), in the colours the button
+// really draws: its face with the hover or pressed shade laid over it.
+TEST_F(ThemedControlsTest, TextOnTheAccentFaceReadsInEveryVariantAndState) {
+    auto root = Create(AccentFaces);
+    ASSERT_NE(root, nullptr);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    window->show();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    enum class State { Rest, Hovered, Pressed, Focused };
+    const std::pair<State, const char*> states[] = {{State::Rest, "at rest"},
+                                                    {State::Hovered, "hovered"},
+                                                    {State::Pressed, "pressed"},
+                                                    {State::Focused, "focused"}};
+    for (const char* name : {"Default", "Checked"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* button = FindItems(window->contentItem(), QString::fromLatin1(name)).value(0);
+        ASSERT_NE(button, nullptr);
+        QQuickItem* background = ItemProperty(button, "background");
+        ASSERT_NE(background, nullptr);
+        QQuickItem* shade = nullptr;
+        QQuickItem* ring = nullptr;
+        for (QQuickItem* child : background->childItems()) {
+            (child->objectName() == QStringLiteral("FocusRing") ? ring : shade) = child;
+        }
+        ASSERT_TRUE(shade && ring);
+        for (const auto& [state, what] : states) {
+            SCOPED_TRACE(what);
+            const QPoint center = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+            QTest::mouseMove(window, state == State::Hovered ? center : QPoint(299, 99));
+            ASSERT_TRUE(WaitUntil([&] { return button->property("hovered").toBool() == (state == State::Hovered); }));
+            button->setProperty("down", state == State::Pressed);
+            if (state == State::Focused) {
+                button->forceActiveFocus(Qt::TabFocusReason);
+                ASSERT_TRUE(button->property("visualFocus").toBool());
+            }
+            for (const QString& variant : Theme::VariantKeys()) {
+                Theme::Instance()->requestVariant(variant);
+                const QColor face = ColorOf(background);
+                EXPECT_EQ(face, Theme::PaletteOf(variant).Accent) << variant.toStdString();
+                const QColor ground = Over(ColorOf(shade), face);
+                const QColor ink = DrawnTextColor(button);
+                EXPECT_GE(velquist::testsupport::ContrastRatio(ink, ground), 4.5)
+                    << variant.toStdString() << ": " << ink.name().toStdString() << " on "
+                    << ground.name().toStdString();
+                if (state == State::Focused) {
+                    EXPECT_TRUE(ring->isVisible());
+                    EXPECT_EQ(ColorOf(ring->property("border").value<QObject*>()), ink) << variant.toStdString();
+                }
+            }
+            button->setProperty("down", QVariant());
+            if (state == State::Focused) {
+                button->setFocus(false);
+            }
+        }
     }
 }
 

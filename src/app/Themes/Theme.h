@@ -23,6 +23,9 @@ struct ThemePalette {
     QColor PrimaryText;
     QColor SecondaryText;
     QColor Accent;
+    // Text and icons on the accent face (a default or checked button, a switch
+    // that is on): at least 4.5:1 on the accent, and on it under the hover and
+    // pressed shades, which move it away from this colour.
     QColor AccentText;
     QColor Hover;
     QColor Pressed;

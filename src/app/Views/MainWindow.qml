@@ -28,8 +28,7 @@ ApplicationWindow {
     // The Basic style draws this over a light tint of the highlight (a chosen
     // list row, the file dialog's selected file) as well as over the highlight
     // (selected text): the normal text colour suits the rows, and the text
-    // boxes take the theme's selected-text colour instead (ThemedTextField,
-    // ThemedComboBox).
+    // boxes take the theme's selected-text colour instead (ThemedTextField).
     palette.highlightedText: Theme.primaryText
     palette.light: Theme.surface
     palette.midlight: Theme.surfaceLow

@@ -64,7 +64,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 10
 
-                ThemedComboBox {
+                ComboBox {
                     id: chooser
                     objectName: "NetworkAdapterChooser"
                     Layout.fillWidth: true

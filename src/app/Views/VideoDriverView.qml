@@ -143,7 +143,7 @@ Item {
                         color: Theme.primaryText
                     }
 
-                    ThemedComboBox {
+                    ComboBox {
                         objectName: "VideoDriverGpuChooser"
                         Layout.fillWidth: true
                         Layout.maximumWidth: 560
@@ -301,7 +301,7 @@ Item {
                             font.pixelSize: 13
                             color: Theme.primaryText
                         }
-                        ThemedComboBox {
+                        ComboBox {
                             objectName: "VideoDriverDriverChooser"
                             Layout.preferredWidth: 140
                             enabled: !page.viewModel.IsFixing

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velquist
 
@@ -48,7 +49,7 @@ Item {
                     elide: Text.ElideRight
                 }
 
-                ThemedComboBox {
+                ComboBox {
                     id: clients
                     objectName: "ScannerClientChooser"
                     Layout.fillWidth: true

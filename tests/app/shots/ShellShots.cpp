@@ -26,13 +26,15 @@
 // --message-box focus-no puts the focus on the question box's No (Tab). --screen takes the
 // whole screen with the window manager's frames (run under a window manager).
 // --select <objectName> gives that text box the keyboard and selects its whole text.
+// --then-culture <culture> switches to that language last, as the language menu does
+// (the rows of the page list take their new heights with the page already chosen).
 //   app_shell_shots <culture> <out.png> [--message-box [long|focus-no]] [--screen] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin]
 //                   [--popup language|network|menu|signin|signed-in] [--page <title key>] [--loading] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 //                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
 //                   [--color-menu picker|path|ready] [--power-state] [--runtime-download <percent>]
-//                   [--select <objectName>]
+//                   [--select <objectName>] [--then-culture <culture>]
 // Settings and the registry stand-in go to a temporary folder.
 #include <algorithm>
 #include <chrono>
@@ -230,7 +232,7 @@ int main(int argc, char** argv) {
                      "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
                      "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
                      "[--color-menu picker|path|ready] [--power-state] "
-                     "[--runtime-download <percent>] [--select <objectName>]\n",
+                     "[--runtime-download <percent>] [--select <objectName>] [--then-culture <culture>]\n",
                      argv[0]);
         return 2;
     }
@@ -260,6 +262,7 @@ int main(int argc, char** argv) {
     QString colorMenu;
     bool powerState = false;
     QString select;
+    std::string thenCulture;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -295,6 +298,8 @@ int main(int argc, char** argv) {
         } else if (option == "--size" && i + 1 < argc) {
             const QStringList parts = QString::fromLocal8Bit(argv[++i]).split('x');
             size = parts.size() == 2 ? QSize(parts[0].toInt(), parts[1].toInt()) : QSize();
+        } else if (option == "--then-culture" && i + 1 < argc) {
+            thenCulture = argv[++i];
         } else if (option == "--staff-page" && i + 1 < argc) {
             staffPage = QString::fromUtf8(argv[++i]);
         } else if (option == "--scanner-clients") {
@@ -628,6 +633,11 @@ int main(int argc, char** argv) {
                 }
                 Wait(1200); // longer than a dashboard card's tooltip delay
             }
+        }
+
+        if (!thenCulture.empty()) {
+            localizer.SetCulture(thenCulture);
+            Wait(600);
         }
 
         QImage image = window->Window()->grabWindow();
