@@ -20,6 +20,7 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QQuickWindow>
 #include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -67,14 +68,23 @@ std::vector<std::string> TakeQtWarnings() {
 }
 
 const std::filesystem::path& TestProgramFolder() {
-    static const std::filesystem::path folder = [] {
-        auto path = std::filesystem::temp_directory_path() / ("velquist-app-tests-" + std::to_string(::getpid()));
+    // Never destroyed: the exit handler below runs after the destructors of
+    // statics made before it was registered, and still needs the path.
+    static const std::filesystem::path* folder = [] {
+        auto* path = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                               ("velquist-app-tests-" + std::to_string(::getpid())));
         // Left behind by a process that died under the same process id.
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
+        std::filesystem::remove_all(*path);
+        std::filesystem::create_directories(*path);
+        // Also gone when the process ends through exit(), as the child of a
+        // death test does.
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(TestProgramFolder(), ignored);
+        });
         return path;
     }();
-    return folder;
+    return *folder;
 }
 
 std::string ReadText(const std::filesystem::path& path) {
@@ -112,6 +122,19 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         QThread::msleep(2);
     }
     return true;
+}
+
+bool AwaitFrames(QQuickWindow* window, std::chrono::milliseconds timeout) {
+    int frames = 0;
+    // Counted on this thread; gone with this function, with any count still queued.
+    QObject counter;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &counter, [&] { ++frames; });
+    return WaitUntil(
+        [&] {
+            window->update();
+            return frames >= 2;
+        },
+        timeout);
 }
 
 QList<QQuickItem*> FindItems(QQuickItem* root, const QString& objectName) {

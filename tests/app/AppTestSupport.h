@@ -13,6 +13,8 @@
 #include <QQuickItem>
 #include <QString>
 
+class QQuickWindow;
+
 #include "LogMark.h"
 
 namespace velquist::testsupport {
@@ -39,6 +41,11 @@ std::size_t Count(const std::string& text, const std::string& part);
 // Runs the event loop until condition holds or timeout passes; whether it held.
 // (Qt's QTRY_ macros do not fail a GoogleTest test.)
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Runs the event loop until the window has drawn two more frames (the items
+// are polished, layouts and lists laid out, before each), at most timeout;
+// whether it did.
+bool AwaitFrames(QQuickWindow* window, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // The visual descendants of root with that objectName (Repeater and ListView
 // delegates are found too; they are not QObject children).

@@ -2,6 +2,7 @@
 // record, change notices, and the snapshot shared with worker threads.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -394,13 +395,20 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
     M::UseHardware(std::make_unique<HardwareInfo>(std::move(backEnd)));
     M::SetCurrentSnapshot(nullptr); // judge only the snapshots of this test
 
-    std::atomic<bool> done{false};
+    std::atomic<bool> polling{false};
+    // The snapshot the worker polls for before it stops: the second run's,
+    // once that run has ended.
+    std::atomic<hwm::HardwareInfoSnapshot*> lastRun{nullptr};
+    std::atomic<bool> giveUp{false};
+    std::atomic<bool> finished{false};
+    std::atomic<bool> sawFinal{false};
     std::atomic<int> inconsistencies{0};
     std::atomic<int> snapshotsSeen{0};
     std::shared_ptr<hwm::HardwareInfoSnapshot> keptByWorker;
     std::thread worker([&] {
         std::shared_ptr<hwm::HardwareInfoSnapshot> last;
-        while (!done.load()) {
+        polling = true;
+        while (!giveUp.load()) {
             auto s = M::CurrentSnapshot();
             if (s && s != last) {
                 ++snapshotsSeen;
@@ -417,10 +425,24 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
                     const auto data = s->HardwareData();
                     if (!data || !data->MemoryList || data->MemoryList->size() != 2) ++inconsistencies;
                 }
+                if (s.get() == lastRun.load()) {
+                    sawFinal = true;
+                    break;
+                }
             }
             std::this_thread::yield();
         }
+        finished = true;
     });
+    auto stopWorker = [&] {
+        giveUp = true;
+        if (worker.joinable()) worker.join();
+    };
+    struct StopOnReturn {
+        std::function<void()> stop;
+        ~StopOnReturn() { stop(); }
+    } stopOnReturn{stopWorker};
+    ASSERT_TRUE(WaitUntil([&] { return polling.load(); })) << "the worker never started";
 
     auto first = M::CreateSnapshotAsync();
     auto second = first; // replaced below
@@ -429,9 +451,11 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
         second = M::CreateSnapshotAsync();
     }
     const bool ranTwice = ran && WaitUntil([&] { return second.isFinished(); });
-    done = true;
-    worker.join();
     ASSERT_TRUE(ranTwice);
+    lastRun = second.result().get();
+    EXPECT_TRUE(WaitUntil([&] { return finished.load(); })) << "the worker never saw the last snapshot";
+    stopWorker();
+    EXPECT_TRUE(sawFinal.load());
 
     auto a = first.result();
     const auto b = second.result();

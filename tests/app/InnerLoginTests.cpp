@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "LoopbackServer.h"
 #include "Notifications/NotificationManager.h"
 #include "velquist/core/Services/HttpClient.h"
 #include "velquist/core/Services/Logging.h"
@@ -80,11 +81,7 @@ public:
         };
         _server.Post(CodePath, handler);
         _server.Post(LoginPath, handler);
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) {
-            std::this_thread::sleep_for(1ms);
-        }
+        _port = velquist::testsupport::StartOnLoopback(_server, _thread);
     }
 
     ~FakeApi() {
@@ -694,7 +691,8 @@ TEST_F(InnerLoginViewTest, TheCardKeepsItsWidthUnderItsButtonAndToastsStandUnder
     ASSERT_NE(status, nullptr);
 
     auto expectInPlace = [&](const char* when) {
-        QCoreApplication::processEvents();
+        // Placed and laid out as the next frame is drawn.
+        ASSERT_TRUE(velquist::testsupport::AwaitFrames(window->Window())) << when;
         const QRectF buttonRect = button->mapRectToScene(button->boundingRect());
         const QRectF cardRect = card->mapRectToScene(card->boundingRect());
         EXPECT_DOUBLE_EQ(card->width(), 320.0) << when;

@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "AppTestSupport.h"
 #include "Notifications/NotificationManager.h"
@@ -58,12 +59,14 @@ TEST_F(NotificationManagerTest, ClosingEarlyStopsItsTimer) {
     NotificationManager manager;
     manager.SetDefaultExpiration(50ms);
     const quint64 first = manager.Show(Toast(QStringLiteral("one")));
+    ASSERT_EQ(manager.findChildren<QTimer*>().size(), 1);
     manager.Close(first);
     EXPECT_EQ(manager.Items()->Count(), 0);
-    manager.Show(Toast(QStringLiteral("two")));
-    QTest::qWait(20);
     // The first toast's timer is gone; only "two" counts down.
+    EXPECT_TRUE(velquist::testsupport::WaitUntil([&] { return manager.findChildren<QTimer*>().isEmpty(); }));
+    manager.Show(Toast(QStringLiteral("two")));
     EXPECT_EQ(manager.Items()->Count(), 1);
+    EXPECT_EQ(manager.findChildren<QTimer*>().size(), 1);
     ASSERT_TRUE(velquist::testsupport::WaitUntil([&] { return manager.Items()->Count() == 0; }))
         << "manager.Items()->Count() == 0";
 }

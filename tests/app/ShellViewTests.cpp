@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -221,7 +222,7 @@ protected:
                    shell->screen()->availableGeometry().contains(shell->frameGeometry());
         }));
         ASSERT_TRUE(WaitUntil([&] { return view->Item()->width() == shell->width(); }));
-        QTest::qWait(100);
+        ASSERT_NO_FATAL_FAILURE(AwaitFrames());
     }
 
     // On an 800x600 screen the window's client area is the screen less the
@@ -247,6 +248,11 @@ protected:
     static QRectF RectIn(QQuickItem* item, QQuickItem* in) {
         return item->mapRectToItem(in, QRectF(0, 0, item->width(), item->height()));
     }
+
+    // Until the window has drawn two more frames: before each the items are
+    // polished, and a pointer that stands still is looked at again, so the
+    // hover follows what now lies under it.
+    void AwaitFrames() { ASSERT_TRUE(velquist::testsupport::AwaitFrames(window->Window())) << "no frame drawn"; }
 
     QQmlEngine engine;
     std::unique_ptr<ServiceProvider> provider;
@@ -596,7 +602,7 @@ TEST_F(ShellViewTest, SidebarTextsStayInsideTheSidebarInEveryLanguage) {
     auto* list = Find("PageList");
     for (const auto& [culture, name] : MainViewModel::Languages()) {
         velquist::i18n::Localizer::Current()->SetCulture(culture.toStdString());
-        QCoreApplication::processEvents();
+        ASSERT_NO_FATAL_FAILURE(AwaitFrames()); // the rows laid out in the new language
         const auto rows = SidebarRows();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             ASSERT_NE(rows[i], nullptr) << i;
@@ -650,7 +656,14 @@ TEST_F(ShellViewTest, AButtonsTooltipClosesWhenItsMenuOpens) {
         QTest::mouseClick(window->Window(), Qt::LeftButton, Qt::NoModifier, center);
         ASSERT_TRUE(WaitUntil([&] { return menu->property("opened").toBool(); }));
         EXPECT_TRUE(WaitUntil([&] { return !toolTip->property("visible").toBool(); }));
-        EXPECT_TRUE(button->property("hovered").toBool());
+        if (std::string_view(name) == "SignInButton") {
+            // The sign-in flyout is modal: its clear layer takes the window's
+            // hover as the next frames are drawn, the button's included.
+            EXPECT_TRUE(WaitUntil([&] { return !button->property("hovered").toBool(); }));
+        }
+        ASSERT_NO_FATAL_FAILURE(AwaitFrames());
+        EXPECT_EQ(button->property("hovered").toBool(), std::string_view(name) != "SignInButton");
+        EXPECT_FALSE(toolTip->property("visible").toBool());
         QMetaObject::invokeMethod(menu, "close");
         ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
         QTest::mouseMove(window->Window(), QPoint(5, window->Window()->height() - 5));
@@ -850,7 +863,7 @@ TEST_F(ShellViewTest, EveryPagesControlsCanBeReachedInASmallWindow) {
                 row->SetIsBusy(true);
                 row->SetIsDownloading(true);
             }
-            QTest::qWait(50); // layouts and the table settle
+            ASSERT_NO_FATAL_FAILURE(AwaitFrames()); // the layouts and the table laid out again
             const std::string where = std::string(culture) + " " + item->Header().toStdString();
             for (const std::string& problem : ReachabilityCheck(item->Content(), where).Problems()) {
                 ADD_FAILURE() << problem;
@@ -1155,11 +1168,18 @@ TEST_F(ShellViewTest, ThePageListShowsItScrollsAndReachesItsLastEntryOnASmallScr
         SCOPED_TRACE(culture);
         ASSERT_TRUE(velquist::i18n::Localizer::Current()->SetCulture(culture) || std::string(culture) == "en-US");
         list->setProperty("contentY", 0);
-        QTest::qWait(50); // the rows settle
+        // The rows are made and laid out again in the new language as the
+        // next frame is drawn.
+        ASSERT_NO_FATAL_FAILURE(AwaitFrames());
+        const auto allRows = [&] {
+            const auto rows = SidebarRows();
+            return std::none_of(rows.begin(), rows.end(), [](QQuickItem* row) { return row == nullptr; });
+        };
+        ASSERT_TRUE(WaitUntil(allRows)) << "a row of the list was never made";
         QQuickItem* lastRow = SidebarRows()[static_cast<std::size_t>(last)];
-        ASSERT_NE(lastRow, nullptr);
         // The last entry is cut by the sidebar's bottom edge: the list scrolls.
-        ASSERT_GT(rectIn(lastRow, list).bottom(), list->height()) << "the list fits: " << list->height();
+        ASSERT_TRUE(WaitUntil([&] { return rectIn(lastRow, list).bottom() > list->height(); }))
+            << "the list fits: " << rectIn(lastRow, list).bottom() << " in " << list->height();
 
         // A visible scroll bar inside the sidebar, its handle drawn.
         EXPECT_TRUE(bar->isVisible());
@@ -1200,7 +1220,8 @@ TEST_F(ShellViewTest, ThePageListShowsItScrollsAndReachesItsLastEntryOnASmallScr
         EXPECT_TRUE(WaitUntil([&] { return Find("tab")->property("currentIndex").toInt() == last; }));
         EXPECT_EQ(TextOf("PageTitle"), Text("ColorMenuRestore.Title"));
         list->setProperty("contentY", 0);
-        QTest::qWait(50);
+        ASSERT_NO_FATAL_FAILURE(AwaitFrames());
+        ASSERT_TRUE(WaitUntil(allRows)) << "a row of the list was never made";
         SelectPage(QStringLiteral("MainView.Dashboard"));
     }
 }
@@ -1360,14 +1381,6 @@ TEST_F(ShellViewTest, TheOpenSignInCardTakesTheWindowsHoverAndItsFirstPressOutsi
         }
         return hovered.join(QStringLiteral(", ")).toStdString();
     };
-    // Frames drawn: a stationary pointer's hover is looked at again as a frame is drawn.
-    int frames = 0;
-    QObject::connect(shell, &QQuickWindow::frameSwapped, shell, [&] { ++frames; });
-    auto awaitFrames = [&] {
-        const int from = frames;
-        shell->update();
-        ASSERT_TRUE(WaitUntil([&] { return frames >= from + 2 || (shell->update(), false); }));
-    };
 
     Click(Find("SignInButton"));
     ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
@@ -1399,7 +1412,7 @@ TEST_F(ShellViewTest, TheOpenSignInCardTakesTheWindowsHoverAndItsFirstPressOutsi
         return viewModel->IsInnerToolsSignedIn() && !viewModel->IsInnerLoginBusy() &&
                Find("SignedInPanel")->isVisible() && card->height() < formHeight;
     }));
-    ASSERT_NO_FATAL_FAILURE(awaitFrames());
+    ASSERT_NO_FATAL_FAILURE(AwaitFrames());
     ASSERT_TRUE(popup->property("opened").toBool());
     const QRectF cardRect = sceneRect(card);
     QQuickItem* beneath = dashboardCardAt(resting);
@@ -1432,7 +1445,7 @@ TEST_F(ShellViewTest, TheOpenSignInCardTakesTheWindowsHoverAndItsFirstPressOutsi
     }
     for (const QPoint& at : points) {
         QTest::mouseMove(shell, at);
-        ASSERT_NO_FATAL_FAILURE(awaitFrames());
+        ASSERT_NO_FATAL_FAILURE(AwaitFrames());
         EXPECT_EQ(hoveredCards(), "") << at.x() << ", " << at.y();
         for (QQuickItem* row : SidebarRows()) {
             for (QQuickItem* child : row->childItems()) {
@@ -1455,7 +1468,7 @@ TEST_F(ShellViewTest, TheOpenSignInCardTakesTheWindowsHoverAndItsFirstPressOutsi
     ASSERT_NE(otherRow, nullptr);
     Click(otherRow);
     EXPECT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
-    ASSERT_NO_FATAL_FAILURE(awaitFrames());
+    ASSERT_NO_FATAL_FAILURE(AwaitFrames());
     EXPECT_EQ(Find("tab")->property("currentIndex").toInt(), shownPage);
 
     // Closed, the page takes the hover again.
@@ -1469,7 +1482,7 @@ TEST_F(ShellViewTest, TheOpenSignInCardTakesTheWindowsHoverAndItsFirstPressOutsi
     EXPECT_FALSE(ToolTipShown(beneath));
     Click(Find("SignInButton"));
     EXPECT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
-    ASSERT_NO_FATAL_FAILURE(awaitFrames());
+    ASSERT_NO_FATAL_FAILURE(AwaitFrames());
     EXPECT_FALSE(popup->property("visible").toBool());
     EXPECT_TRUE(viewModel->IsInnerToolsSignedIn());
 }

@@ -28,6 +28,7 @@
 #include "AppTestSupport.h"
 #include "FakeHardware.h"
 #include "LoopbackPort.h"
+#include "LoopbackServer.h"
 #include "Models/Hardware/HardwareInfoMapper.h"
 #include "Notifications/NotificationManager.h"
 #include "RecordingMessageBox.h"
@@ -151,9 +152,7 @@ public:
             }
             response.set_content(file->Content, "application/octet-stream");
         });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !_server.is_running(); ++i) std::this_thread::sleep_for(10ms);
+        _port = velquist::testsupport::StartOnLoopback(_server, _thread);
     }
     ~DriverServer() {
         _server.stop();
@@ -197,9 +196,7 @@ public:
             response.status = _status;
             response.set_content(_body, "application/json");
         });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !_server.is_running(); ++i) std::this_thread::sleep_for(10ms);
+        _port = velquist::testsupport::StartOnLoopback(_server, _thread);
     }
     ~ApiServer() {
         _server.stop();

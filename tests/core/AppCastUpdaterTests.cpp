@@ -56,9 +56,7 @@ public:
             }
             res.set_content(found->second, "application/octet-stream");
         });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        aria2test::WaitUntilRunning(_server);
+        _port = velquist::testsupport::StartOnLoopback(_server, _thread);
     }
     ~FeedServer() {
         {

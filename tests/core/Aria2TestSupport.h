@@ -8,6 +8,7 @@
 
 #include "velquist/core/Utils/DownloadRequest.h"
 #include "LoopbackPort.h"
+#include "LoopbackServer.h"
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -44,10 +45,6 @@ inline velquist::utils::DownloadRequest Request(const std::string& url, std::opt
 }
 
 inline fs::path SystemAria2c() { return VELQUIST_SYSTEM_ARIA2C; }
-
-inline void WaitUntilRunning(httplib::Server& server) {
-    for (int i = 0; i < 500 && !server.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
 
 class TempDir {
 public:
@@ -215,9 +212,7 @@ public:
             res.status = answer.Status;
             res.set_content(answer.Body, "application/json");
         });
-        if (!_server.bind_to_port("127.0.0.1", port)) throw std::runtime_error("cannot bind the fake RPC server");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        WaitUntilRunning(_server);
+        velquist::testsupport::StartOnLoopback(_server, _thread, port);
     }
     ~FakeRpcServer() {
         _server.stop();
@@ -350,9 +345,7 @@ class FileServer {
 public:
     FileServer() {
         _server.set_keep_alive_max_count(100);
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        WaitUntilRunning(_server);
+        _port = velquist::testsupport::StartOnLoopback(_server, _thread);
     }
     ~FileServer() {
         _stopping = true;

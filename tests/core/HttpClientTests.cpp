@@ -21,6 +21,7 @@
 
 #include <velquist/platform/Errors.h>
 
+#include "LoopbackServer.h"
 #include "ProxyListener.h"
 #include "velquist/core/Services/HttpClient.h"
 
@@ -88,9 +89,7 @@ public:
             while (!_release && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
             response.set_content("late", "text/plain");
         });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::sleep_for(1ms);
+        _port = velquist::testsupport::StartOnLoopback(_server, _thread);
     }
 
     ~LocalServer() {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <regex>
 #include <stdexcept>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -400,8 +401,11 @@ TEST(Logger, NothingIsWrittenBeforeConfigure) {
     // Runs in a fresh process so that no other test has configured the log yet.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* inherited = std::getenv("VELQUIST_EARLY_LOG_FOLDER");
-    static TempFolder own;
-    const fs::path folder = inherited != nullptr ? fs::path(inherited) : own.Path();
+    // The child that runs the statement ends without its destructors: it
+    // makes no folder of its own and writes into the parent's.
+    std::optional<TempFolder> own;
+    if (inherited == nullptr) own.emplace();
+    const fs::path folder = inherited != nullptr ? fs::path(inherited) : own->Path();
     if (inherited == nullptr) ::setenv("VELQUIST_EARLY_LOG_FOLDER", folder.c_str(), 1);
 
     EXPECT_EXIT(

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "LoopbackServer.h"
 #include "TestLog.h"
 #include "velquist/core/Services/DeploymentSettings.h"
 #include "velquist/core/Services/HttpClient.h"
@@ -84,9 +85,7 @@ public:
                     return sink.write(shared->data() + offset, length);
                 });
         });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) std::this_thread::sleep_for(1ms);
+        _port = velquist::testsupport::StartOnLoopback(_server, _thread);
     }
     ~ApiServer() {
         _stopping = true;

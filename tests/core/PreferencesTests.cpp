@@ -7,6 +7,7 @@
 #include <random>
 #include <ostream>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -301,12 +302,24 @@ TEST_F(PreferencesTest, SetRejectsTextsThatWouldBreakTheLineFormat) {
 TEST_F(PreferencesTest, ConcurrentWritersLoseNothingAndReadersSeeWholeFiles) {
     Preferences::Set("Stable", "yes");
     std::atomic<bool> stop{false};
+    std::atomic<bool> reading{false};
     std::atomic<int> badReads{0};
     std::thread reader([&] {
         while (!stop.load()) {
             if (Preferences::Get("Stable", "missing") != "yes") ++badReads;
+            reading = true;
         }
     });
+    // The writers start once the reader reads.
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!reading.load() && std::chrono::steady_clock::now() < patience) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!reading.load()) {
+        stop = true;
+        reader.join();
+        FAIL() << "the reader never read";
+    }
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t) {
         writers.emplace_back([t] {

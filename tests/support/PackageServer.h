@@ -13,6 +13,8 @@
 
 #include <httplib.h>
 
+#include "LoopbackServer.h"
+
 namespace velquist::testsupport {
 
 // Packages on 127.0.0.1. Paths can be held: their request waits until released.
@@ -40,10 +42,7 @@ public:
                                                            std::min<std::size_t>(length, 64 * 1024));
                                      });
         });
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        for (int i = 0; i < 500 && !_server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        _port = velquist::testsupport::StartOnLoopback(_server, _thread);
     }
     ~PackageServer() {
         {

@@ -3,9 +3,10 @@
 // and sign-in succeeds (the program looks only at the status).
 #include <httplib.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
+
+#include "LoopbackServer.h"
 
 namespace velquist::testsupport {
 
@@ -17,11 +18,7 @@ public:
         };
         _server.Post("/api/user/getverifycationcode", ok);
         _server.Post("/api/user/userlogin", ok);
-        _port = _server.bind_to_any_port("127.0.0.1");
-        _thread = std::thread([this] { _server.listen_after_bind(); });
-        while (!_server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        _port = velquist::testsupport::StartOnLoopback(_server, _thread);
     }
     StaffApi(const StaffApi&) = delete;
     StaffApi& operator=(const StaffApi&) = delete;
