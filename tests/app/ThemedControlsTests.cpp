@@ -69,6 +69,16 @@ protected:
         return object;
     }
 
+    // Shows root, a window, and waits until it is the active one.
+    static void ShowActive(const std::unique_ptr<QObject>& root, QQuickWindow*& window) {
+        ASSERT_NE(root, nullptr);
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(window, nullptr);
+        window->show();
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
     QQmlEngine engine;
 };
 
@@ -177,12 +187,8 @@ QColor Over(const QColor& top, const QColor& ground) {
 // really draws: its face with the hover or pressed shade laid over it.
 TEST_F(ThemedControlsTest, TextOnTheAccentFaceReadsInEveryVariantAndState) {
     auto root = Create(AccentFaces);
-    ASSERT_NE(root, nullptr);
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    ASSERT_NE(window, nullptr);
-    window->show();
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowActive(root, window));
 
     enum class State { Rest, Hovered, Pressed, Focused };
     const std::pair<State, const char*> states[] = {{State::Rest, "at rest"},
@@ -273,12 +279,8 @@ constexpr const char* PageUnderLayer = R"(
 
 TEST_F(ThemedControlsTest, TheLoadingLayerKeepsEveryInputFromThePageBelow) {
     auto root = Create(PageUnderLayer);
-    ASSERT_NE(root, nullptr);
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    ASSERT_NE(window, nullptr);
-    window->show();
-    window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowActive(root, window));
     QQuickItem* content = window->contentItem();
     auto item = [&](const char* name) { return FindItems(content, QString::fromLatin1(name)).value(0); };
     QQuickItem* layer = item("Layer");

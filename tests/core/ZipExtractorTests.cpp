@@ -24,6 +24,7 @@
 #include <velquist/platform/Drives.h>
 #include <velquist/platform/Errors.h>
 
+#include "../platform/MountNamespace.h"
 #include "../platform/ScopedTestState.h"
 #include "TestLog.h"
 #include "TestZip.h"
@@ -585,31 +586,6 @@ TEST_F(ZipExtractorTest, TheTargetsSeededDriveIsItsLongestMountPointInEitherOrde
     }
 }
 
-// Enters a mount namespace of its own, as root or else as root of a new user
-// namespace, with nothing shared back: what it mounts stays in this process.
-// The reason when it cannot.
-std::optional<std::string> EnterPrivateMountNamespace() {
-    const auto reason = [](const std::string& what) { return what + ": " + std::strerror(errno); };
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return reason("no mount namespace");
-        const auto write = [](const char* file, const std::string& text) {
-            std::ofstream out(file);
-            out << text;
-            out.close();
-            return static_cast<bool>(out);
-        };
-        if (!write("/proc/self/setgroups", "deny") ||
-            !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
-            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n")) {
-            return reason("no user namespace");
-        }
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return reason("no private mounts");
-    return std::nullopt;
-}
-
 // The volume that really holds the target bounds the archive, also one that
 // the drive list leaves out: an overlay whose upper layer is a 2 MiB tmpfs,
 // mounted in a child's own mount namespace. Where mounting is not allowed the
@@ -635,7 +611,7 @@ TEST_F(ZipExtractorTest, AnArchiveLargerThanAVolumeOutsideTheDriveListIsRefusedT
             ::_exit(0);
         };
         try {
-            if (const auto reason = EnterPrivateMountNamespace()) say("skip: " + *reason);
+            if (const auto reason = vqtest::EnterPrivateMountNamespace()) say("skip: " + *reason);
             if (::mount("velquist-small", small.c_str(), "tmpfs", 0, "size=2m") != 0)
                 say(std::string("skip: no tmpfs: ") + std::strerror(errno));
             fs::create_directories(small / "upper");

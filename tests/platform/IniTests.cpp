@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include "MountNamespace.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -597,29 +599,6 @@ TEST_F(IniTest, AFailedWriteLeavesNoFileItCreated) {
     }
 }
 
-// Enters a mount namespace of its own, as root or else as root of a new user
-// namespace, with nothing shared back; the reason when it cannot.
-std::optional<std::string> EnterPrivateMountNamespace() {
-    const auto reason = [](const std::string& what) { return what + ": " + std::strerror(errno); };
-    if (::unshare(CLONE_NEWNS) != 0) {
-        const uid_t uid = ::geteuid();
-        const gid_t gid = ::getegid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return reason("no mount namespace");
-        const auto write = [](const char* file, const std::string& text) {
-            std::ofstream out(file);
-            out << text;
-            out.close();
-            return static_cast<bool>(out);
-        };
-        if (!write("/proc/self/setgroups", "deny") ||
-            !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
-            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n"))
-            return reason("no user namespace");
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return reason("no private mounts");
-    return std::nullopt;
-}
-
 // On a full disk (a 64 KiB tmpfs, mounted in a child's own mount namespace;
 // skipped where mounting is not allowed) a write that needs more room fails
 // with ENOSPC and leaves the file as it was, a new file is not left behind,
@@ -630,7 +609,7 @@ TEST_F(IniTest, AWriteOnAFullDiskFailsAndLeavesTheFileAsItWas) {
     const std::string original = "[S]\r\nK=V\r\n";
     const std::string longValue(3 * 4096, 'x');
     const std::string text = InChildSaying([&]() -> std::string {
-        if (const auto reason = EnterPrivateMountNamespace()) return "skip: " + *reason;
+        if (const auto reason = vqtest::EnterPrivateMountNamespace()) return "skip: " + *reason;
         if (::mount("velquist-full", disk.c_str(), "tmpfs", 0, "size=64k") != 0)
             return std::string("skip: no tmpfs: ") + std::strerror(errno);
         vqtest::WriteText(disk / "full.ini", original);
