@@ -2,12 +2,10 @@
 #include <velquist/platform/Job.h>
 #include <velquist/platform/Process.h>
 
+#include "ReadyChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <future>
-#include <mutex>
 
 using namespace std::chrono_literals;
 using velquist::platform::KillOnCloseJob;
@@ -15,16 +13,18 @@ using velquist::platform::NativeError;
 using velquist::platform::Process;
 using velquist::platform::ProcessStartInfo;
 using velquist::tests::ChildProgram;
+using velquist::tests::StartReadySleeper;
+using velquist::tests::StartWithGrandchild;
 using velquist::tests::WaitUntilGone;
 
 namespace {
 
+// A child that runs (see ReadyChild.h), in the job when one is given.
 std::unique_ptr<Process> StartSleeper(KillOnCloseJob* job) {
     ProcessStartInfo info;
     info.FileName = ChildProgram();
-    info.Arguments = {"sleep", "60000"};
     info.Job = job;
-    return Process::Start(info);
+    return StartReadySleeper(info, 60000);
 }
 
 // The children sleep for a minute: ending within the wait means they were ended.
@@ -54,26 +54,16 @@ TEST(KillOnCloseJobTest, ClosingEndsEveryChildStartedInIt) {
 
 TEST(KillOnCloseJobTest, ClosingEndsAGrandchildToo) {
     KillOnCloseJob job;
-    std::promise<int> reported;
-    std::once_flag once;
     ProcessStartInfo info;
     info.FileName = ChildProgram();
-    info.Arguments = {"grandchild", "60000"};
     info.Job = &job;
-    info.OutputLine = [&](std::string_view line) {
-        if (line.rfind("grandchild ", 0) == 0)
-            std::call_once(once, [&] { reported.set_value(std::stoi(std::string(line.substr(11)))); });
-    };
-    auto child = Process::Start(info);
-    auto future = reported.get_future();
-    ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
-    const int grandchild = future.get();
-    EXPECT_FALSE(WaitUntilGone(grandchild, 100ms));
+    auto started = StartWithGrandchild(info, 60000);
+    EXPECT_FALSE(WaitUntilGone(started.GrandchildId, 100ms));
 
     job.Close();
 
-    ExpectKilled(*child);
-    EXPECT_TRUE(WaitUntilGone(grandchild, 10s));
+    ExpectKilled(*started.Child);
+    EXPECT_TRUE(WaitUntilGone(started.GrandchildId, 10s));
 }
 
 TEST(KillOnCloseJobTest, AProcessAddedAfterItsStartEndsWithTheJob) {

@@ -2,6 +2,7 @@
 #include <velquist/platform/Job.h>
 #include <velquist/platform/Process.h>
 
+#include "ReadyChild.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -25,6 +25,7 @@ using velquist::platform::ShellExecuteInfo;
 using velquist::tests::ChildProgram;
 using velquist::tests::DecodeArguments;
 using velquist::tests::ScopedEnvironmentVariable;
+using velquist::tests::StartReadySleeper;
 using velquist::tests::TemporaryFolder;
 using velquist::tests::Utf8;
 using velquist::tests::WaitUntilGone;
@@ -51,29 +52,10 @@ struct LineSink {
     }
 };
 
-// Starts the child's "grandchild" mode and gives the grandchild's pid once the
-// child has reported it.
-struct ChildWithGrandchild {
-    std::unique_ptr<Process> Child;
-    int GrandchildId = 0;
-};
-
-ChildWithGrandchild StartWithGrandchild(KillOnCloseJob* job) {
-    auto reported = std::make_shared<std::promise<int>>();
-    auto once = std::make_shared<std::once_flag>();
-    ProcessStartInfo info = Child({"grandchild", "60000"});
+velquist::tests::ChildWithGrandchild StartWithGrandchild(KillOnCloseJob* job) {
+    ProcessStartInfo info = Child({});
     info.Job = job;
-    info.OutputLine = [reported, once](std::string_view line) {
-        if (line.rfind("grandchild ", 0) == 0)
-            std::call_once(*once, [&] { reported->set_value(std::stoi(std::string(line.substr(11)))); });
-    };
-    auto future = reported->get_future();
-    ChildWithGrandchild result;
-    result.Child = Process::Start(info);
-    if (future.wait_for(20s) != std::future_status::ready)
-        throw std::runtime_error("the child did not report its grandchild");
-    result.GrandchildId = future.get();
-    return result;
+    return velquist::tests::StartWithGrandchild(std::move(info), 60000);
 }
 
 } // namespace
@@ -163,7 +145,7 @@ TEST(ProcessTest, ACallbackThatThrowsDoesNotStopTheDrain) {
 }
 
 TEST(ProcessTest, TimedWaitIsFalseOnASleepingChildUntilItIsKilled) {
-    auto process = Process::Start(Child({"sleep", "60000"}));
+    auto process = StartReadySleeper(Child({}), 60000);
     EXPECT_FALSE(process->WaitForExit(300ms));
     EXPECT_FALSE(process->HasExited());
     EXPECT_FALSE(process->ExitCode().has_value());
@@ -261,9 +243,9 @@ TEST(ProcessDeathTest, TheProgramsEndEndsTheChildrenThatEndWithIt) {
 
 TEST(ProcessTest, DestroyingTheProcessObjectDoesNotEndTheChild) {
     KillOnCloseJob job;
-    ProcessStartInfo info = Child({"sleep", "60000"});
+    ProcessStartInfo info = Child({});
     info.Job = &job;
-    auto process = Process::Start(info);
+    auto process = StartReadySleeper(info, 60000);
     const int id = process->Id();
     process.reset();
 
@@ -358,7 +340,7 @@ TEST(ProcessTest, WithoutRedirectionNothingIsCapturedAndWaitsStillWork) {
 }
 
 TEST(ProcessTest, IdAndHandleNameTheChild) {
-    auto process = Process::Start(Child({"sleep", "60000"}));
+    auto process = StartReadySleeper(Child({}), 60000);
     EXPECT_GT(process->Id(), 0);
     EXPECT_NE(process->Handle(), 0);
     EXPECT_FALSE(WaitUntilGone(process->Id(), 50ms));

@@ -9,7 +9,8 @@
 //                    and standard error, alternating in 4 KB pieces
 //   exit CODE        exits with CODE
 //   sleep MS         sleeps MS milliseconds, then exits 0
-//   grandchild MS    starts "sleep MS" as a child of its own that shares the
+//   ready MS         prints "ready", then sleeps MS milliseconds and exits 0
+//   grandchild MS    starts "ready MS" as a child of its own that shares the
 //                    standard handles, prints "grandchild <pid>", then sleeps MS
 //   env NAME         prints the variable's value, or "<unset>"
 //   cwd              prints the current folder
@@ -97,7 +98,7 @@ int StartGrandchild(const std::string& milliseconds) {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring commandLine =
-        L"\"" + std::wstring(self) + L"\" sleep " + std::wstring(milliseconds.begin(), milliseconds.end());
+        L"\"" + std::wstring(self) + L"\" ready " + std::wstring(milliseconds.begin(), milliseconds.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -113,7 +114,7 @@ int StartGrandchild(const std::string& milliseconds) {
     return static_cast<int>(info.dwProcessId);
 #else
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string mode = "sleep";
+    std::string mode = "ready";
     std::string ms = milliseconds;
     char* argv[] = {const_cast<char*>(self.c_str()), mode.data(), ms.data(), nullptr};
     pid_t pid = -1;
@@ -164,6 +165,11 @@ int main(int argc, char** argv) {
     }
     if (mode == "exit") return std::atoi(argv[2]);
     if (mode == "sleep") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(argv[2])));
+        return 0;
+    }
+    if (mode == "ready") {
+        Write(stdout, "ready\n");
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(argv[2])));
         return 0;
     }
