@@ -1,6 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -10,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "LoopbackPort.h"
 #include "LoopbackServer.h"
 
 namespace {
@@ -19,18 +17,7 @@ using velquist::testsupport::StartOnLoopback;
 // A socket that listens on a loopback port of its own for as long as it lives.
 class Listener {
 public:
-    Listener() {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(_fd, 1) != 0 || ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("no loopback listener");
-        }
-        _port = ntohs(address.sin_port);
-    }
+    Listener() { _fd = velquist::testing::ListenOnLoopback(1, _port); }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
     ~Listener() { ::close(_fd); }

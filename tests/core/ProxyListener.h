@@ -18,21 +18,14 @@
 #include <utility>
 #include <vector>
 
+#include "LoopbackPort.h"
+
 namespace proxytest {
 
 class ProxyListener {
 public:
     ProxyListener() {
-        _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(_fd, 16) != 0 || ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("cannot open the proxy listener");
-        }
-        _port = ntohs(address.sin_port);
+        _fd = velquist::testing::ListenOnLoopback(16, _port);
         _thread = std::thread([this] { Serve(); });
     }
     ~ProxyListener() {

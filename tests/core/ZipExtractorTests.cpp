@@ -62,6 +62,16 @@ protected:
     // The target sits two levels down so that an escape has somewhere to land.
     fs::path Target() const { return _root / "out" / "DX"; }
 
+    // Why extracting Archive() into Target() was refused, or "extracted".
+    std::string RefusalOf(const FreeSpaceSource& freeSpace = velquist::utils::FreeSpaceOfVolume) const {
+        try {
+            ExtractZipArchive(Archive(), Target(), freeSpace);
+            return "extracted";
+        } catch (const ZipExtractionError& e) {
+            return e.what();
+        }
+    }
+
     fs::path _root;
 };
 
@@ -478,16 +488,9 @@ TEST_F(ZipExtractorTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeAnythingI
             }
             EXPECT_EQ(written, row.Declared);
         } else {
-            try {
-                ExtractZipArchive(Archive(), Target(), volume.Source());
-                ADD_FAILURE() << "extracted";
-            } catch (const ZipExtractionError& e) {
-                const std::string message = e.what();
-                EXPECT_NE(message.find("need " + std::to_string(row.Declared) + " bytes"), std::string::npos)
-                    << message;
-                EXPECT_NE(message.find("only " + std::to_string(*row.Free) + " bytes free"), std::string::npos)
-                    << message;
-            }
+            const std::string message = RefusalOf(volume.Source());
+            EXPECT_NE(message.find("need " + std::to_string(row.Declared) + " bytes"), std::string::npos) << message;
+            EXPECT_NE(message.find("only " + std::to_string(*row.Free) + " bytes free"), std::string::npos) << message;
             EXPECT_EQ(fs::exists(Target()), row.TargetExists);
             EXPECT_EQ(Tree(_root), before);
         }
@@ -500,12 +503,8 @@ TEST_F(ZipExtractorTest, AFreeSpaceThatCannotBeReadFailsTheExtraction) {
     const FreeSpaceSource failing = [](const fs::path&) -> std::optional<std::uint64_t> {
         throw velquist::platform::NativeError("Cannot read the free space of drive '/'", EIO);
     };
-    try {
-        ExtractZipArchive(Archive(), Target(), failing);
-        ADD_FAILURE() << "extracted";
-    } catch (const ZipExtractionError& e) {
-        EXPECT_NE(std::string(e.what()).find("Cannot read the free space of drive '/'"), std::string::npos) << e.what();
-    }
+    const std::string message = RefusalOf(failing);
+    EXPECT_NE(message.find("Cannot read the free space of drive '/'"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(Target()));
 }
 
@@ -529,12 +528,8 @@ TEST_F(ZipExtractorTest, AnUnreadableOtherDriveDoesNotStopAnExtraction) {
 
     fs::remove_all(_root / "out");
     seed(999);
-    try {
-        ExtractZipArchive(Archive(), Target());
-        ADD_FAILURE() << "extracted";
-    } catch (const ZipExtractionError& e) {
-        EXPECT_NE(std::string(e.what()).find("only 999 bytes free"), std::string::npos) << e.what();
-    }
+    const std::string message = RefusalOf();
+    EXPECT_NE(message.find("only 999 bytes free"), std::string::npos) << message;
     EXPECT_FALSE(fs::exists(Target()));
 
     // Into the unreadable drive itself: the read fails, and so does the extraction.
@@ -575,12 +570,8 @@ TEST_F(ZipExtractorTest, TheTargetsSeededDriveIsItsLongestMountPointInEitherOrde
                 EXPECT_EQ(Read(Target() / "a.txt"), std::string(10, 'a'));
                 continue;
             }
-            try {
-                ExtractZipArchive(Archive(), Target());
-                ADD_FAILURE() << "extracted";
-            } catch (const ZipExtractionError& e) {
-                EXPECT_NE(std::string(e.what()).find("only 5 bytes free"), std::string::npos) << e.what();
-            }
+            const std::string message = RefusalOf();
+            EXPECT_NE(message.find("only 5 bytes free"), std::string::npos) << message;
             EXPECT_FALSE(fs::exists(Target()));
         }
     }

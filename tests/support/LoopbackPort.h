@@ -39,6 +39,23 @@ inline bool PortIsFree(int port) {
 
 } // namespace detail
 
+// A socket listening on 127.0.0.1 at a port the system picks, which goes to
+// port. Throws, closing what it opened, when it cannot listen.
+inline int ListenOnLoopback(int backlog, int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, backlog) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("cannot listen on a loopback port");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A loopback port that nothing listens on right now, for a server that the
 // test starts next (aria2c's RPC port). It lies below the system's ephemeral
 // range: a port from that range, once given back, can be taken by any
