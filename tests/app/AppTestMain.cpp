@@ -161,6 +161,12 @@ double ContrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor Over(const QColor& top, qreal opacity, const QColor& below) {
+    const qreal a = top.alphaF() * opacity;
+    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
+                            top.blueF() * a + below.blueF() * (1 - a));
+}
+
 void ExpectNoQtWarnings::TearDown() {
     QCoreApplication::processEvents();
     const auto warnings = TakeQtWarnings();

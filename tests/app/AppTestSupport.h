@@ -54,6 +54,10 @@ QList<QQuickItem*> FindItems(QQuickItem* root, const QString& objectName);
 // The WCAG contrast ratio of two opaque colours (1 to 21).
 double ContrastRatio(const QColor& a, const QColor& b);
 
+// The opaque colour that top, drawn with its alpha and an item's opacity,
+// makes over the opaque colour below.
+QColor Over(const QColor& top, qreal opacity, const QColor& below);
+
 // A fixture base that fails the test when Qt or QML warned during it.
 class ExpectNoQtWarnings : public testing::Test {
 protected:

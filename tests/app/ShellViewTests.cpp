@@ -63,6 +63,7 @@
 using velquist::services::Preferences;
 using velquist::services::ServiceCollection;
 using velquist::services::ServiceProvider;
+using velquist::testsupport::Over;
 using velquist::testsupport::WaitUntil;
 using velquist::viewmodels::MainViewModel;
 using velquist::viewmodels::MenuItemViewModel;
@@ -104,6 +105,8 @@ protected:
     }
 
     void TearDown() override {
+        // Tests that choose a theme variant leave the theme following the system again.
+        velquist::themes::Theme::Instance()->setFollowSystem(true);
         velquist::i18n::Localizer::Current()->SetCulture("en-US");
         Preferences::Set("Language", "en-US");
         SetSmartAppControlPolicy(false);
@@ -328,9 +331,6 @@ TEST_F(ShellViewTest, PickingALanguageChangesEveryBoundTextAtOnceAndIsSaved) {
 // in the smallest window: drawn in the theme's colours and inside the window.
 TEST_F(ShellViewTest, MenusFollowTheThemeAndStayInsideASmallWindow) {
     using velquist::themes::Theme;
-    struct FollowSystemAfterwards {
-        ~FollowSystemAfterwards() { Theme::Instance()->setFollowSystem(true); }
-    } restore;
     Start();
     QQuickWindow* shell = window->Window();
     shell->resize(800, 600);
@@ -888,13 +888,6 @@ void Collect(QQuickItem* root, const char* className, QList<QQuickItem*>& found)
     }
 }
 
-// `top` laid over `below` with its alpha and an item's opacity.
-QColor Over(const QColor& top, qreal opacity, const QColor& below) {
-    const qreal a = top.alphaF() * opacity;
-    return QColor::fromRgbF(top.redF() * a + below.redF() * (1 - a), top.greenF() * a + below.greenF() * (1 - a),
-                            top.blueF() * a + below.blueF() * (1 - a));
-}
-
 // The colour an item is drawn on: walking up from it, its own background (a
 // control's) and every enclosing rectangle or control background, the
 // translucent ones laid over the first opaque one.
@@ -1065,7 +1058,6 @@ TEST_F(ShellViewTest, TheFilePickerSpeaksTheLanguageAndEveryPartIsReadable) {
         QMetaObject::invokeMethod(dialog, "reject");
         ASSERT_TRUE(WaitUntil([&] { return picked.isFinished(); }));
     }
-    velquist::themes::Theme::Instance()->setFollowSystem(true);
 }
 
 // The nearest named item at or above item, for a failure's message.
@@ -1098,9 +1090,6 @@ void CollectTextFields(QQuickItem* root, QList<QQuickItem*>& found) {
 // the header bar and of the open sign-in card, stands at least 4.5:1 on its
 // selection in every theme variant, in the colours the fields really use.
 TEST_F(ShellViewTest, SelectedTextIsReadableInEveryTextFieldInEveryTheme) {
-    struct FollowSystemAfterwards {
-        ~FollowSystemAfterwards() { velquist::themes::Theme::Instance()->setFollowSystem(true); }
-    } restore;
     SetSmartAppControlPolicy(true);
     Start();
     viewModel->AddInnerToolTabs();
@@ -1230,9 +1219,6 @@ TEST_F(ShellViewTest, ThePageListShowsItScrollsAndReachesItsLastEntryOnASmallScr
 // at least 3:1 against the sidebar in every theme variant, at rest and while
 // dragged, in the colour and opacity it is drawn with.
 TEST_F(ShellViewTest, ThePageListsScrollHandleStandsOutOnTheSidebarInEveryTheme) {
-    struct FollowSystemAfterwards {
-        ~FollowSystemAfterwards() { velquist::themes::Theme::Instance()->setFollowSystem(true); }
-    } restore;
     ASSERT_NO_FATAL_FAILURE(StartOnASmallScreenWithTheStaffPages());
     auto* list = Find("PageList");
     ASSERT_NE(list, nullptr);

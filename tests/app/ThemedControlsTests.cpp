@@ -23,6 +23,7 @@
 #include "Views/QmlLoading.h"
 
 using velquist::testsupport::FindItems;
+using velquist::testsupport::Over;
 using velquist::testsupport::WaitUntil;
 using velquist::themes::Theme;
 
@@ -173,14 +174,6 @@ constexpr const char* AccentFaces = R"(
         }
     })";
 
-// The opaque colour of top, drawn with its alpha over the opaque ground.
-QColor Over(const QColor& top, const QColor& ground) {
-    const double a = top.alphaF();
-    return QColor::fromRgbF(static_cast<float>(top.redF() * a + ground.redF() * (1 - a)),
-                            static_cast<float>(top.greenF() * a + ground.greenF() * (1 - a)),
-                            static_cast<float>(top.blueF() * a + ground.blueF() * (1 - a)));
-}
-
 // Text on the accent face stands at least 4.5:1 on it in every theme variant,
 // at rest, with the pointer over it, pressed and with the keyboard focus (whose
 // ring inside the edge is drawn in the text colour), in the colours the button
@@ -221,7 +214,7 @@ TEST_F(ThemedControlsTest, TextOnTheAccentFaceReadsInEveryVariantAndState) {
                 Theme::Instance()->requestVariant(variant);
                 const QColor face = ColorOf(background);
                 EXPECT_EQ(face, Theme::PaletteOf(variant).Accent) << variant.toStdString();
-                const QColor ground = Over(ColorOf(shade), face);
+                const QColor ground = Over(ColorOf(shade), 1, face);
                 const QColor ink = DrawnTextColor(button);
                 EXPECT_GE(velquist::testsupport::ContrastRatio(ink, ground), 4.5)
                     << variant.toStdString() << ": " << ink.name().toStdString() << " on "
