@@ -24,6 +24,7 @@
 #include <velquist/platform/Drives.h>
 #include <velquist/platform/Errors.h>
 
+#include "../platform/InChild.h"
 #include "../platform/MountNamespace.h"
 #include "../platform/ScopedTestState.h"
 #include "TestLog.h"
@@ -591,48 +592,27 @@ TEST_F(ZipExtractorTest, AnArchiveLargerThanAVolumeOutsideTheDriveListIsRefusedT
     const fs::path merged = _root / "merged";
     for (const fs::path& folder : {small, lower, merged}) fs::create_directories(folder);
 
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(report[0]);
-        const auto say = [&](const std::string& text) {
-            (void)!::write(report[1], text.data(), text.size());
-            ::_exit(0);
-        };
-        try {
-            if (const auto reason = vqtest::EnterPrivateMountNamespace()) say("skip: " + *reason);
-            if (::mount("velquist-small", small.c_str(), "tmpfs", 0, "size=2m") != 0)
-                say(std::string("skip: no tmpfs: ") + std::strerror(errno));
-            fs::create_directories(small / "upper");
-            fs::create_directories(small / "work");
-            const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + (small / "upper").string() +
-                                        ",workdir=" + (small / "work").string();
-            if (::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
-                say(std::string("skip: no overlay: ") + std::strerror(errno));
-            for (const auto& drive : velquist::platform::ListDrives()) {
-                if (drive.Name == merged.string()) say("the drive list shows the overlay");
-            }
-            try {
-                ExtractZipArchive(Archive(), merged / "DX");
-                say("extracted");
-            } catch (const ZipExtractionError& e) {
-                say(std::string("refused: ") + e.what() + (fs::exists(merged / "DX") ? " [written]" : ""));
-            }
-        } catch (const std::exception& e) {
-            say(std::string("failed: ") + e.what());
+    const std::string text = vqtest::InChildSaying([&]() -> std::string {
+        if (const auto reason = vqtest::EnterPrivateMountNamespace()) return "skip: " + *reason;
+        if (::mount("velquist-small", small.c_str(), "tmpfs", 0, "size=2m") != 0)
+            return std::string("skip: no tmpfs: ") + std::strerror(errno);
+        fs::create_directories(small / "upper");
+        fs::create_directories(small / "work");
+        const std::string options = "lowerdir=" + lower.string() + ",upperdir=" + (small / "upper").string() +
+                                    ",workdir=" + (small / "work").string();
+        if (::mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0)
+            return std::string("skip: no overlay: ") + std::strerror(errno);
+        for (const auto& drive : velquist::platform::ListDrives()) {
+            if (drive.Name == merged.string()) return "the drive list shows the overlay";
         }
-        say("failed");
-    }
-    ::close(report[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+        try {
+            ExtractZipArchive(Archive(), merged / "DX");
+            return "extracted";
+        } catch (const ZipExtractionError& e) {
+            return std::string("refused: ") + e.what() + (fs::exists(merged / "DX") ? " [written]" : "");
+        }
+    });
+    ASSERT_FALSE(text.starts_with("the child ended")) << text;
     if (text.starts_with("skip: ")) GTEST_SKIP() << text.substr(6);
 
     ASSERT_TRUE(text.starts_with("refused: ")) << text;
