@@ -2,8 +2,8 @@
 // record, change notices, and the snapshot shared with worker threads.
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -399,16 +399,16 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
     // The snapshot the worker polls for before it stops: the second run's,
     // once that run has ended.
     std::atomic<hwm::HardwareInfoSnapshot*> lastRun{nullptr};
-    std::atomic<bool> giveUp{false};
     std::atomic<bool> finished{false};
     std::atomic<bool> sawFinal{false};
     std::atomic<int> inconsistencies{0};
     std::atomic<int> snapshotsSeen{0};
     std::shared_ptr<hwm::HardwareInfoSnapshot> keptByWorker;
-    std::thread worker([&] {
+    // Asked to stop and joined on every way out of the test.
+    std::jthread worker([&](const std::stop_token& stop) {
         std::shared_ptr<hwm::HardwareInfoSnapshot> last;
         polling = true;
-        while (!giveUp.load()) {
+        while (!stop.stop_requested()) {
             auto s = M::CurrentSnapshot();
             if (s && s != last) {
                 ++snapshotsSeen;
@@ -434,14 +434,6 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
         }
         finished = true;
     });
-    auto stopWorker = [&] {
-        giveUp = true;
-        if (worker.joinable()) worker.join();
-    };
-    struct StopOnReturn {
-        std::function<void()> stop;
-        ~StopOnReturn() { stop(); }
-    } stopOnReturn{stopWorker};
     ASSERT_TRUE(WaitUntil([&] { return polling.load(); })) << "the worker never started";
 
     auto first = M::CreateSnapshotAsync();
@@ -454,7 +446,8 @@ TEST_F(SnapshotPublicationTest, WorkerPollsWhileTheUiThreadReplacesTheSnapshot) 
     ASSERT_TRUE(ranTwice);
     lastRun = second.result().get();
     EXPECT_TRUE(WaitUntil([&] { return finished.load(); })) << "the worker never saw the last snapshot";
-    stopWorker();
+    worker.request_stop();
+    worker.join();
     EXPECT_TRUE(sawFinal.load());
 
     auto a = first.result();
