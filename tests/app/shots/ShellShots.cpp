@@ -28,13 +28,15 @@
 // --select <objectName> gives that text box the keyboard and selects its whole text.
 // --then-culture <culture> switches to that language last, as the language menu does
 // (the rows of the page list take their new heights with the page already chosen).
+// --keys <keys> presses keys in the window last, as a keyboard user would: a comma-separated
+// list of Tab, Backtab, Space, Return, Escape, Up, Down, Home, End (e.g. "Tab,Tab,Space").
 //   app_shell_shots <culture> <out.png> [--message-box [long|focus-no]] [--screen] [--about] [--about-busy <percent>]
 //                   [--theme <variant>] [--size <W>x<H>] [--hover language|signin]
 //                   [--popup language|network|menu|signin|signed-in] [--page <title key>] [--loading] [--usb-adapter] [--setup <percent>]
 //                   [--staff-page <header>] [--scanner-clients] [--yellow-on]
 //                   [--nvidia warning|ok] [--driver-download <percent>] [--driver-install]
 //                   [--color-menu picker|path|ready] [--power-state] [--runtime-download <percent>]
-//                   [--select <objectName>] [--then-culture <culture>]
+//                   [--select <objectName>] [--then-culture <culture>] [--keys <keys>]
 // Settings and the registry stand-in go to a temporary folder.
 #include <algorithm>
 #include <chrono>
@@ -43,6 +45,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -263,6 +266,7 @@ int main(int argc, char** argv) {
     bool powerState = false;
     QString select;
     std::string thenCulture;
+    QStringList keys;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--message-box") {
@@ -318,6 +322,8 @@ int main(int argc, char** argv) {
             powerState = true;
         } else if (option == "--select" && i + 1 < argc) {
             select = QString::fromLocal8Bit(argv[++i]);
+        } else if (option == "--keys" && i + 1 < argc) {
+            keys = QString::fromLocal8Bit(argv[++i]).split(',', Qt::SkipEmptyParts);
         } else {
             std::fprintf(stderr, "unknown option %s\n", option.c_str());
             return 2;
@@ -637,6 +643,30 @@ int main(int argc, char** argv) {
 
         if (!thenCulture.empty()) {
             localizer.SetCulture(thenCulture);
+            Wait(600);
+        }
+
+        if (!keys.isEmpty()) {
+            static const std::map<QString, Qt::Key> named = {
+                {QStringLiteral("Tab"), Qt::Key_Tab},       {QStringLiteral("Backtab"), Qt::Key_Backtab},
+                {QStringLiteral("Space"), Qt::Key_Space},   {QStringLiteral("Return"), Qt::Key_Return},
+                {QStringLiteral("Escape"), Qt::Key_Escape}, {QStringLiteral("Up"), Qt::Key_Up},
+                {QStringLiteral("Down"), Qt::Key_Down},     {QStringLiteral("Home"), Qt::Key_Home},
+                {QStringLiteral("End"), Qt::Key_End}};
+            window->Window()->requestActivate();
+            Wait(300);
+            for (const QString& key : keys) {
+                const auto found = named.find(key.trimmed());
+                if (found == named.end()) {
+                    std::fprintf(stderr, "unknown key %s\n", qPrintable(key));
+                    result = 1;
+                    break;
+                }
+                const Qt::KeyboardModifiers modifiers =
+                    found->second == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+                QTest::keyClick(window->Window(), found->second, modifiers);
+                Wait(200);
+            }
             Wait(600);
         }
 
