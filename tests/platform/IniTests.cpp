@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -537,15 +538,20 @@ TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
 }
 
 // A write that fails leaves no file it created behind: in a child that may
-// write no byte to any file. A file that was there, empty, stays.
+// write no byte to any file. A file that was there, empty, stays; a link to
+// a missing file stays a link, and its target is not made.
 TEST_F(IniTest, AFailedWriteLeavesNoFileItCreated) {
     struct Case {
         const char* Name;
         bool Existed;
+        bool Link;
     };
-    for (const Case& c : {Case{"no file before", false}, Case{"an empty file before", true}}) {
-        const fs::path path = File(c.Existed ? "empty.ini" : "new.ini");
+    for (const Case& c : {Case{"no file before", false, false}, Case{"an empty file before", true, false},
+                          Case{"a link to a missing file", false, true}}) {
+        const fs::path path = File(c.Existed ? "empty.ini" : c.Link ? "link.ini" : "new.ini");
+        const fs::path target = File("target.ini");
         if (c.Existed) vqtest::WriteText(path, "");
+        if (c.Link) fs::create_symlink(target.filename(), path);
         const int status = InChild([&] {
             const rlimit limit{0, 0};
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -558,7 +564,80 @@ TEST_F(IniTest, AFailedWriteLeavesNoFileItCreated) {
         if (c.Existed) {
             EXPECT_EQ(vqtest::ReadText(path), "") << c.Name;
         }
+        EXPECT_EQ(fs::is_symlink(path), c.Link) << c.Name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << c.Name;
     }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(_dir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"empty.ini", "link.ini"})) << "nothing else stays in the folder";
+}
+
+// Another program saves the file again and again by deleting it and renaming
+// its own copy over the path, while a child writes to the same path with a
+// file-size limit of 0, so that every write of its fails. Each save must
+// still be there when the next one begins: a failed write removes no file it
+// did not make, and a new file it would have made never gets the name.
+TEST_F(IniTest, AFailedWriteNeverRemovesAFileAnotherProgramSaved) {
+    constexpr int Saves = 15000;
+    const std::string saved = "[S]\r\nK=saved\r\n";
+    const fs::path path = File();
+    const fs::path copy = File("copy.ini");
+    int stop[2];
+    int report[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(stop[1]);
+        ::close(report[0]);
+        ::alarm(120);
+        const rlimit limit{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        long attempts = 0;
+        long succeeded = 0;
+        for (pollfd stopped{stop[0], POLLIN, 0}; ::poll(&stopped, 1, 0) == 0; ++attempts) {
+            if (WriteProfileString("S", "K", "V", path)) ++succeeded;
+            // The first write has run: the saves may begin.
+            if (attempts == 0) (void)!::write(report[1], "w", 1);
+        }
+        const std::string counts = std::to_string(attempts) + " " + std::to_string(succeeded);
+        (void)!::write(report[1], counts.data(), counts.size());
+        ::_exit(0);
+    }
+    ::close(stop[0]);
+    ::close(report[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(report[0], &byte, 1), 1);
+
+    int lost = 0;
+    struct stat mine {};
+    for (int save = 0; save <= Saves; ++save) {
+        struct stat named {};
+        if (save > 0 && (::lstat(path.c_str(), &named) != 0 || named.st_ino != mine.st_ino ||
+                         named.st_size != static_cast<off_t>(saved.size())))
+            ++lost;
+        if (save == Saves) break;
+        (void)::unlink(path.c_str());
+        vqtest::WriteText(copy, saved);
+        ASSERT_EQ(::stat(copy.c_str(), &mine), 0);
+        ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
+    }
+    ::close(stop[1]);
+    std::string counts;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) counts.append(buffer, got);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(ExitCode(status), 0);
+    long attempts = 0;
+    long succeeded = -1;
+    std::istringstream(counts) >> attempts >> succeeded;
+    EXPECT_EQ(lost, 0) << "of " << Saves << " saves, while the child tried " << attempts << " writes";
+    EXPECT_GT(attempts, 0);
+    EXPECT_EQ(succeeded, 0) << "writes succeeded that had no room";
 }
 
 // On a full disk (a 64 KiB tmpfs, mounted in a child's own mount namespace;
