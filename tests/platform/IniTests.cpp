@@ -10,12 +10,18 @@
 #include "MountNamespace.h"
 
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sched.h>
 #include <unistd.h>
@@ -638,6 +644,112 @@ TEST_F(IniTest, AFailedWriteNeverRemovesAFileAnotherProgramSaved) {
     EXPECT_EQ(lost, 0) << "of " << Saves << " saves, while the child tried " << attempts << " writes";
     EXPECT_GT(attempts, 0);
     EXPECT_EQ(succeeded, 0) << "writes succeeded that had no room";
+}
+
+// Makes this process's system refuse what a file system without unnamed
+// files refuses (an open with O_TMPFILE: EOPNOTSUPP, as on NFS) and, with
+// noHardLinks, one without hard links too (link and linkat: EPERM, as on FAT).
+// The reason when it cannot.
+std::optional<std::string> RefuseUnnamedFiles(bool noHardLinks) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#else
+    return "no system-call filter for this machine";
+#endif
+    constexpr std::uint32_t allow = SECCOMP_RET_ALLOW;
+    constexpr std::uint32_t unnamedFlag = O_TMPFILE & ~O_DIRECTORY;
+    // Jump offsets count the instructions skipped.
+    sock_filter program[] = {
+        /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 0, 8),
+        /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        /* 4 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])), // the flags' low half
+        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, unnamedFlag, 0, 4),
+        /* 6 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 1, 0),
+        /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 0, 1),
+        /* 9 */ BPF_STMT(BPF_RET | BPF_K, noHardLinks ? SECCOMP_RET_ERRNO | EPERM : allow),
+        /* 10 */ BPF_STMT(BPF_RET | BPF_K, allow),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        return std::string("no system-call filter: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
+// A new file gets its name only once its content stands, whichever way the
+// file system lets us make it: unnamed, then linked; where it has no unnamed
+// files, under a private name, then linked; where it has no hard links
+// either, under a private name, then moved without replacing. Each way in a
+// child whose system refuses what such a file system would, with the umask
+// 027: a new file, and one through a chain of links to a missing file, get
+// their content and the mode 0640; a write that fails (no byte may be
+// written) leaves nothing, no target of a link either; no private name stays.
+TEST_F(IniTest, ANewFileGetsItsNameOnlyOnceItsContentStands) {
+    struct Case {
+        const char* Name;
+        bool NoUnnamedFiles;
+        bool NoHardLinks;
+    };
+    const std::vector<Case> cases{
+        {"unnamed, then linked", false, false},
+        {"a private name, then linked", true, false},
+        {"a private name, then moved", true, true},
+    };
+    const std::string content = "[S]\r\nK=V\r\n";
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = File("way-" + std::to_string(index++));
+        fs::create_directory(folder);
+        fs::create_symlink("middle.ini", folder / "link.ini");
+        fs::create_symlink(folder / "target.ini", folder / "middle.ini");
+        fs::create_symlink("failed-target.ini", folder / "failing-link.ini");
+        const std::string text = InChildSaying([&]() -> std::string {
+            if (c.NoUnnamedFiles) {
+                if (const auto reason = RefuseUnnamedFiles(c.NoHardLinks)) return "skip: " + *reason;
+                // The filter is at work.
+                const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+                if (unnamed >= 0 || errno != EOPNOTSUPP) return "unnamed files are still there";
+                if (c.NoHardLinks && (::link("/", (folder / "probe").c_str()) == 0 || errno != EPERM))
+                    return "hard links are still there";
+            }
+            ::umask(027);
+            if (!WriteProfileString("S", "K", "V", folder / "new.ini")) return "the new file was not written";
+            if (!WriteProfileString("S", "K", "V", folder / "link.ini")) return "the link was not written through";
+            const rlimit none{0, RLIM_INFINITY};
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            long error = 0;
+            const bool failing = WriteProfileString("S", "K", "V", folder / "failing.ini", &error);
+            const long failingError = error;
+            const bool failingLink = WriteProfileString("S", "K", "V", folder / "failing-link.ini", &error);
+            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            if (failing || failingError != EFBIG) return "a new file was written without room";
+            if (failingLink || error != EFBIG) return "a link was written through without room";
+            return "ok";
+        });
+        if (text.starts_with("skip: ")) GTEST_SKIP() << text.substr(6);
+        ASSERT_EQ(text, "ok") << c.Name;
+        for (const char* name : {"new.ini", "target.ini"}) {
+            EXPECT_EQ(vqtest::ReadText(folder / name), content) << c.Name << ", " << name;
+            struct stat st {};
+            ASSERT_EQ(::lstat((folder / name).c_str(), &st), 0) << c.Name << ", " << name;
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << c.Name << ", " << name;
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << c.Name << ", " << name;
+        }
+        EXPECT_TRUE(fs::is_symlink(folder / "link.ini")) << c.Name;
+        EXPECT_TRUE(fs::is_symlink(folder / "middle.ini")) << c.Name;
+        EXPECT_TRUE(fs::is_symlink(folder / "failing-link.ini")) << c.Name;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"failing-link.ini", "link.ini", "middle.ini", "new.ini", "target.ini"}))
+            << c.Name << ": nothing else is in the folder";
+    }
 }
 
 // On a full disk (a 64 KiB tmpfs, mounted in a child's own mount namespace;
