@@ -2,8 +2,8 @@
 // a section whose header occurs N times, each followed by another section,
 // and a key that occurs N times in its section, each followed by another key.
 // One pass over the lines keeps the time per line flat as N grows; erasing
-// them one at a time moved every line after each one, which made it grow with
-// N (the whole call with N squared). The largest file, 240,000 headers or
+// them one at a time would move every line after each one, so that it grew
+// with N (the whole call with N squared). The largest file, 240,000 headers or
 // keys in 960 KB, is just within kProfileFileSizeLimit. The file is written
 // anew, untimed, before each call. Where the allocator maps each call's large
 // line list afresh, page faults take most of the time (and jump with it);

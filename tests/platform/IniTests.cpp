@@ -496,39 +496,66 @@ TEST_F(IniTest, AReadNeverSeesAWriteOfAnotherProcessHalfDone) {
 }
 
 // Programs that read the file without our lock (an editor, the scanner's own
-// software) while our writes make one section long and short again and
-// again, in a file of about 110 KB: every byte they read is one a write put
-// there, never a zero. The short file ends on a memory page's boundary: a cut
-// within a page clears the rest of that page, which a reader that took the
-// longer length a moment before the cut may still copy (the system's doing,
-// past the new end; see the ARCHITECTURE notes on the INI stand-in).
+// software) while our writes make one value long and short again and again,
+// in a file of about 110 KB whose two lengths end within a memory page: every
+// byte they read is, at its offset, one of the short file or one of the long
+// file, never a byte no write wrote. The one exception is the system's:
+// zeros past the short file's end, up to the long file's length, for a read
+// that took the long length just before a shrinking write's cut (see the
+// ARCHITECTURE notes on the INI stand-in).
 TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
-    std::string original = "[Head]\r\n";
-    for (int i = 0; i < 1500; ++i) original += "key" + std::to_string(i) + "=" + std::string(64, 'h') + "\r\n";
-    const std::string rest = "[Grow]\r\nk=x\r\n[Tail]\r\nend=1\r\n";
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t unpadded = original.size() + rest.size() + std::string_view("pad=\r\n").size();
-    original += "pad=" + std::string((page - unpadded % page) % page, 'h') + "\r\n" + rest;
-    ASSERT_EQ(original.size() % page, 0u);
-    vqtest::WriteText(File(), original);
+    std::string head = "[Head]\r\n";
+    for (int i = 0; i < 1500; ++i) head += "key" + std::to_string(i) + "=" + std::string(64, 'h') + "\r\n";
+    const std::string tail = "\r\n[Tail]\r\nend=1\r\n";
     const std::string longValue(8000, 'p');
+    const std::string shortFile = head + "[Grow]\r\nk=x" + tail;
+    const std::string longFile = head + "[Grow]\r\nk=" + longValue + tail;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    ASSERT_NE(shortFile.size() % page, 0u);
+    ASSERT_NE(longFile.size() % page, 0u);
+    vqtest::WriteText(File(), shortFile);
+    struct Seen {
+        int Reads = 0;
+        int Foreign = 0;         // reads with a byte of neither file at its offset
+        int ZerosPastTheEnd = 0; // reads with the system's zeros
+        std::string First;       // the first foreign read, described
+    };
     std::atomic<bool> done{false};
     std::promise<void> firstRead;
     auto reader = std::async(std::launch::async, [&] {
-        std::pair<int, int> readsAndZeros{0, 0};
+        Seen seen;
+        std::string content;
         std::vector<char> buffer(1 << 18);
         const fs::path file = File();
         while (!done) {
             const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (readsAndZeros.first++ == 0) firstRead.set_value();
-            if (fd < 0) return std::pair{-1, -1};
-            std::ptrdiff_t zeros = 0;
-            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
-                zeros += std::count(buffer.data(), buffer.data() + n, '\0');
+            if (seen.Reads++ == 0) firstRead.set_value();
+            if (fd < 0) {
+                seen.Foreign = -1;
+                return seen;
+            }
+            content.clear();
+            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) content.append(buffer.data(), n);
             ::close(fd);
-            if (zeros > 0) ++readsAndZeros.second;
+            if (content == shortFile || content == longFile) continue;
+            bool foreign = content.size() > longFile.size();
+            bool zeros = false;
+            for (std::size_t i = 0; i < content.size() && !foreign; ++i) {
+                const char byte = content[i];
+                if (byte == longFile[i] || (i < shortFile.size() && byte == shortFile[i])) continue;
+                if (byte == '\0' && i >= shortFile.size()) {
+                    zeros = true;
+                    continue;
+                }
+                foreign = true;
+                if (seen.First.empty())
+                    seen.First = "byte " + std::to_string(static_cast<int>(byte)) + " at " + std::to_string(i) +
+                                 " of " + std::to_string(content.size());
+            }
+            if (foreign) ++seen.Foreign;
+            if (zeros) ++seen.ZerosPastTheEnd;
         }
-        return readsAndZeros;
+        return seen;
     });
     firstRead.get_future().wait();
     int failed = 0;
@@ -536,11 +563,13 @@ TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
         if (!WriteProfileString("Grow", "k", i % 2 == 0 ? longValue : "x", File())) ++failed;
     }
     done = true;
-    const auto [reads, readsWithZeros] = reader.get();
+    const Seen seen = reader.get();
     EXPECT_EQ(failed, 0);
-    ASSERT_GT(reads, 0) << "the reader could not open the file";
-    EXPECT_EQ(readsWithZeros, 0) << "of " << reads << " reads";
-    EXPECT_EQ(vqtest::ReadText(File()), original);
+    ASSERT_GE(seen.Foreign, 0) << "the reader could not open the file";
+    EXPECT_EQ(seen.Foreign, 0) << "of " << seen.Reads << " reads; the first: " << seen.First;
+    RecordProperty("Reads", seen.Reads);
+    RecordProperty("ReadsWithZerosPastTheEnd", seen.ZerosPastTheEnd);
+    EXPECT_EQ(vqtest::ReadText(File()), shortFile);
 }
 
 // A write that fails leaves no file it created behind: in a child that may

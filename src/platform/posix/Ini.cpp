@@ -385,13 +385,14 @@ int Reserve(int fd, std::size_t size) {
 // all, the old bytes go back.
 //
 // Programs that read the file without our lock see, at every offset, the old
-// byte or the new one, never a byte that neither holds (a process killed
-// part-way leaves such a mix too): the length grows only with bytes written,
-// the new end is written first (a failure there has changed no old byte), and
-// a shrinking file is cut only once its new content stands. One gap no cut in
-// place avoids: the system clears the rest of the memory page the cut falls
-// in, and a reader that took the old length a moment before the cut may copy
-// those zeros, past the new end.
+// byte or the new one, never a byte that neither holds: the length grows only
+// with bytes written, the new end is written first (a failure there has
+// changed no old byte), and a shrinking file is cut only once its new content
+// stands. A process killed part-way leaves such a mix, which may hold lines of
+// neither version (a last line twice, say). One gap no cut in place avoids:
+// the system clears the rest of the cached block the cut falls in (a page or
+// a larger folio of many), and a reader that took the old length a moment
+// before the cut may copy those zeros, anywhere from the new end to the old.
 int Replace(int fd, std::string_view before, std::string_view content) {
     if (!WithinFileSizeLimit(content.size())) return EFBIG;
     const std::size_t common = std::min(before.size(), content.size());
