@@ -501,7 +501,7 @@ TEST_F(IniTest, AReadNeverSeesAWriteOfAnotherProcessHalfDone) {
 
 // Programs that read the file without our lock (an editor, the scanner's own
 // software) while our writes make one value long and short again and again,
-// in a file of about 110 KB whose two lengths end within a memory page: every
+// in a file of about 110 KB whose two lengths are no page multiples: every
 // byte they read is, at its offset, one of the short file or one of the long
 // file, never a byte no write wrote. The one exception is the system's:
 // zeros past the short file's end, up to the long file's length, for a read
