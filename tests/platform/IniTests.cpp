@@ -1138,6 +1138,32 @@ TEST_F(IniTest, WritesOfTwoThreadsToOneFileAllSurvive) {
     EXPECT_EQ(MissingKeys({"a", "b"}, KeysPerThread), 0);
 }
 
+// Two threads write their own key to a file that is not there, at the same
+// moment, round after round: one makes the file, the other finds it made
+// meanwhile and writes it as it is. Both keys are there every round.
+TEST_F(IniTest, TwoWritesThatBothMakeTheMissingFileBothSurvive) {
+    constexpr int Rounds = 300;
+    int failed = 0;
+    int missing = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        fs::remove(File());
+        std::promise<void> go;
+        std::shared_future<void> started = go.get_future().share();
+        auto writer = [&](const char* key) {
+            started.wait();
+            return WriteProfileString("S", key, "v", File());
+        };
+        auto first = std::async(std::launch::async, writer, "a");
+        auto second = std::async(std::launch::async, writer, "b");
+        go.set_value();
+        if (!first.get()) ++failed;
+        if (!second.get()) ++failed;
+        if (Read("S", "a") != "v" || Read("S", "b") != "v") ++missing;
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(missing, 0) << "of " << Rounds << " rounds";
+}
+
 TEST_F(IniTest, CutNeverSplitsACharacter) {
     ASSERT_TRUE(WriteProfileString("S", "K", "a\xC3\xA9\xF0\x9F\x98\x80z", File())); // a é 😀 z
     EXPECT_EQ(Read("S", "K", "", 3), "a\xC3\xA9");                                   // a é
