@@ -10,11 +10,18 @@
 #include "MountNamespace.h"
 
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sched.h>
 #include <unistd.h>
@@ -360,6 +367,10 @@ TEST_F(IniTest, EveryLineTheWriteDoesNotChangeKeepsItsBytesAndEnding) {
         {"a section added", "[A]\nx=1\r\n", "C", "k", "v", "[A]\nx=1\r\n[C]\r\nk=v\r\n"},
         {"a key deleted", "; c\n[A]\r\nx=1\ny=2\r\n", "A", "x", std::nullopt, "; c\n[A]\r\ny=2\r\n"},
         {"a section deleted", "[A]\nx=1\n[B]\r\nz=3\r\n", "A", std::nullopt, std::nullopt, "[B]\r\nz=3\r\n"},
+        {"a section that occurs three times deleted", "[A]\nx=1\n[B]\r\nz=3\r\n[a]\ny=2\n; c\n[C]\nw=4\n[ A ]\nv=5",
+         "A", std::nullopt, std::nullopt, "[B]\r\nz=3\r\n[C]\nw=4\n"},
+        {"a key that occurs three times deleted, in the first section only", "[A]\nk=1\nj=2\r\nK = 3\n k\n[A]\nk=4\n",
+         "A", "k", std::nullopt, "[A]\nj=2\r\n[A]\nk=4\n"},
         {"the file the yellow-point page creates, switched off",
          "\n[VAVidedi3V_LOG]\r\nlevel = DEBUG\r\n[VAVidedi3V_DEBUG]\r\nenable_pair_debug = 1\r\n", "VAVidedi3V_DEBUG",
          "enable_pair_debug", "0",
@@ -489,39 +500,66 @@ TEST_F(IniTest, AReadNeverSeesAWriteOfAnotherProcessHalfDone) {
 }
 
 // Programs that read the file without our lock (an editor, the scanner's own
-// software) while our writes make one section long and short again and
-// again, in a file of about 110 KB: every byte they read is one a write put
-// there, never a zero. The short file ends on a memory page's boundary: a cut
-// within a page clears the rest of that page, which a reader that took the
-// longer length a moment before the cut may still copy (the system's doing,
-// past the new end; see the ARCHITECTURE notes on the INI stand-in).
+// software) while our writes make one value long and short again and again,
+// in a file of about 110 KB whose two lengths are no page multiples: every
+// byte they read is, at its offset, one of the short file or one of the long
+// file, never a byte no write wrote. The one exception is the system's:
+// zeros past the short file's end, up to the long file's length, for a read
+// that took the long length just before a shrinking write's cut (see the
+// ARCHITECTURE notes on the INI stand-in).
 TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
-    std::string original = "[Head]\r\n";
-    for (int i = 0; i < 1500; ++i) original += "key" + std::to_string(i) + "=" + std::string(64, 'h') + "\r\n";
-    const std::string rest = "[Grow]\r\nk=x\r\n[Tail]\r\nend=1\r\n";
-    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    const std::size_t unpadded = original.size() + rest.size() + std::string_view("pad=\r\n").size();
-    original += "pad=" + std::string((page - unpadded % page) % page, 'h') + "\r\n" + rest;
-    ASSERT_EQ(original.size() % page, 0u);
-    vqtest::WriteText(File(), original);
+    std::string head = "[Head]\r\n";
+    for (int i = 0; i < 1500; ++i) head += "key" + std::to_string(i) + "=" + std::string(64, 'h') + "\r\n";
+    const std::string tail = "\r\n[Tail]\r\nend=1\r\n";
     const std::string longValue(8000, 'p');
+    const std::string shortFile = head + "[Grow]\r\nk=x" + tail;
+    const std::string longFile = head + "[Grow]\r\nk=" + longValue + tail;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    ASSERT_NE(shortFile.size() % page, 0u);
+    ASSERT_NE(longFile.size() % page, 0u);
+    vqtest::WriteText(File(), shortFile);
+    struct Seen {
+        int Reads = 0;
+        int Foreign = 0;         // reads with a byte of neither file at its offset
+        int ZerosPastTheEnd = 0; // reads with the system's zeros
+        std::string First;       // the first foreign read, described
+    };
     std::atomic<bool> done{false};
     std::promise<void> firstRead;
     auto reader = std::async(std::launch::async, [&] {
-        std::pair<int, int> readsAndZeros{0, 0};
+        Seen seen;
+        std::string content;
         std::vector<char> buffer(1 << 18);
         const fs::path file = File();
         while (!done) {
             const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-            if (readsAndZeros.first++ == 0) firstRead.set_value();
-            if (fd < 0) return std::pair{-1, -1};
-            std::ptrdiff_t zeros = 0;
-            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
-                zeros += std::count(buffer.data(), buffer.data() + n, '\0');
+            if (seen.Reads++ == 0) firstRead.set_value();
+            if (fd < 0) {
+                seen.Foreign = -1;
+                return seen;
+            }
+            content.clear();
+            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) content.append(buffer.data(), n);
             ::close(fd);
-            if (zeros > 0) ++readsAndZeros.second;
+            if (content == shortFile || content == longFile) continue;
+            bool foreign = content.size() > longFile.size();
+            bool zeros = false;
+            for (std::size_t i = 0; i < content.size() && !foreign; ++i) {
+                const char byte = content[i];
+                if (byte == longFile[i] || (i < shortFile.size() && byte == shortFile[i])) continue;
+                if (byte == '\0' && i >= shortFile.size()) {
+                    zeros = true;
+                    continue;
+                }
+                foreign = true;
+                if (seen.First.empty())
+                    seen.First = "byte " + std::to_string(static_cast<int>(byte)) + " at " + std::to_string(i) +
+                                 " of " + std::to_string(content.size());
+            }
+            if (foreign) ++seen.Foreign;
+            if (zeros) ++seen.ZerosPastTheEnd;
         }
-        return readsAndZeros;
+        return seen;
     });
     firstRead.get_future().wait();
     int failed = 0;
@@ -529,23 +567,30 @@ TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
         if (!WriteProfileString("Grow", "k", i % 2 == 0 ? longValue : "x", File())) ++failed;
     }
     done = true;
-    const auto [reads, readsWithZeros] = reader.get();
+    const Seen seen = reader.get();
     EXPECT_EQ(failed, 0);
-    ASSERT_GT(reads, 0) << "the reader could not open the file";
-    EXPECT_EQ(readsWithZeros, 0) << "of " << reads << " reads";
-    EXPECT_EQ(vqtest::ReadText(File()), original);
+    ASSERT_GE(seen.Foreign, 0) << "the reader could not open the file";
+    EXPECT_EQ(seen.Foreign, 0) << "of " << seen.Reads << " reads; the first: " << seen.First;
+    RecordProperty("Reads", seen.Reads);
+    RecordProperty("ReadsWithZerosPastTheEnd", seen.ZerosPastTheEnd);
+    EXPECT_EQ(vqtest::ReadText(File()), shortFile);
 }
 
 // A write that fails leaves no file it created behind: in a child that may
-// write no byte to any file. A file that was there, empty, stays.
+// write no byte to any file. A file that was there, empty, stays; a link to
+// a missing file stays a link, and its target is not made.
 TEST_F(IniTest, AFailedWriteLeavesNoFileItCreated) {
     struct Case {
         const char* Name;
         bool Existed;
+        bool Link;
     };
-    for (const Case& c : {Case{"no file before", false}, Case{"an empty file before", true}}) {
-        const fs::path path = File(c.Existed ? "empty.ini" : "new.ini");
+    for (const Case& c : {Case{"no file before", false, false}, Case{"an empty file before", true, false},
+                          Case{"a link to a missing file", false, true}}) {
+        const fs::path path = File(c.Existed ? "empty.ini" : c.Link ? "link.ini" : "new.ini");
+        const fs::path target = File("target.ini");
         if (c.Existed) vqtest::WriteText(path, "");
+        if (c.Link) fs::create_symlink(target.filename(), path);
         const int status = InChild([&] {
             const rlimit limit{0, 0};
             ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -558,6 +603,185 @@ TEST_F(IniTest, AFailedWriteLeavesNoFileItCreated) {
         if (c.Existed) {
             EXPECT_EQ(vqtest::ReadText(path), "") << c.Name;
         }
+        EXPECT_EQ(fs::is_symlink(path), c.Link) << c.Name;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << c.Name;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(_dir.Path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"empty.ini", "link.ini"})) << "nothing else stays in the folder";
+}
+
+// Another program saves the file again and again by deleting it and renaming
+// its own copy over the path, while a child writes to the same path with a
+// file-size limit of 0, so that every write of its fails. Each save must
+// still be there when the next one begins: a failed write removes no file it
+// did not make, and a new file it would have made never gets the name.
+TEST_F(IniTest, AFailedWriteNeverRemovesAFileAnotherProgramSaved) {
+    constexpr int Saves = 15000;
+    const std::string saved = "[S]\r\nK=saved\r\n";
+    const fs::path path = File();
+    const fs::path copy = File("copy.ini");
+    int stop[2];
+    int report[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(stop[1]);
+        ::close(report[0]);
+        ::alarm(120);
+        const rlimit limit{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        long attempts = 0;
+        long succeeded = 0;
+        for (pollfd stopped{stop[0], POLLIN, 0}; ::poll(&stopped, 1, 0) == 0; ++attempts) {
+            if (WriteProfileString("S", "K", "V", path)) ++succeeded;
+            // The first write has run: the saves may begin.
+            if (attempts == 0) (void)!::write(report[1], "w", 1);
+        }
+        const std::string counts = std::to_string(attempts) + " " + std::to_string(succeeded);
+        (void)!::write(report[1], counts.data(), counts.size());
+        ::_exit(0);
+    }
+    ::close(stop[0]);
+    ::close(report[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(report[0], &byte, 1), 1);
+
+    int lost = 0;
+    struct stat mine {};
+    for (int save = 0; save <= Saves; ++save) {
+        struct stat named {};
+        if (save > 0 && (::lstat(path.c_str(), &named) != 0 || named.st_ino != mine.st_ino ||
+                         named.st_size != static_cast<off_t>(saved.size())))
+            ++lost;
+        if (save == Saves) break;
+        (void)::unlink(path.c_str());
+        vqtest::WriteText(copy, saved);
+        ASSERT_EQ(::stat(copy.c_str(), &mine), 0);
+        ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
+    }
+    ::close(stop[1]);
+    std::string counts;
+    char buffer[64];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) counts.append(buffer, got);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_EQ(ExitCode(status), 0);
+    long attempts = 0;
+    long succeeded = -1;
+    std::istringstream(counts) >> attempts >> succeeded;
+    EXPECT_EQ(lost, 0) << "of " << Saves << " saves, while the child tried " << attempts << " writes";
+    EXPECT_GT(attempts, 0);
+    EXPECT_EQ(succeeded, 0) << "writes succeeded that had no room";
+}
+
+// Makes this process's system refuse what a file system without unnamed
+// files refuses (an open with O_TMPFILE: EOPNOTSUPP, as on NFS) and, with
+// noHardLinks, one without hard links too (link and linkat: EPERM, as on FAT).
+// The reason when it cannot.
+std::optional<std::string> RefuseUnnamedFiles(bool noHardLinks) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t arch = AUDIT_ARCH_AARCH64;
+#else
+    return "no system-call filter for this machine";
+#endif
+    constexpr std::uint32_t allow = SECCOMP_RET_ALLOW;
+    constexpr std::uint32_t unnamedFlag = O_TMPFILE & ~O_DIRECTORY;
+    // Jump offsets count the instructions skipped.
+    sock_filter program[] = {
+        /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 0, 8),
+        /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 3),
+        /* 4 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])), // the flags' low half
+        /* 5 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, unnamedFlag, 0, 4),
+        /* 6 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 1, 0),
+        /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 0, 1),
+        /* 9 */ BPF_STMT(BPF_RET | BPF_K, noHardLinks ? SECCOMP_RET_ERRNO | EPERM : allow),
+        /* 10 */ BPF_STMT(BPF_RET | BPF_K, allow),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+        return std::string("no system-call filter: ") + std::strerror(errno);
+    return std::nullopt;
+}
+
+// A new file gets its name only once its content stands, whichever way the
+// file system lets us make it: unnamed, then linked; where it has no unnamed
+// files, under a private name, then linked; where it has no hard links
+// either, under a private name, then moved without replacing. Each way in a
+// child whose system refuses what such a file system would, with the umask
+// 027: a new file, and one through a chain of links to a missing file, get
+// their content and the mode 0640; a write that fails (no byte may be
+// written) leaves nothing, no target of a link either; no private name stays.
+TEST_F(IniTest, ANewFileGetsItsNameOnlyOnceItsContentStands) {
+    struct Case {
+        const char* Name;
+        bool NoUnnamedFiles;
+        bool NoHardLinks;
+    };
+    const std::vector<Case> cases{
+        {"unnamed, then linked", false, false},
+        {"a private name, then linked", true, false},
+        {"a private name, then moved", true, true},
+    };
+    const std::string content = "[S]\r\nK=V\r\n";
+    int index = 0;
+    for (const Case& c : cases) {
+        const fs::path folder = File("way-" + std::to_string(index++));
+        fs::create_directory(folder);
+        fs::create_symlink("middle.ini", folder / "link.ini");
+        fs::create_symlink(folder / "target.ini", folder / "middle.ini");
+        fs::create_symlink("failed-target.ini", folder / "failing-link.ini");
+        const std::string text = InChildSaying([&]() -> std::string {
+            if (c.NoUnnamedFiles) {
+                if (const auto reason = RefuseUnnamedFiles(c.NoHardLinks)) return "skip: " + *reason;
+                // The filter is at work.
+                const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+                if (unnamed >= 0 || errno != EOPNOTSUPP) return "unnamed files are still there";
+                if (c.NoHardLinks && (::link("/", (folder / "probe").c_str()) == 0 || errno != EPERM))
+                    return "hard links are still there";
+            }
+            ::umask(027);
+            if (!WriteProfileString("S", "K", "V", folder / "new.ini")) return "the new file was not written";
+            if (!WriteProfileString("S", "K", "V", folder / "link.ini")) return "the link was not written through";
+            const rlimit none{0, RLIM_INFINITY};
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+            long error = 0;
+            const bool failing = WriteProfileString("S", "K", "V", folder / "failing.ini", &error);
+            const long failingError = error;
+            const bool failingLink = WriteProfileString("S", "K", "V", folder / "failing-link.ini", &error);
+            ::setrlimit(RLIMIT_FSIZE, &unlimited);
+            if (failing || failingError != EFBIG) return "a new file was written without room";
+            if (failingLink || error != EFBIG) return "a link was written through without room";
+            return "ok";
+        });
+        if (text.starts_with("skip: ")) GTEST_SKIP() << text.substr(6);
+        ASSERT_EQ(text, "ok") << c.Name;
+        for (const char* name : {"new.ini", "target.ini"}) {
+            EXPECT_EQ(vqtest::ReadText(folder / name), content) << c.Name << ", " << name;
+            struct stat st {};
+            ASSERT_EQ(::lstat((folder / name).c_str(), &st), 0) << c.Name << ", " << name;
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << c.Name << ", " << name;
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << c.Name << ", " << name;
+        }
+        EXPECT_TRUE(fs::is_symlink(folder / "link.ini")) << c.Name;
+        EXPECT_TRUE(fs::is_symlink(folder / "middle.ini")) << c.Name;
+        EXPECT_TRUE(fs::is_symlink(folder / "failing-link.ini")) << c.Name;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"failing-link.ini", "link.ini", "middle.ini", "new.ini", "target.ini"}))
+            << c.Name << ": nothing else is in the folder";
     }
 }
 
@@ -912,6 +1136,32 @@ TEST_F(IniTest, WritesOfTwoThreadsToOneFileAllSurvive) {
     EXPECT_EQ(first.get(), 0);
     EXPECT_EQ(second.get(), 0);
     EXPECT_EQ(MissingKeys({"a", "b"}, KeysPerThread), 0);
+}
+
+// Two threads write their own key to a file that is not there, at the same
+// moment, round after round: one makes the file, the other finds it made
+// meanwhile and writes it as it is. Both keys are there every round.
+TEST_F(IniTest, TwoWritesThatBothMakeTheMissingFileBothSurvive) {
+    constexpr int Rounds = 300;
+    int failed = 0;
+    int missing = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        fs::remove(File());
+        std::promise<void> go;
+        std::shared_future<void> started = go.get_future().share();
+        auto writer = [&](const char* key) {
+            started.wait();
+            return WriteProfileString("S", key, "v", File());
+        };
+        auto first = std::async(std::launch::async, writer, "a");
+        auto second = std::async(std::launch::async, writer, "b");
+        go.set_value();
+        if (!first.get()) ++failed;
+        if (!second.get()) ++failed;
+        if (Read("S", "a") != "v" || Read("S", "b") != "v") ++missing;
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(missing, 0) << "of " << Rounds << " rounds";
 }
 
 TEST_F(IniTest, CutNeverSplitsACharacter) {

@@ -10,6 +10,12 @@
 // again. Within the process each file has its own lock as well, so our
 // threads keep apart whatever a file system makes of flock, and a call that
 // waits for one file's lock holds up no call on another file.
+//
+// A missing file is written unnamed (or under a private name of ours) and
+// gets its name only once its content stands, by a link that never replaces a
+// file that appeared meanwhile (that one is then written as it is). So no one
+// sees it half written, and a write that fails has named nothing: we never
+// remove the path, where another program may have saved its own file by then.
 #include "velquist/platform/Ini.h"
 
 #include "../shared/IniRules.h"
@@ -18,10 +24,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -376,13 +385,14 @@ int Reserve(int fd, std::size_t size) {
 // all, the old bytes go back.
 //
 // Programs that read the file without our lock see, at every offset, the old
-// byte or the new one, never a byte that neither holds (a process killed
-// part-way leaves such a mix too): the length grows only with bytes written,
-// the new end is written first (a failure there has changed no old byte), and
-// a shrinking file is cut only once its new content stands. One gap no cut in
-// place avoids: the system clears the rest of the memory page the cut falls
-// in, and a reader that took the old length a moment before the cut may copy
-// those zeros, past the new end.
+// byte or the new one, never a byte that neither holds: the length grows only
+// with bytes written, the new end is written first (a failure there has
+// changed no old byte), and a shrinking file is cut only once its new content
+// stands. A process killed part-way leaves such a mix, which may hold lines of
+// neither version (a last line twice, say). One gap no cut in place avoids:
+// the system clears the rest of the cached block the cut falls in (a page or
+// a larger folio of many), and a reader that took the old length a moment
+// before the cut may copy those zeros, anywhere from the new end to the old.
 int Replace(int fd, std::string_view before, std::string_view content) {
     if (!WithinFileSizeLimit(content.size())) return EFBIG;
     const std::size_t common = std::min(before.size(), content.size());
@@ -427,13 +437,13 @@ bool PathNamesFile(const fs::path& file, const struct stat& opened) {
 // path in the meantime is opened without blocking and refused by the check of
 // the descriptor. Gives the descriptor or -1 with errno set: EISDIR for a
 // folder, EINVAL for anything else that is not a regular file.
-int OpenRegularFile(const fs::path& file, int flags, mode_t mode = 0) {
+int OpenRegularFile(const fs::path& file, int flags) {
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    const int fd = ::open(file.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    const int fd = ::open(file.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return -1;
     int error = 0;
     if (::fstat(fd, &st) != 0) {
@@ -472,35 +482,46 @@ int ReadProfileFile(const fs::path& file, std::string& content) {
     return EBUSY;
 }
 
-// The read-modify-write of WriteProfileString on the open, locked file.
-bool WriteLocked(int fd, bool exists, std::string_view sectionName, const std::optional<std::string>& key,
-                 std::string_view keyName, const std::optional<std::string>& value, long* lastError) {
-    std::string content;
-    if (const int error = ReadAll(fd, content, kProfileFileSizeLimit); error != 0) return Fail(lastError, error);
+// Removes the lines marked in erase, all in one pass: the others keep their order.
+void EraseLines(std::vector<IniLine>& lines, const std::vector<bool>& erase) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (erase[i]) continue;
+        if (kept != i) lines[kept] = std::move(lines[i]);
+        ++kept;
+    }
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
+}
+
+// What WriteProfileString makes of the file's content: after, and whether it
+// differs (changed); errno when the content may not be written (EILSEQ) or
+// the result would be too large (EFBIG).
+int Edit(std::string_view content, std::string_view sectionName, const std::optional<std::string>& key,
+         std::string_view keyName, const std::optional<std::string>& value, std::string& after, bool& changed) {
+    changed = false;
     // A stray last byte would put every character written after it out of
     // step; such a file is not changed.
-    if (IsUtf16Le(content) && content.size() % 2 != 0) return Fail(lastError, EILSEQ);
+    if (IsUtf16Le(content) && content.size() % 2 != 0) return EILSEQ;
     IniText text = Split(content);
     auto& lines = text.Lines;
     const auto sections = FindSections(lines, sectionName);
-    bool changed = false;
 
-    if (!key) {
-        for (auto it = sections.rbegin(); it != sections.rend(); ++it)
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(it->Header),
-                        lines.begin() + static_cast<std::ptrdiff_t>(it->End));
-        changed = !sections.empty();
-    } else if (!value) {
-        if (!sections.empty()) {
+    if (!key || !value) {
+        std::vector<bool> erase(lines.size(), false);
+        if (!key) {
+            for (const auto& r : sections) {
+                std::fill(erase.begin() + static_cast<std::ptrdiff_t>(r.Header),
+                          erase.begin() + static_cast<std::ptrdiff_t>(r.End), true);
+            }
+            changed = !sections.empty();
+        } else if (!sections.empty()) {
             const auto& r = sections.front();
-            for (std::size_t i = r.End; i-- > r.Begin;) {
+            for (std::size_t i = r.Begin; i < r.End; ++i) {
                 auto name = KeyName(lines[i].Text);
-                if (name && NamesEqual(*name, keyName)) {
-                    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-                    changed = true;
-                }
+                if (name && NamesEqual(*name, keyName)) erase[i] = changed = true;
             }
         }
+        if (changed) EraseLines(lines, erase);
     } else if (sections.empty()) {
         InsertLine(text, lines.size(), "[" + std::string(sectionName) + "]");
         InsertLine(text, lines.size(), std::string(keyName) + "=" + *value);
@@ -520,14 +541,115 @@ bool WriteLocked(int fd, bool exists, std::string_view sectionName, const std::o
         if (!replaced) InsertLine(text, lastContent + 1, std::string(keyName) + "=" + *value);
         changed = true;
     }
+    if (!changed) return 0;
+    after = Join(text);
+    // We would not read it again.
+    return after.size() > kProfileFileSizeLimit ? EFBIG : 0;
+}
 
-    if (changed || !exists) {
-        const std::string after = Join(text);
-        // We would not read it again.
-        if (after.size() > kProfileFileSizeLimit) return Fail(lastError, EFBIG);
-        if (const int error = Replace(fd, content, after); error != 0) return Fail(lastError, error);
+// The read-modify-write of WriteProfileString on the open, locked file; errno
+// on failure.
+int WriteLocked(int fd, std::string_view sectionName, const std::optional<std::string>& key, std::string_view keyName,
+                const std::optional<std::string>& value) {
+    std::string content;
+    if (const int error = ReadAll(fd, content, kProfileFileSizeLimit); error != 0) return error;
+    std::string after;
+    bool changed = false;
+    if (const int error = Edit(content, sectionName, key, keyName, value, after, changed); error != 0) return error;
+    return changed ? Replace(fd, content, after) : 0;
+}
+
+// How many links a new file's path may lead through, as the system allows.
+constexpr int kMaxLinkHops = 40;
+
+// Where a new file for the path goes: the path itself, or, for a link, the
+// end of the chain of links it names (the file is written through to its
+// target). EEXIST when a file is there by now, another errno when the place
+// cannot be read.
+int NewFilePlace(const fs::path& file, fs::path& place) {
+    place = file;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(place.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(st.st_mode)) return EEXIST;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(place.c_str(), target.data(), target.size());
+        if (n < 0) return errno == EINVAL ? EEXIST : errno; // no link any more
+        if (static_cast<std::size_t>(n) == target.size()) return ENAMETOOLONG;
+        target.resize(static_cast<std::size_t>(n));
+        place = place.parent_path() / fs::path(target);
     }
-    return true;
+    return ELOOP;
+}
+
+// Gives the unnamed file open as fd the name place; EEXIST when that name is
+// taken (nothing is replaced). Through /proc, which any user may; else by the
+// descriptor itself, which the system allows a privileged process only.
+int NameUnnamedFile(int fd, const fs::path& place) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, place.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    return ::linkat(fd, "", AT_FDCWD, place.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+}
+
+// Creates a file under a private name beside place, for a file system that
+// has no unnamed files; -1 with errno on failure.
+int CreatePrivateFile(const fs::path& place, fs::path& privateName) {
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < kMaxOpenAttempts; ++attempt) {
+        std::uint64_t tag = 0;
+        {
+            const std::lock_guard lock(mutex);
+            tag = random();
+        }
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(tag));
+        privateName = place.parent_path() / ("." + place.filename().string() + suffix);
+        const int fd = ::open(privateName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the written file under its private name the name place as well, and
+// drops the private name; EEXIST when place is taken (nothing is replaced).
+// A file system without hard links moves it there instead.
+int NamePrivateFile(const fs::path& privateName, const fs::path& place) {
+    int error = ::link(privateName.c_str(), place.c_str()) == 0 ? 0 : errno;
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS) {
+        if (::renameat2(AT_FDCWD, privateName.c_str(), AT_FDCWD, place.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        error = errno;
+    }
+    (void)::unlink(privateName.c_str());
+    return error;
+}
+
+// Writes a new file for the path: named only once content stands, so a
+// failure leaves nothing behind. EEXIST when a file took the path meanwhile
+// (it is written as an existing file then); other errno on failure.
+int WriteNewFile(const fs::path& file, std::string_view content) {
+    fs::path place;
+    if (const int error = NewFilePlace(file, place); error != 0) return error;
+    // Mode 0666 less the umask, as a file created by name would get.
+    const int unnamed = ::open(place.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        const FileHandle fd(unnamed);
+        if (const int error = Replace(fd.Get(), {}, content); error != 0) return error;
+        return NameUnnamedFile(fd.Get(), place);
+    }
+    // A file system without unnamed files (EOPNOTSUPP; EISDIR from a kernel
+    // without them).
+    if (errno != EOPNOTSUPP && errno != EISDIR) return errno;
+    fs::path privateName;
+    const FileHandle fd(CreatePrivateFile(place, privateName));
+    if (fd.Get() < 0) return errno;
+    if (const int error = Replace(fd.Get(), {}, content); error != 0) {
+        (void)::unlink(privateName.c_str());
+        return error;
+    }
+    return NamePrivateFile(privateName, place);
 }
 
 } // namespace
@@ -582,38 +704,32 @@ bool WriteProfileString(const std::optional<std::string>& section, const std::op
         // Opened for writing first, as the Windows function does: a file that
         // may not be written fails the call even when nothing would change. A
         // link is written through to its target.
-        bool exists = true;
-        bool created = false;
-        int opened = OpenRegularFile(file, O_RDWR);
+        const int opened = OpenRegularFile(file, O_RDWR);
         if (opened < 0 && errno == ENOENT) {
-            exists = false;
             // Deleting from a file that is not there changes nothing and creates nothing.
             if (!key || !value) return true;
-            // Exclusively, so we know the file is ours to remove should the
-            // write fail. One that appeared meanwhile, or the target of a
-            // link that named nothing, is opened as before and never removed.
-            opened = OpenRegularFile(file, O_RDWR | O_CREAT | O_EXCL, 0666);
-            created = opened >= 0;
-            if (opened < 0 && errno == EEXIST) opened = OpenRegularFile(file, O_RDWR | O_CREAT, 0666);
+            std::string content;
+            bool changed = false;
+            int error = Edit({}, sectionName, key, keyName, value, content, changed);
+            if (error == 0) error = WriteNewFile(file, content);
+            // A file that took the path meanwhile is written as it is.
+            if (error == EEXIST) continue;
+            if (error != 0) return Fail(lastError, error);
+            return true;
         }
         if (opened < 0) return Fail(lastError, errno);
         const FileHandle fd(opened);
         struct stat st {};
         if (::fstat(fd.Get(), &st) != 0) return Fail(lastError, errno);
-        if (exists && IsReadOnly(st)) return Fail(lastError, EACCES);
+        if (IsReadOnly(st)) return Fail(lastError, EACCES);
         // Both held until the call ends: no other thread or process reads or
         // writes the file between our read and our write.
         const FileLocks::Held inProcess(InProcessLocks(), st.st_dev, st.st_ino, true);
         if (const int error = Lock(fd.Get(), LOCK_EX); error != 0) return Fail(lastError, error);
         if (!PathNamesFile(file, st)) continue;
-        if (WriteLocked(fd.Get(), exists, sectionName, key, keyName, value, lastError)) return true;
-        // A file this call created and could not write is not left behind
-        // (while still ours and empty; a call waiting for its lock then finds
-        // the path no longer names it and opens the path again).
-        struct stat now {};
-        if (created && ::fstat(fd.Get(), &now) == 0 && now.st_size == 0 && PathNamesFile(file, st))
-            (void)::unlink(file.c_str());
-        return false;
+        if (const int error = WriteLocked(fd.Get(), sectionName, key, keyName, value); error != 0)
+            return Fail(lastError, error);
+        return true;
     }
     return Fail(lastError, EBUSY);
 }

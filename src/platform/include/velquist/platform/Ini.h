@@ -12,13 +12,20 @@
 // names anything but a regular file (a folder, a pipe, a device) as no file to
 // read and fails a write to it (EISDIR, EINVAL), fails a write to a UTF-16 LE
 // file of odd length (EILSEQ), and makes the room a write needs before it
-// changes a byte, so a write that fails leaves the file as it was (and no file
-// it created). A program that reads the file without the lock finds at every
-// offset the old byte or the new one, never one neither holds (save zeros past
-// a shrinking write's new end, up to the end of that memory page, for a reader
-// that took the old length just before the cut: the system clears them). It reads and
-// writes no file larger than kProfileFileSizeLimit (EFBIG), and a file that
-// another program replaces while we wait for its lock is opened again.
+// changes a byte, so a write that fails leaves the file as it was. A missing
+// file (also the missing target of a link, which a write goes through) gets
+// its name only once its content is written, and never over a file that
+// appeared meanwhile (that one is written instead): a write that fails leaves
+// no file behind and removes none. A program that reads the file without the
+// lock finds at every offset the old byte or the new one, never one neither
+// holds, save zeros past a shrinking write's new end, anywhere up to the old
+// length, for a reader that took the old length just before the cut (the
+// system clears them). A process killed during a write can leave a mix of the
+// two: each byte the old or the new one at its offset, yet lines of neither
+// version may appear (a last line twice, say), as after any write in place.
+// It reads and writes no file larger than kProfileFileSizeLimit (EFBIG), and
+// a file that another program replaces while we wait for its lock is opened
+// again.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
