@@ -429,6 +429,7 @@ TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
 #include "Themes/Theme.h"
 #include "Views/MainWindow.h"
 #include "Views/Pages.h"
+#include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
 
 namespace {
@@ -447,6 +448,7 @@ protected:
     }
     // The page in the program's main window, both at that size.
     void OpenInMainWindow(DashboardViewModel::Environment e, QSize size) {
+        velquist::views::ConfigureEngine(engine);
         vm = std::make_shared<DashboardViewModel>(TestLogger(), std::move(e));
         ASSERT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
         view = std::make_unique<velquist::views::DashboardView>(engine, vm);
@@ -695,19 +697,19 @@ TEST_F(DashboardViewTest, AChoosersListShowsTheArrowKeysRowAndTheChoiceInEveryTh
     }
 }
 
-// A chooser reached with Tab shows the keyboard focus with the edge a plain
-// drop-down of the window shows, in every theme variant; without the focus it
+// A chooser reached with Tab shows the keyboard focus with the edge the other
+// drop-downs of the window show, in every theme variant; without the focus it
 // keeps its field's own edge.
-TEST_F(DashboardViewTest, AChooserShowsTheKeyboardFocusAsThePlainDropDownsDo) {
+TEST_F(DashboardViewTest, AChooserShowsTheKeyboardFocusAsTheOtherDropDownsDo) {
     SnapshotPtr s = Fixture();
     ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(EnvironmentWith([s] { return Ready(s); }), QSize(800, 600)));
     QQmlComponent component(&engine);
-    component.setData("import QtQuick.Controls.Basic\nComboBox { model: 2 }", QUrl());
+    component.setData("import Velquist\nThemedComboBox { model: 2 }", QUrl(QStringLiteral("qrc:/OtherDropDown.qml")));
     std::unique_ptr<QObject> created(component.create());
-    auto* plain = qobject_cast<QQuickItem*>(created.get());
-    ASSERT_NE(plain, nullptr) << component.errorString().toStdString();
-    plain->setParentItem(shell->MainContent());
-    plain->setPosition(QPointF(600, 500));
+    auto* other = qobject_cast<QQuickItem*>(created.get());
+    ASSERT_NE(other, nullptr) << component.errorString().toStdString();
+    other->setParentItem(shell->MainContent());
+    other->setPosition(QPointF(600, 500));
     auto edge = [](QQuickItem* comboBox) {
         auto* background = comboBox->property("background").value<QQuickItem*>();
         auto* border = background->property("border").value<QObject*>();
@@ -717,24 +719,24 @@ TEST_F(DashboardViewTest, AChooserShowsTheKeyboardFocusAsThePlainDropDownsDo) {
     QQuickItem* chooser = Chooser("CardComputerSystem");
     ASSERT_NE(chooser, nullptr);
     const auto unfocused = edge(chooser);
-    plain->forceActiveFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(plain->property("visualFocus").toBool());
+    other->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(other->property("visualFocus").toBool());
     ASSERT_TRUE(TabTo("CardComputerSystem"));
     ASSERT_TRUE(chooser->property("visualFocus").toBool());
     for (const QString& variant : velquist::themes::Theme::VariantKeys()) {
         velquist::themes::Theme::Instance()->requestVariant(variant);
-        plain->forceActiveFocus(Qt::TabFocusReason);
-        const auto shown = edge(plain);
+        other->forceActiveFocus(Qt::TabFocusReason);
+        const auto shown = edge(other);
         chooser->forceActiveFocus(Qt::TabFocusReason);
         EXPECT_EQ(edge(chooser), shown) << variant.toStdString() << ": " << edge(chooser).second.name().toStdString()
-                                        << " wide " << edge(chooser).first << ", plain "
+                                        << " wide " << edge(chooser).first << ", others "
                                         << shown.second.name().toStdString() << " wide " << shown.first;
     }
     chooser->setFocus(false);
-    plain->forceActiveFocus(Qt::TabFocusReason);
+    other->forceActiveFocus(Qt::TabFocusReason);
     EXPECT_FALSE(chooser->property("visualFocus").toBool());
     EXPECT_EQ(edge(chooser), unfocused);
-    EXPECT_NE(edge(chooser), edge(plain));
+    EXPECT_NE(edge(chooser), edge(other));
 }
 
 } // namespace
