@@ -167,6 +167,31 @@ QColor Over(const QColor& top, qreal opacity, const QColor& below) {
                             top.blueF() * a + below.blueF() * (1 - a));
 }
 
+QColor Backdrop(QQuickItem* item) {
+    std::vector<QQuickItem*> fills; // nearest first
+    for (QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
+        QQuickItem* fill = nullptr;
+        if (at != item && at->inherits("QQuickRectangle")) {
+            fill = at;
+        } else if (auto* background = at->property("background").value<QQuickItem*>();
+                   background != nullptr && background != item && background->isVisible()) {
+            fill = background;
+        }
+        if (fill == nullptr || fill->property("color").value<QColor>().alpha() == 0 || fill->opacity() == 0) {
+            continue;
+        }
+        fills.push_back(fill);
+        if (fill->property("color").value<QColor>().alpha() == 255 && fill->opacity() == 1) {
+            break;
+        }
+    }
+    QColor color(Qt::magenta); // no opaque fill: shows in the failure
+    for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
+        color = Over((*fill)->property("color").value<QColor>(), (*fill)->opacity(), color);
+    }
+    return color;
+}
+
 void ExpectNoQtWarnings::TearDown() {
     QCoreApplication::processEvents();
     const auto warnings = TakeQtWarnings();

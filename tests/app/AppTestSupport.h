@@ -58,6 +58,11 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // makes over the opaque colour below.
 QColor Over(const QColor& top, qreal opacity, const QColor& below);
 
+// The colour an item is drawn on: walking up from it, its own background (a
+// control's) and every enclosing rectangle or control background, the
+// translucent ones laid over the first opaque one.
+QColor Backdrop(QQuickItem* item);
+
 // A fixture base that fails the test when Qt or QML warned during it.
 class ExpectNoQtWarnings : public testing::Test {
 protected:

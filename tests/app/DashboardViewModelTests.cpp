@@ -1,8 +1,10 @@
 // The dashboard's view model over hand-built snapshots, and its converters.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -418,10 +420,16 @@ TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
 } // namespace
 
 // The page itself, loaded offscreen over hand-built snapshots.
+#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QTest>
 
+#include "DropDownCheck.h"
+#include "Themes/Theme.h"
+#include "Views/MainWindow.h"
 #include "Views/Pages.h"
+#include "Views/QmlLoading.h"
 #include "i18n/Localizer.h"
 
 namespace {
@@ -438,9 +446,42 @@ protected:
         view->Item()->setSize(QSizeF(size));
         window.show();
     }
+    // The page in the program's main window, both at that size.
+    void OpenInMainWindow(DashboardViewModel::Environment e, QSize size) {
+        velquist::views::ConfigureEngine(engine);
+        vm = std::make_shared<DashboardViewModel>(TestLogger(), std::move(e));
+        ASSERT_TRUE(WaitUntil([&] { return !vm->IsLoading(); }));
+        view = std::make_unique<velquist::views::DashboardView>(engine, vm);
+        shell = velquist::testsupport::HostInMainWindow(engine, view->Item(), size);
+        ASSERT_NE(shell, nullptr);
+    }
     void TearDown() override {
+        velquist::themes::Theme::Instance()->setFollowSystem(true);
         velquist::i18n::Localizer::Current()->SetCulture("en-US");
+        view.reset();
+        shell.reset();
         ExpectNoQtWarnings::TearDown();
+    }
+    QQuickItem* Chooser(const char* card) {
+        auto choosers = FindItems(Card(card), QStringLiteral("DashboardChooser"));
+        return choosers.isEmpty() ? nullptr : choosers.first();
+    }
+    // Presses Tab until the chooser of that card has the keyboard focus; whether it came.
+    bool TabTo(const char* card) {
+        QQuickItem* chooser = Chooser(card);
+        for (int i = 0; chooser != nullptr && i < 12 && !chooser->hasActiveFocus(); ++i) {
+            QTest::keyClick(shell->Window(), Qt::Key_Tab);
+        }
+        return chooser != nullptr && chooser->hasActiveFocus();
+    }
+    // The part of the page the scroll view shows, in the window's coordinates.
+    QRectF ShownPart() {
+        QQuickItem* scroller = FindItems(view->Item(), QStringLiteral("DashboardScroller")).value(0);
+        return scroller != nullptr ? scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()))
+                                   : QRectF();
+    }
+    static QRectF SceneRect(QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     }
     QQuickItem* Card(const char* name) {
         auto items = FindItems(view->Item(), QString::fromLatin1(name));
@@ -463,6 +504,7 @@ protected:
     QQuickWindow window;
     std::shared_ptr<DashboardViewModel> vm;
     std::unique_ptr<velquist::views::DashboardView> view;
+    std::unique_ptr<velquist::views::MainWindow> shell;
     QObject owner;
 };
 
@@ -583,6 +625,118 @@ TEST_F(DashboardViewTest, FieldLinesSpaceTheirRuns) {
                                           label("Dashboard.Field.Cpu.LogicalProcessors") + " :  0");
     EXPECT_EQ(Lines("CardGpu").at(5), label("Dashboard.Field.Gpu.Resolution") + ":  0  x  0  /  " +
                                           label("Dashboard.Field.Gpu.RefreshRate") + " :  0");
+}
+
+// A chooser below the part of the page that shows comes into view as the
+// keyboard reaches it (Tab) and as Space opens it after the page was scrolled
+// away; its list then opens right under or over it, inside the window.
+TEST_F(DashboardViewTest, AChooserTheKeyboardUsesComesIntoViewAndOpensItsListBesideIt) {
+    SnapshotPtr s = Fixture();
+    ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(EnvironmentWith([s] { return Ready(s); }), QSize(480, 420)));
+    QQuickItem* cpu = Chooser("CardCpu");
+    ASSERT_NE(cpu, nullptr);
+    ASSERT_FALSE(ShownPart().isEmpty());
+    ASSERT_GT(SceneRect(cpu).top(), ShownPart().bottom()) << "the processor's chooser starts out of view";
+    auto* flickable = FindItems(view->Item(), QStringLiteral("DashboardScroller"))
+                          .value(0)
+                          ->property("contentItem")
+                          .value<QQuickItem*>();
+    ASSERT_NE(flickable, nullptr);
+
+    enum class Way { Tab, SpaceAfterScrollingAway };
+    for (const Way way : {Way::Tab, Way::SpaceAfterScrollingAway}) {
+        SCOPED_TRACE(way == Way::Tab ? "Tab" : "Space after scrolling away");
+        if (way == Way::Tab) {
+            ASSERT_TRUE(TabTo("CardCpu"));
+            EXPECT_TRUE(ShownPart().contains(SceneRect(cpu)))
+                << "chooser at " << SceneRect(cpu).top() << ".." << SceneRect(cpu).bottom() << ", page shows "
+                << ShownPart().top() << ".." << ShownPart().bottom();
+        } else {
+            flickable->setProperty("contentY", 0);
+            ASSERT_TRUE(cpu->hasActiveFocus());
+            ASSERT_GT(SceneRect(cpu).top(), ShownPart().bottom());
+        }
+        QTest::keyClick(shell->Window(), Qt::Key_Space);
+        auto* popup = cpu->property("popup").value<QObject*>();
+        ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+        ASSERT_TRUE(velquist::testsupport::AwaitFrames(shell->Window()));
+        const QRectF field = SceneRect(cpu);
+        EXPECT_TRUE(ShownPart().contains(field))
+            << "chooser at " << field.top() << ".." << field.bottom() << ", page shows " << ShownPart().top() << ".."
+            << ShownPart().bottom();
+        const QRectF list = SceneRect(popup->property("contentItem").value<QQuickItem*>());
+        const bool under = std::abs(list.top() - field.bottom()) <= 1;
+        const bool over = std::abs(list.bottom() - field.top()) <= 1;
+        EXPECT_TRUE(under || over) << "list at " << list.top() << ".." << list.bottom() << ", chooser at "
+                                   << field.top() << ".." << field.bottom();
+        EXPECT_EQ(list.left(), field.left());
+        QTest::keyClick(shell->Window(), Qt::Key_Escape);
+        ASSERT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    }
+}
+
+// Opened with Space and moved with the arrow keys, a chooser's list shows the
+// row under the arrow keys apart from the list and the current choice in bold,
+// readable in every theme variant.
+TEST_F(DashboardViewTest, AChoosersListShowsTheArrowKeysRowAndTheChoiceInEveryTheme) {
+    SnapshotPtr s = Fixture();
+    ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(EnvironmentWith([s] { return Ready(s); }), QSize(800, 600)));
+    for (const char* card : {"CardCpu", "CardGpu"}) {
+        SCOPED_TRACE(card);
+        ASSERT_TRUE(TabTo(card));
+        QQuickItem* chooser = Chooser(card);
+        ASSERT_EQ(chooser->property("count").toInt(), 2);
+        ASSERT_TRUE(velquist::testsupport::OpenAndMoveTheArrowKeys(shell->Window(), chooser));
+        EXPECT_NE(chooser->property("highlightedIndex").toInt(), chooser->property("currentIndex").toInt());
+        for (const std::string& problem : velquist::testsupport::OpenListProblems(chooser)) {
+            ADD_FAILURE() << problem;
+        }
+        QTest::keyClick(shell->Window(), Qt::Key_Escape);
+        auto* popup = chooser->property("popup").value<QObject*>();
+        ASSERT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+    }
+}
+
+// A chooser reached with Tab shows the keyboard focus with the edge the other
+// drop-downs of the window show, in every theme variant; without the focus it
+// keeps its field's own edge.
+TEST_F(DashboardViewTest, AChooserShowsTheKeyboardFocusAsTheOtherDropDownsDo) {
+    SnapshotPtr s = Fixture();
+    ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(EnvironmentWith([s] { return Ready(s); }), QSize(800, 600)));
+    QQmlComponent component(&engine);
+    component.setData("import Velquist\nThemedComboBox { model: 2 }", QUrl(QStringLiteral("qrc:/OtherDropDown.qml")));
+    std::unique_ptr<QObject> created(component.create());
+    auto* other = qobject_cast<QQuickItem*>(created.get());
+    ASSERT_NE(other, nullptr) << component.errorString().toStdString();
+    other->setParentItem(shell->MainContent());
+    other->setPosition(QPointF(600, 500));
+    auto edge = [](QQuickItem* comboBox) {
+        auto* background = comboBox->property("background").value<QQuickItem*>();
+        auto* border = background->property("border").value<QObject*>();
+        return std::pair(border->property("width").toReal(), border->property("color").value<QColor>());
+    };
+
+    QQuickItem* chooser = Chooser("CardComputerSystem");
+    ASSERT_NE(chooser, nullptr);
+    const auto unfocused = edge(chooser);
+    other->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(other->property("visualFocus").toBool());
+    ASSERT_TRUE(TabTo("CardComputerSystem"));
+    ASSERT_TRUE(chooser->property("visualFocus").toBool());
+    for (const QString& variant : velquist::themes::Theme::VariantKeys()) {
+        velquist::themes::Theme::Instance()->requestVariant(variant);
+        other->forceActiveFocus(Qt::TabFocusReason);
+        const auto shown = edge(other);
+        chooser->forceActiveFocus(Qt::TabFocusReason);
+        EXPECT_EQ(edge(chooser), shown) << variant.toStdString() << ": " << edge(chooser).second.name().toStdString()
+                                        << " wide " << edge(chooser).first << ", others "
+                                        << shown.second.name().toStdString() << " wide " << shown.first;
+    }
+    chooser->setFocus(false);
+    other->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(chooser->property("visualFocus").toBool());
+    EXPECT_EQ(edge(chooser), unfocused);
+    EXPECT_NE(edge(chooser), edge(other));
 }
 
 } // namespace

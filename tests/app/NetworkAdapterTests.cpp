@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "AppTestSupport.h"
+#include "DropDownCheck.h"
 #include "LoopbackPort.h"
 #include "PackageServer.h"
 #include "TestZip.h"
@@ -34,6 +35,7 @@
 #include "Services/ServiceProvider.h"
 #include "Themes/Theme.h"
 #include "ViewModels/NetworkAdapterViewModel.h"
+#include "Views/MainWindow.h"
 #include "Views/Pages.h"
 #include "velquist/core/Services/DeploymentSettings.h"
 #include "velquist/core/Utils/NetworkUtils.h"
@@ -552,6 +554,30 @@ TEST_F(NetworkAdapterViewTest, TheBarTurnsRedWhenADownloadFails) {
     ASSERT_TRUE(Finish(*vm, vm->DownloadAndSetupAsync()));
     EXPECT_FALSE(vm->DownloadHasError());
     EXPECT_EQ(fill->property("color").value<QColor>(), velquist::themes::Theme::Instance()->SuccessColor());
+}
+
+// In the program's main window, the adapter list opened with Space and moved
+// with the arrow keys shows the row under the arrow keys apart from the list
+// and the chosen adapter in bold, readable in every theme variant.
+TEST_F(NetworkAdapterViewTest, TheAdapterListShowsTheArrowKeysRowAndTheChoiceInEveryTheme) {
+    vm = Load(Snapshot(false, {{QStringLiteral("Intel Ethernet"), {}, {}},
+                               {QStringLiteral("Realtek PCIe GbE Family Controller"), {}, {}},
+                               {QStringLiteral("Wi-Fi 6 AX201"), {}, {}}}));
+    vm->SetSelectedAdapter(vm->NetworkAdapterList()->ItemAt<hwm::NetworkAdapterInfo>(0));
+    view = std::make_unique<velquist::views::NetworkAdapterView>(engine, vm);
+    auto shell = velquist::testsupport::HostInMainWindow(engine, view->Item(), QSize(900, 600));
+    ASSERT_NE(shell, nullptr);
+    QQuickItem* chooser = Find("NetworkAdapterChooser");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->property("currentIndex").toInt(), 0);
+
+    chooser->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(velquist::testsupport::OpenAndMoveTheArrowKeys(shell->Window(), chooser));
+    EXPECT_EQ(chooser->property("highlightedIndex").toInt(), 1);
+    for (const std::string& problem : velquist::testsupport::OpenListProblems(chooser)) {
+        ADD_FAILURE() << problem;
+    }
+    view.reset();
 }
 
 TEST_F(NetworkAdapterViewTest, TheContainerBuildsThePageOverItsViewModel) {

@@ -63,6 +63,7 @@
 using velquist::services::Preferences;
 using velquist::services::ServiceCollection;
 using velquist::services::ServiceProvider;
+using velquist::testsupport::Backdrop;
 using velquist::testsupport::Over;
 using velquist::testsupport::WaitUntil;
 using velquist::viewmodels::MainViewModel;
@@ -886,34 +887,6 @@ void Collect(QQuickItem* root, const char* className, QList<QQuickItem*>& found)
         }
         Collect(child, className, found);
     }
-}
-
-// The colour an item is drawn on: walking up from it, its own background (a
-// control's) and every enclosing rectangle or control background, the
-// translucent ones laid over the first opaque one.
-QColor Backdrop(QQuickItem* item) {
-    std::vector<QQuickItem*> fills; // nearest first
-    for (QQuickItem* at = item; at != nullptr; at = at->parentItem()) {
-        QQuickItem* fill = nullptr;
-        if (at != item && at->inherits("QQuickRectangle")) {
-            fill = at;
-        } else if (auto* background = at->property("background").value<QQuickItem*>();
-                   background != nullptr && background != item && background->isVisible()) {
-            fill = background;
-        }
-        if (fill == nullptr || fill->property("color").value<QColor>().alpha() == 0 || fill->opacity() == 0) {
-            continue;
-        }
-        fills.push_back(fill);
-        if (fill->property("color").value<QColor>().alpha() == 255 && fill->opacity() == 1) {
-            break;
-        }
-    }
-    QColor color(Qt::magenta); // no opaque fill: shows in the failure
-    for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
-        color = Over((*fill)->property("color").value<QColor>(), (*fill)->opacity(), color);
-    }
-    return color;
 }
 
 // Every visible text (4.5:1) and icon (3:1) below root against what it is

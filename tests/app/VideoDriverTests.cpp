@@ -26,6 +26,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "DropDownCheck.h"
 #include "FakeHardware.h"
 #include "LoopbackPort.h"
 #include "LoopbackServer.h"
@@ -35,6 +36,7 @@
 #include "Themes/Theme.h"
 #include "Threading/Background.h"
 #include "ViewModels/VideoDriverViewModel.h"
+#include "Views/MainWindow.h"
 #include "Views/Pages.h"
 #include "velquist/core/Services/DeploymentSettings.h"
 #include "velquist/core/Services/HttpClient.h"
@@ -1111,6 +1113,46 @@ TEST_F(VideoDriverViewTest, TheAdapterLinesAndTheWarningCard) {
     view.reset();
     Show(Load(Snapshot({odd})));
     EXPECT_EQ(TextOf("VideoDriverDriverVersion"), std::string("Driver version:    (   )"));
+}
+
+// In the program's main window, the adapter list opened with Space and moved
+// with the arrow keys shows the row under the arrow keys apart from the list
+// and the chosen adapter in bold, readable in every theme variant; so does the
+// driver list with its one offered driver.
+TEST_F(VideoDriverViewTest, TheListsShowTheArrowKeysRowAndTheChoiceInEveryTheme) {
+    Api.Answer(500, "");
+    Show(Load(Snapshot({Controller("NVIDIA GeForce RTX 3060", Wddm("552.22"))})));
+    Adapters->Set(
+        {Controller("NVIDIA GeForce RTX 3060", Wddm("552.22")), Controller("NVIDIA GeForce RTX 3050", Wddm("552.22"))});
+    auto refresh = vm->RefreshAsync();
+    ASSERT_TRUE(WaitUntil([&] { return refresh.isFinished(); }, 20s));
+    auto shell = velquist::testsupport::HostInMainWindow(engine, view->Item(), QSize(1000, 700));
+    ASSERT_NE(shell, nullptr);
+
+    QQuickItem* gpus = Find("VideoDriverGpuChooser");
+    ASSERT_NE(gpus, nullptr);
+    ASSERT_EQ(gpus->property("count").toInt(), 2);
+    gpus->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(velquist::testsupport::OpenAndMoveTheArrowKeys(shell->Window(), gpus));
+    for (const std::string& problem : velquist::testsupport::OpenListProblems(gpus)) {
+        ADD_FAILURE() << "adapters: " << problem;
+    }
+    QTest::keyClick(shell->Window(), Qt::Key_Escape);
+    auto* popup = gpus->property("popup").value<QObject*>();
+    ASSERT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
+
+    QQuickItem* drivers = Find("VideoDriverDriverChooser");
+    ASSERT_NE(drivers, nullptr);
+    ASSERT_EQ(drivers->property("count").toInt(), 1);
+    drivers->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(shell->Window(), Qt::Key_Space);
+    popup = drivers->property("popup").value<QObject*>();
+    ASSERT_TRUE(WaitUntil([&] { return popup->property("opened").toBool(); }));
+    ASSERT_EQ(drivers->property("highlightedIndex").toInt(), 0);
+    for (const std::string& problem : velquist::testsupport::OpenListProblems(drivers)) {
+        ADD_FAILURE() << "drivers: " << problem;
+    }
+    view.reset();
 }
 
 TEST_F(VideoDriverViewTest, InANarrowPageTheDriverChoiceGoesUnderTheWarning) {

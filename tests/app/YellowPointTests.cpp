@@ -19,8 +19,10 @@
 
 #include "../platform/ScopedTestState.h"
 #include "AppTestSupport.h"
+#include "DropDownCheck.h"
 #include "Notifications/NotificationManager.h"
 #include "ViewModels/YellowPointViewModel.h"
+#include "Views/MainWindow.h"
 #include "Views/Pages.h"
 #include "velquist/core/Utils/IniHelper.h"
 #include "velquist/core/Utils/Production.h"
@@ -521,6 +523,39 @@ TEST_F(YellowPointViewTest, ShowsTheFixedTextsAndSwitchesThroughItsControls) {
     EXPECT_EQ(LastToast(), QStringLiteral("已开启黄点"));
     EXPECT_EQ(Read(_install / "3.0.2" / kCn), kCreated);
     EXPECT_FALSE(fs::exists(folder / kCn));
+}
+
+// In the program's main window, the client list opened with Space and moved
+// with the arrow keys shows the row under the arrow keys apart from the list
+// and the chosen client in bold, readable in every theme variant.
+TEST_F(YellowPointViewTest, TheClientListShowsTheArrowKeysRowAndTheChoiceInEveryTheme) {
+    Client("3.0.1", 24);
+    Client("3.0.2", 0);
+    Client("2.9.0", 48);
+    vm = OpenOn(_install);
+    Choose(*vm, "3.0.2");
+    view = std::make_unique<velquist::views::YellowPointView>(engine, vm);
+    auto shell = velquist::testsupport::HostInMainWindow(engine, view->Item(), QSize(900, 600));
+    ASSERT_NE(shell, nullptr);
+    QQuickItem* chooser = Find("ScannerClientChooser");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->property("currentIndex").toInt(), 0);
+
+    chooser->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(velquist::testsupport::OpenAndMoveTheArrowKeys(shell->Window(), chooser));
+    for (const std::string& problem : velquist::testsupport::OpenListProblems(chooser)) {
+        ADD_FAILURE() << problem;
+    }
+    // The rows show the clients' versions, newest first.
+    auto* list = chooser->property("popup").value<QObject*>()->property("contentItem").value<QQuickItem*>();
+    QStringList rows;
+    for (int index = 0; index < 3; ++index) {
+        QQuickItem* row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+        rows << (row != nullptr ? row->property("text").toString() : QStringLiteral("<none>"));
+    }
+    EXPECT_EQ(rows, QStringList({"3.0.2", "3.0.1", "2.9.0"}));
+    view.reset();
 }
 
 TEST_F(YellowPointViewTest, WithNoClientsTheButtonsStayOff) {

@@ -94,8 +94,8 @@ Item {
 
     // A drop-down of a snapshot's records. Each use says what the chosen
     // record shows (selectedText) and what a record shows in the list (its
-    // delegate, a ChooserEntry).
-    component Chooser: ComboBox {
+    // delegate, a ThemedComboBoxEntry).
+    component Chooser: ThemedComboBox {
         id: chooser
         objectName: "DashboardChooser"
         property ObjectListModel list: null
@@ -112,6 +112,23 @@ Item {
             return -1
         }
 
+        // Scrolls the page so that the whole field shows, a little room
+        // around it, in the nearest scrolling ancestor.
+        function keepInView() {
+            for (let at = chooser.parent; at !== null; at = at.parent) {
+                const view = at as Flickable
+                if (view === null)
+                    continue
+                const top = chooser.mapToItem(view.contentItem, 0, 0).y - 16
+                const bottom = top + chooser.height + 32
+                if (top < view.contentY)
+                    view.contentY = Math.max(0, top)
+                else if (bottom > view.contentY + view.height)
+                    view.contentY = Math.max(0, Math.min(bottom, view.contentHeight) - view.height)
+                return
+            }
+        }
+
         Layout.fillWidth: true
         implicitHeight: 32
         model: chooser.list
@@ -123,6 +140,11 @@ Item {
             value: chooser.list ? (chooser.list.count, chooser.indexOf(chooser.selected)) : -1
         }
         onActivated: index => chooser.chosen(chooser.list.at(index))
+        // Reached with Tab, or opened (Space) after the page was scrolled
+        // away, a chooser below the part of the page that shows comes into
+        // view first, so that its list opens beside it.
+        onActiveFocusChanged: if (chooser.activeFocus) chooser.keepInView()
+        onDownChanged: if (chooser.down) chooser.keepInView()
         contentItem: Text {
             leftPadding: 10
             text: chooser.displayText
@@ -131,23 +153,18 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: 13
         }
+        // The keyboard focus shows as on the other drop-downs: a wider edge in the accent.
         background: Rectangle {
             color: LightCard.field
-            border.color: LightCard.fieldBorder
+            border.color: chooser.visualFocus ? Theme.accent : LightCard.fieldBorder
+            border.width: chooser.visualFocus ? 2 : 1
             radius: 4
         }
     }
 
-    // One record in a chooser's list.
-    component ChooserEntry: ItemDelegate {
-        id: entry
-        required property int index
-        width: entry.ListView.view ? entry.ListView.view.width : implicitWidth
-        highlighted: entry.ListView.isCurrentItem
-    }
-
     ScrollView {
         id: scroller
+        objectName: "DashboardScroller"
         anchors.fill: parent
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
@@ -208,7 +225,7 @@ Item {
                         selected: page.computerSystem
                         selectedText: page.computerSystem ? page.computerSystem.Name : ""
                         onChosen: record => page.viewModel.SelectedComputerSystem = record as ComputerSystemInfo
-                        delegate: ChooserEntry {
+                        delegate: ThemedComboBoxEntry {
                             required property ComputerSystemInfo item
                             text: item.Name
                         }
@@ -261,7 +278,7 @@ Item {
                         selected: page.cpu
                         selectedText: page.cpu ? page.cpu.Name : ""
                         onChosen: record => page.viewModel.SelectedCpu = record as CpuInfo
-                        delegate: ChooserEntry {
+                        delegate: ThemedComboBoxEntry {
                             required property CpuInfo item
                             text: item.Name
                         }
@@ -305,7 +322,7 @@ Item {
                         selected: page.gpu
                         selectedText: page.gpu ? page.gpu.Name : ""
                         onChosen: record => page.viewModel.SelectedGpu = record as GpuInfo
-                        delegate: ChooserEntry {
+                        delegate: ThemedComboBoxEntry {
                             required property GpuInfo item
                             text: item.Name
                         }
@@ -352,7 +369,7 @@ Item {
                         selected: page.volume
                         selectedText: page.volume ? page.volume.Name : ""
                         onChosen: record => page.viewModel.SelectedVolume = record as VolumeInfo
-                        delegate: ChooserEntry {
+                        delegate: ThemedComboBoxEntry {
                             required property VolumeInfo item
                             text: item.Name
                         }
@@ -406,7 +423,7 @@ Item {
                         selected: page.adapter
                         selectedText: page.adapter ? page.adapter.Name : ""
                         onChosen: record => page.viewModel.SelectedNetWorkAdapter = record as NetworkAdapterInfo
-                        delegate: ChooserEntry {
+                        delegate: ThemedComboBoxEntry {
                             required property NetworkAdapterInfo item
                             text: item.Name
                         }
@@ -439,7 +456,7 @@ Item {
                         selected: page.battery
                         selectedText: page.battery ? String(page.battery.EstimatedChargeRemaining) : ""
                         onChosen: record => page.viewModel.SelectedBattery = record as BatteryInfo
-                        delegate: ChooserEntry {
+                        delegate: ThemedComboBoxEntry {
                             required property BatteryInfo item
                             text: String(item.EstimatedChargeRemaining)
                         }

@@ -25,10 +25,11 @@ ApplicationWindow {
     palette.buttonText: Theme.primaryText
     palette.brightText: Theme.accentText
     palette.highlight: Theme.accent
-    // The Basic style draws this over a light tint of the highlight (a chosen
-    // list row, the file dialog's selected file) as well as over the highlight
-    // (selected text): the normal text colour suits the rows, and the text
-    // boxes take the theme's selected-text colour instead (ThemedTextField).
+    // The Basic style draws this over a light tint of the highlight (the file
+    // dialog's selected file) as well as over the highlight (selected text):
+    // the normal text colour suits the file rows, and the text boxes take the
+    // theme's selected-text colour instead (ThemedTextField). The drop-downs
+    // draw their rows in the theme's colours (ThemedComboBoxEntry).
     palette.highlightedText: Theme.primaryText
     palette.light: Theme.surface
     palette.midlight: Theme.surfaceLow

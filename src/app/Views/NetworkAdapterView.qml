@@ -23,12 +23,9 @@ Item {
         color: Theme.primaryText
     }
 
-    component AdapterEntry: ItemDelegate {
+    component AdapterEntry: ThemedComboBoxEntry {
         id: entry
-        required property int index
         required property NetworkAdapterInfo item
-        width: entry.ListView.view ? entry.ListView.view.width : implicitWidth
-        highlighted: entry.ListView.isCurrentItem
         text: entry.item ? entry.item.Name : ""
     }
 
@@ -64,7 +61,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 10
 
-                ComboBox {
+                ThemedComboBox {
                     id: chooser
                     objectName: "NetworkAdapterChooser"
                     Layout.fillWidth: true

@@ -25,19 +25,15 @@ Item {
         color: Theme.primaryText
     }
 
-    component GpuEntry: ItemDelegate {
+    component GpuEntry: ThemedComboBoxEntry {
         id: gpuEntry
         required property GpuInfo item
-        width: gpuEntry.ListView.view ? gpuEntry.ListView.view.width : implicitWidth
-        highlighted: gpuEntry.ListView.isCurrentItem
         text: gpuEntry.item ? gpuEntry.item.Name : ""
     }
 
-    component DriverEntry: ItemDelegate {
+    component DriverEntry: ThemedComboBoxEntry {
         id: driverEntry
         required property DriverItemEntry item
-        width: driverEntry.ListView.view ? driverEntry.ListView.view.width : implicitWidth
-        highlighted: driverEntry.ListView.isCurrentItem
         text: driverEntry.item ? driverEntry.item.Name : ""
     }
 
@@ -143,7 +139,7 @@ Item {
                         color: Theme.primaryText
                     }
 
-                    ComboBox {
+                    ThemedComboBox {
                         objectName: "VideoDriverGpuChooser"
                         Layout.fillWidth: true
                         Layout.maximumWidth: 560
@@ -301,7 +297,7 @@ Item {
                             font.pixelSize: 13
                             color: Theme.primaryText
                         }
-                        ComboBox {
+                        ThemedComboBox {
                             objectName: "VideoDriverDriverChooser"
                             Layout.preferredWidth: 140
                             enabled: !page.viewModel.IsFixing

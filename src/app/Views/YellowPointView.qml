@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Velquist
 
@@ -49,7 +48,7 @@ Item {
                     elide: Text.ElideRight
                 }
 
-                ComboBox {
+                ThemedComboBox {
                     id: clients
                     objectName: "ScannerClientChooser"
                     Layout.fillWidth: true
