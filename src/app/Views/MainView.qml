@@ -346,12 +346,15 @@ Item {
                                         height: parent.height - 14
                                         radius: 1.5
                                         anchors.left: parent.left
+                                        // Inside the focus ring while it shows.
+                                        anchors.leftMargin: focusMark.visible ? focusMark.border.width + 2 : 0
                                         anchors.verticalCenter: parent.verticalCenter
                                         color: Theme.accent
                                     }
                                     // The keyboard focus, on the chosen row
                                     // while the list has it: a ring in the text colour.
                                     Rectangle {
+                                        id: focusMark
                                         objectName: "PageFocusMark"
                                         anchors.fill: parent
                                         radius: parent.radius
