@@ -136,12 +136,12 @@ Item {
                             // would show over the card), and the first press
                             // outside only closes it, a press on this button too.
                             modal: true
-                            // Escape closes it too: the card takes the key (below).
                             closePolicy: Popup.CloseOnPressOutside
                             // It takes the keyboard as well: the focus goes into the
                             // card, Tab and Shift+Tab go round inside it, no key
-                            // reaches the window behind it, and Escape closes it
-                            // with the focus back on the sign-in button.
+                            // reaches the window behind it, and Escape (taken by
+                            // the card, below) closes it with the focus back on
+                            // the sign-in button, as after any closing.
                             focus: true
                             onAboutToShow: {
                                 signInPopup.openedByKey = signInButton.visualFocus;
@@ -168,8 +168,8 @@ Item {
                                 objectName: "SignInCard"
                                 viewModel: root.viewModel
                                 // The focus is always in the card (a focus scope),
-                                // so Escape comes here: the popup's own Escape
-                                // (a shortcut) would not say it was a key.
+                                // so Escape comes here. The popup's own Escape (a
+                                // shortcut) would not tell its closing from a press.
                                 Keys.onEscapePressed: {
                                     signInPopup.closedByKey = true;
                                     signInPopup.close();
@@ -323,8 +323,11 @@ Item {
                                 anchors.fill: parent
                                 text: qsTrId(entry.header)
                                 highlighted: entry.list !== null && entry.list.selectedIndex === entry.index
-                                // The list takes the keyboard focus, not its rows.
+                                // The list takes the keyboard focus, not its rows;
+                                // the chosen row shows it.
                                 focusPolicy: Qt.NoFocus
+                                readonly property bool showsFocus: pageEntry.highlighted && entry.list !== null
+                                                                   && entry.list.activeFocus
                                 leftPadding: 14
                                 onClicked: entry.list.picked(entry.index)
                                 // Long names (and long translations) wrap, as
@@ -347,18 +350,17 @@ Item {
                                         radius: 1.5
                                         anchors.left: parent.left
                                         // Inside the focus ring while it shows.
-                                        anchors.leftMargin: focusMark.visible ? focusMark.border.width + 2 : 0
+                                        anchors.leftMargin: pageEntry.showsFocus ? 4 : 0
                                         anchors.verticalCenter: parent.verticalCenter
                                         color: Theme.accent
                                     }
                                     // The keyboard focus, on the chosen row
                                     // while the list has it: a ring in the text colour.
                                     Rectangle {
-                                        id: focusMark
                                         objectName: "PageFocusMark"
                                         anchors.fill: parent
                                         radius: parent.radius
-                                        visible: pageEntry.highlighted && entry.list !== null && entry.list.activeFocus
+                                        visible: pageEntry.showsFocus
                                         color: "transparent"
                                         border.width: 2
                                         border.color: Theme.primaryText

@@ -13,9 +13,9 @@ Card {
     padding: 16
 
     // Gives the keyboard focus to the card's first control: the account box,
-    // or the sign-out button once signed in. (Opened again, the card hands the
-    // focus back to the control that had it, for no reason a keyboard user
-    // would see: the reason is set as well.)
+    // or the sign-out button once signed in; a keyboard reason shows it there.
+    // (Opened again, Qt has already handed the focus back to the control that
+    // had it, with a reason of its own: the reason is set as well.)
     function takeFocus(reason: int) {
         if (card.viewModel.IsInnerToolsSignedIn) {
             signOutButton.forceActiveFocus(reason);
