@@ -19,12 +19,14 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QWheelEvent>
@@ -251,6 +253,36 @@ protected:
 
     static QRectF RectIn(QQuickItem* item, QQuickItem* in) {
         return item->mapRectToItem(in, QRectF(0, 0, item->width(), item->height()));
+    }
+
+    QQuickItem* FocusItem() const { return window->Window()->activeFocusItem(); }
+
+    // What has the keyboard focus, for a failure message.
+    std::string FocusName() const {
+        QQuickItem* item = FocusItem();
+        if (item == nullptr) {
+            return "nothing";
+        }
+        std::string name = item->metaObject()->className();
+        if (!item->objectName().isEmpty()) {
+            name += " '" + item->objectName().toStdString() + "'";
+        }
+        return name;
+    }
+
+    // Presses Tab (Shift+Tab when back) until target has the keyboard focus,
+    // at most limit times; with within, each press must leave the focus inside
+    // it. Whether target got the focus.
+    bool TabTo(QQuickItem* target, bool back = false, QQuickItem* within = nullptr, int limit = 60) {
+        for (int i = 0; i < limit && FocusItem() != target; ++i) {
+            QTest::keyClick(window->Window(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                            back ? Qt::ShiftModifier : Qt::NoModifier);
+            if (within != nullptr && (FocusItem() == nullptr || !within->isAncestorOf(FocusItem()))) {
+                ADD_FAILURE() << "the focus left " << within->objectName().toStdString() << " for " << FocusName();
+                return false;
+            }
+        }
+        return FocusItem() == target;
     }
 
     // Until the window has drawn two more frames: before each the items are
@@ -1478,6 +1510,295 @@ TEST_F(ShellViewTest, ToastsStayClearOfTheOpenSignInCard) {
     ASSERT_TRUE(WaitUntil([&] { return !popup->property("visible").toBool(); }));
     EXPECT_TRUE(WaitUntil([&] { return qAbs(rectOf(column).top() - restingTop) < 0.5; }));
     toasts->Close(id);
+}
+
+// The open sign-in card takes the keyboard, as a modal flyout does: opened by
+// a click or by Space on its button, the focus goes into the card (the account
+// box, the sign-out button once signed in); Tab and Shift+Tab go round inside
+// it; keys reach nothing behind it (no page is chosen, the About button is
+// never pressed); Escape closes it with the focus back on the sign-in button,
+// from where Tab goes on through the header bar. Signing in and out from the
+// keyboard hands the focus to the part of the card that is shown.
+TEST_F(ShellViewTest, TheOpenSignInCardTakesTheKeyboard) {
+    StaffApi api;
+    Start(api.BaseUrl());
+    if (Managed()) {
+        ASSERT_NO_FATAL_FAILURE(AwaitFrame());
+    }
+    QQuickWindow* shell = window->Window();
+    QSignalSpy aboutOpened(window.get(), &velquist::views::MainWindow::aboutWindowOpened);
+    auto* popup = view->Item()->findChild<QObject*>(QStringLiteral("SignInPopup"));
+    QQuickItem* card = Find("SignInCard");
+    QQuickItem* button = Find("SignInButton");
+    ASSERT_TRUE(popup && card && button);
+    // The flyout's own item holds the card.
+    QQuickItem* flyout = card->parentItem();
+    ASSERT_NE(flyout, nullptr);
+    const int page = Find("tab")->property("currentIndex").toInt();
+    const auto opened = [&] { return popup->property("opened").toBool(); };
+    const auto closed = [&] { return !popup->property("visible").toBool(); };
+    const auto key = [&](Qt::Key pressed) {
+        QTest::keyClick(shell, pressed, pressed == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    };
+
+    // Opened with the mouse: the account box has the focus.
+    Click(button);
+    ASSERT_TRUE(WaitUntil(opened));
+    ASSERT_TRUE(WaitUntil([&] { return FocusItem() == Find("EmailBox"); })) << FocusName();
+    for (char typed : std::string("pia")) {
+        QTest::keyClick(shell, typed);
+    }
+    ASSERT_EQ(viewModel->InnerLoginEmail(), QStringLiteral("pia"));
+
+    // Tab and Shift+Tab go round the card's controls that can be used (the
+    // sign-in button cannot before a code was asked for), twice each way.
+    const std::vector<QQuickItem*> round{Find("EmailBox"), Find("CodeBox"), Find("RequestCodeButton")};
+    for (std::size_t i = 1; i <= 2 * round.size(); ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_EQ(FocusItem(), round[i % round.size()]) << "Tab " << i << ": " << FocusName();
+    }
+    for (std::size_t i = 2 * round.size(); i-- > 0;) {
+        key(Qt::Key_Backtab);
+        EXPECT_EQ(FocusItem(), round[i % round.size()]) << "Shift+Tab to " << i << ": " << FocusName();
+    }
+    // Keys that would choose a page or press a button behind the card.
+    for (Qt::Key pressed : {Qt::Key_Down, Qt::Key_End, Qt::Key_Up, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_Return}) {
+        key(pressed);
+        EXPECT_TRUE(flyout->isAncestorOf(FocusItem())) << FocusName();
+    }
+    EXPECT_TRUE(opened());
+    EXPECT_EQ(Find("tab")->property("currentIndex").toInt(), page);
+
+    // Escape closes it; the sign-in button has the focus and shows it, and
+    // Tab goes on from there to the About button and back.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil(closed));
+    ASSERT_TRUE(WaitUntil([&] { return FocusItem() == button; })) << FocusName();
+    EXPECT_TRUE(button->property("visualFocus").toBool());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(FocusItem(), Find("AboutButton")) << FocusName();
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(FocusItem(), button) << FocusName();
+
+    // Opened with Space, the account box has the focus again. The code asked
+    // for and typed, and the sign-in pressed, all from the keyboard.
+    key(Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil(opened));
+    ASSERT_TRUE(WaitUntil([&] { return FocusItem() == Find("EmailBox"); })) << FocusName();
+    ASSERT_TRUE(TabTo(Find("RequestCodeButton"), false, flyout)) << FocusName();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->InnerLoginCodeRequested() && !viewModel->IsInnerLoginBusy(); }));
+    ASSERT_TRUE(TabTo(Find("CodeBox"), true, flyout)) << FocusName();
+    for (char typed : std::string("31")) {
+        QTest::keyClick(shell, typed);
+    }
+    ASSERT_EQ(viewModel->InnerLoginCode(), QStringLiteral("31"));
+    ASSERT_TRUE(TabTo(Find("SignInCommandButton"), false, flyout)) << FocusName();
+    key(Qt::Key_Space);
+    QQuickItem* signOut = Find("SignOutCommandButton");
+    ASSERT_TRUE(WaitUntil([&] { return viewModel->IsInnerToolsSignedIn() && FocusItem() == signOut; })) << FocusName();
+    // The sign-out button is the card's one stop now.
+    for (Qt::Key pressed : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        key(pressed);
+        EXPECT_EQ(FocusItem(), signOut) << FocusName();
+    }
+
+    // Closed and opened again from the keyboard: the sign-out button has the
+    // focus and shows it; Space there signs out, and the account box takes it.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil(closed));
+    ASSERT_TRUE(WaitUntil([&] { return FocusItem() == button; })) << FocusName();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil(opened));
+    ASSERT_TRUE(WaitUntil([&] { return FocusItem() == signOut; })) << FocusName();
+    EXPECT_TRUE(signOut->property("visualFocus").toBool());
+    key(Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return !viewModel->IsInnerToolsSignedIn() && FocusItem() == Find("EmailBox"); }))
+        << FocusName();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(WaitUntil(closed));
+    EXPECT_TRUE(WaitUntil([&] { return FocusItem() == button; })) << FocusName();
+
+    // Opened and closed with the mouse (a press outside), the focus goes back
+    // to the sign-in button without showing there.
+    Click(button);
+    ASSERT_TRUE(WaitUntil(opened));
+    ASSERT_TRUE(WaitUntil([&] { return FocusItem() == Find("EmailBox"); })) << FocusName();
+    Click(Find("AppTitle"));
+    ASSERT_TRUE(WaitUntil(closed));
+    EXPECT_TRUE(WaitUntil([&] { return FocusItem() == button; })) << FocusName();
+    EXPECT_FALSE(button->property("visualFocus").toBool());
+
+    EXPECT_EQ(aboutOpened.count(), 0);
+    EXPECT_EQ(Find("tab")->property("currentIndex").toInt(), page);
+}
+
+// The focus marks of the sidebar's rows, by row, and whether each is shown.
+std::vector<bool> FocusMarksShown(const std::vector<QQuickItem*>& rows) {
+    std::vector<bool> shown;
+    for (QQuickItem* row : rows) {
+        const auto marks = row != nullptr ? velquist::testsupport::FindItems(row, QStringLiteral("PageFocusMark"))
+                                          : QList<QQuickItem*>();
+        shown.push_back(!marks.isEmpty() && marks.first()->isVisible());
+    }
+    return shown;
+}
+
+// The page list is a vertical tab strip from the keyboard: one Tab stop,
+// entered at the chosen row, which shows the focus; Up, Down, Home and End
+// choose pages and pass over the group headers (stopping at either end); the
+// focus mark goes with the chosen page; a click still chooses a page.
+TEST_F(ShellViewTest, ThePageListIsOneTabStopWhoseKeysChooseThePages) {
+    SetSmartAppControlPolicy(true);
+    Start();
+    viewModel->AddInnerToolTabs();
+    ASSERT_NO_FATAL_FAILURE(AwaitFrames());
+    QQuickItem* list = Find("PageList");
+    QQuickItem* tab = Find("tab");
+    ASSERT_TRUE(list && tab);
+    const auto chosen = [&] { return tab->property("currentIndex").toInt(); };
+    const auto markOnlyOn = [&](int index) {
+        std::vector<bool> expected(static_cast<std::size_t>(viewModel->TabItems()->rowCount()), false);
+        expected[static_cast<std::size_t>(index)] = true;
+        return FocusMarksShown(SidebarRows()) == expected;
+    };
+    const int runtimeLibrary = IndexOfHeader(QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary"));
+    ASSERT_GT(runtimeLibrary, 0);
+    SelectPage(QStringLiteral("RuntimeEnvironmentAssistant.RuntimeLibrary"));
+    // No mark while the list has no focus.
+    EXPECT_EQ(FocusMarksShown(SidebarRows()), std::vector<bool>(SidebarRows().size(), false));
+
+    // Tab comes to the list at the chosen row; the next Tab leaves it for the
+    // page and Shift+Tab comes back to the same row.
+    ASSERT_TRUE(TabTo(list)) << "Tab never reaches the page list; last: " << FocusName();
+    EXPECT_EQ(chosen(), runtimeLibrary);
+    EXPECT_TRUE(WaitUntil([&] { return markOnlyOn(runtimeLibrary); }));
+    QTest::keyClick(window->Window(), Qt::Key_Tab);
+    EXPECT_NE(FocusItem(), list);
+    EXPECT_FALSE(FocusItem() != nullptr && list->isAncestorOf(FocusItem())) << FocusName();
+    EXPECT_TRUE(
+        WaitUntil([&] { return FocusMarksShown(SidebarRows()) == std::vector<bool>(SidebarRows().size(), false); }));
+    ASSERT_TRUE(TabTo(list, true, nullptr, 1)) << FocusName();
+    EXPECT_TRUE(WaitUntil([&] { return markOnlyOn(runtimeLibrary); }));
+
+    struct Step {
+        Qt::Key key;
+        const char* header;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, "RuntimeEnvironmentAssistant.GraphicsDriver"},
+        {Qt::Key_Down, "RuntimeEnvironmentAssistant.PowerPlan"}, // past "MainView.WindowsSettings"
+        {Qt::Key_Up, "RuntimeEnvironmentAssistant.GraphicsDriver"},
+        {Qt::Key_Up, "RuntimeEnvironmentAssistant.RuntimeLibrary"},
+        {Qt::Key_Up, "MainView.Dashboard"}, // past "MainView.RuntimeEnvironmentAssistant"
+        {Qt::Key_Up, "MainView.Dashboard"}, // the first page stays
+        {Qt::Key_End, "ColorMenuRestore.Title"},
+        {Qt::Key_Down, "ColorMenuRestore.Title"}, // the last page stays
+        {Qt::Key_Up, "黄点检测"},
+        {Qt::Key_Up, "Dashboard.Category.NetworkAdapter"}, // past "MainView.InnerTools"
+        {Qt::Key_Home, "MainView.Dashboard"},
+        {Qt::Key_Down, "RuntimeEnvironmentAssistant.RuntimeLibrary"},
+    };
+    for (const Step& step : steps) {
+        const QString header = QString::fromUtf8(step.header);
+        SCOPED_TRACE(std::string(QKeySequence(step.key).toString().toStdString()) + " to " + step.header);
+        const int index = IndexOfHeader(header);
+        ASSERT_GE(index, 0);
+        QTest::keyClick(window->Window(), step.key);
+        EXPECT_TRUE(WaitUntil([&] { return chosen() == index; })) << chosen();
+        EXPECT_EQ(TextOf("PageTitle"), Text(header));
+        EXPECT_EQ(FocusItem(), list) << FocusName();
+        EXPECT_TRUE(WaitUntil([&] { return markOnlyOn(index); }));
+        const auto* item = viewModel->TabItems()->ItemAt<TabItemViewModel>(index);
+        EXPECT_TRUE(WaitUntil([&] { return item->Content() != nullptr && item->Content()->isVisible(); }));
+    }
+
+    // A click chooses a page as before; the list keeps the focus and the mark goes along.
+    const int power = IndexOfHeader(QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan"));
+    ASSERT_NO_FATAL_FAILURE(SelectPage(QStringLiteral("RuntimeEnvironmentAssistant.PowerPlan")));
+    EXPECT_EQ(FocusItem(), list) << FocusName();
+    EXPECT_TRUE(WaitUntil([&] { return markOnlyOn(power); }));
+    QTest::keyClick(window->Window(), Qt::Key_Down);
+    EXPECT_TRUE(WaitUntil([&] { return chosen() == IndexOfHeader(QStringLiteral("MainView.SmartAppControl")); }));
+}
+
+// On a small screen, the page chosen from the keyboard is scrolled into view
+// whole: the last with End, the first again with Home; entering the list
+// with Tab brings the chosen row back into view after the list was scrolled
+// away from it.
+TEST_F(ShellViewTest, ThePageChosenFromTheKeyboardIsScrolledIntoView) {
+    ASSERT_NO_FATAL_FAILURE(StartOnASmallScreenWithTheStaffPages());
+    QQuickItem* list = Find("PageList");
+    ASSERT_NE(list, nullptr);
+    const int last = viewModel->TabItems()->rowCount() - 1;
+    const auto rowInView = [&](int index) {
+        QQuickItem* row = SidebarRows()[static_cast<std::size_t>(index)];
+        if (row == nullptr) {
+            return false;
+        }
+        const QRectF shown = RectIn(row, list);
+        return shown.top() >= -0.5 && shown.bottom() <= list->height() + 0.5;
+    };
+    ASSERT_NO_FATAL_FAILURE(AwaitFrames());
+    ASSERT_TRUE(WaitUntil([&] { return list->property("contentHeight").toReal() > list->height(); }))
+        << "the list fits";
+    ASSERT_TRUE(TabTo(list)) << FocusName();
+
+    QTest::keyClick(window->Window(), Qt::Key_End);
+    ASSERT_TRUE(WaitUntil([&] { return Find("tab")->property("currentIndex").toInt() == last; }));
+    EXPECT_TRUE(WaitUntil([&] { return rowInView(last); }));
+    EXPECT_GT(list->property("contentY").toReal(), 0);
+
+    QTest::keyClick(window->Window(), Qt::Key_Home);
+    ASSERT_TRUE(WaitUntil([&] { return Find("tab")->property("currentIndex").toInt() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return rowInView(0); }));
+
+    // Scrolled to its end while the focus is on the page, the list shows the
+    // chosen first row again once Shift+Tab enters it.
+    QTest::keyClick(window->Window(), Qt::Key_Tab);
+    ASSERT_NE(FocusItem(), list);
+    // (Rows made while it scrolls may change the list's height, and the list
+    // then scrolls back to the chosen row: until it stays at its end.)
+    ASSERT_TRUE(WaitUntil([&] {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        return velquist::testsupport::AwaitFrames(window->Window()) && !rowInView(0);
+    }));
+    ASSERT_TRUE(TabTo(list, true, nullptr, 1)) << FocusName();
+    EXPECT_TRUE(WaitUntil([&] { return rowInView(0); }));
+}
+
+// The focus mark on the chosen row stands at least 3:1 against the sidebar,
+// and against the chosen row's own shade beside it, in every theme variant.
+TEST_F(ShellViewTest, ThePageListsFocusMarkStandsOutOnTheSidebarInEveryTheme) {
+    Start();
+    QQuickItem* list = Find("PageList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(TabTo(list)) << FocusName();
+    QQuickItem* row = SidebarRows()[0];
+    ASSERT_NE(row, nullptr);
+    const auto marks = velquist::testsupport::FindItems(row, QStringLiteral("PageFocusMark"));
+    ASSERT_EQ(marks.size(), 1);
+    QQuickItem* mark = marks.first();
+    ASSERT_TRUE(WaitUntil([&] { return mark->isVisible(); }));
+    // The row's face: the mark's parent.
+    QQuickItem* face = mark->parentItem();
+    auto* sidebarFace = Find("Sidebar")->property("background").value<QQuickItem*>();
+    ASSERT_NE(sidebarFace, nullptr);
+
+    for (const QString& variant : velquist::themes::Theme::VariantKeys()) {
+        SCOPED_TRACE(variant.toStdString());
+        velquist::themes::Theme::Instance()->requestVariant(variant);
+        const QColor sidebar = sidebarFace->property("color").value<QColor>();
+        ASSERT_EQ(sidebar.alpha(), 255);
+        const QColor rowFace = Over(face->property("color").value<QColor>(), face->opacity(), sidebar);
+        EXPECT_GT(mark->property("border").value<QObject*>()->property("width").toReal(), 1);
+        const QColor shown = Over(mark->property("border").value<QObject*>()->property("color").value<QColor>(),
+                                  mark->opacity(), rowFace);
+        EXPECT_GE(velquist::testsupport::ContrastRatio(shown, sidebar), 3.0)
+            << shown.name().toStdString() << " on " << sidebar.name().toStdString();
+        EXPECT_GE(velquist::testsupport::ContrastRatio(shown, rowFace), 3.0)
+            << shown.name().toStdString() << " on " << rowFace.name().toStdString();
+    }
 }
 
 } // namespace

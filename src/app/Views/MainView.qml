@@ -119,6 +119,11 @@ Item {
                         Popup {
                             id: signInPopup
                             objectName: "SignInPopup"
+                            // Opened from the keyboard (the button had the focus from
+                            // Tab), the card shows where the focus went; closed with
+                            // Escape, the sign-in button shows it again.
+                            property bool openedByKey: false
+                            property bool closedByKey: false
                             // The card's own width, whatever its status line
                             // says, so its right edge stays under the button.
                             width: signInCard.width
@@ -131,7 +136,26 @@ Item {
                             // would show over the card), and the first press
                             // outside only closes it, a press on this button too.
                             modal: true
-                            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                            closePolicy: Popup.CloseOnPressOutside
+                            // It takes the keyboard as well: the focus goes into the
+                            // card, Tab and Shift+Tab go round inside it, no key
+                            // reaches the window behind it, and Escape (taken by
+                            // the card, below) closes it with the focus back on
+                            // the sign-in button, as after any closing.
+                            focus: true
+                            onAboutToShow: {
+                                signInPopup.openedByKey = signInButton.visualFocus;
+                                signInPopup.closedByKey = false;
+                            }
+                            onOpened: signInCard.takeFocus(signInPopup.openedByKey ? Qt.TabFocusReason
+                                                                                  : Qt.PopupFocusReason)
+                            onClosed: {
+                                // Qt may have handed the focus back already, for
+                                // its own reason: the reason is set as well.
+                                const reason = signInPopup.closedByKey ? Qt.TabFocusReason : Qt.PopupFocusReason;
+                                signInButton.forceActiveFocus(reason);
+                                signInButton.focusReason = reason;
+                            }
                             // The layer Qt lays over the window under a modal popup
                             // (dim, on by default for one) holds the pointer's
                             // hover; without it the hover goes through to the
@@ -143,6 +167,13 @@ Item {
                                 id: signInCard
                                 objectName: "SignInCard"
                                 viewModel: root.viewModel
+                                // The focus is always in the card (a focus scope),
+                                // so Escape comes here. The popup's own Escape (a
+                                // shortcut) would not tell its closing from a press.
+                                Keys.onEscapePressed: {
+                                    signInPopup.closedByKey = true;
+                                    signInPopup.close();
+                                }
                             }
                             // The toasts (a code sent, tools unlocked) stand under the open card.
                             Binding {
@@ -253,7 +284,7 @@ Item {
                         clip: true
                         spacing: 2
                         boundsBehavior: Flickable.StopAtBounds
-                        model: root.viewModel.TabItems
+                        pages: root.viewModel.TabItems
                         selectedIndex: tab.currentIndex
                         onPicked: index => tab.currentIndex = index
 
@@ -292,6 +323,11 @@ Item {
                                 anchors.fill: parent
                                 text: qsTrId(entry.header)
                                 highlighted: entry.list !== null && entry.list.selectedIndex === entry.index
+                                // The list takes the keyboard focus, not its rows;
+                                // the chosen row shows it.
+                                focusPolicy: Qt.NoFocus
+                                readonly property bool showsFocus: pageEntry.highlighted && entry.list !== null
+                                                                   && entry.list.activeFocus
                                 leftPadding: 14
                                 onClicked: entry.list.picked(entry.index)
                                 // Long names (and long translations) wrap, as
@@ -313,8 +349,21 @@ Item {
                                         height: parent.height - 14
                                         radius: 1.5
                                         anchors.left: parent.left
+                                        // Inside the focus ring while it shows.
+                                        anchors.leftMargin: pageEntry.showsFocus ? 4 : 0
                                         anchors.verticalCenter: parent.verticalCenter
                                         color: Theme.accent
+                                    }
+                                    // The keyboard focus, on the chosen row
+                                    // while the list has it: a ring in the text colour.
+                                    Rectangle {
+                                        objectName: "PageFocusMark"
+                                        anchors.fill: parent
+                                        radius: parent.radius
+                                        visible: pageEntry.showsFocus
+                                        color: "transparent"
+                                        border.width: 2
+                                        border.color: Theme.primaryText
                                     }
                                 }
                             }

@@ -12,6 +12,33 @@ Card {
     implicitWidth: 320
     padding: 16
 
+    // Gives the keyboard focus to the card's first control: the account box,
+    // or the sign-out button once signed in; a keyboard reason shows it there.
+    // (Opened again, Qt has already handed the focus back to the control that
+    // had it, with a reason of its own: the reason is set as well.)
+    function takeFocus(reason: int) {
+        if (card.viewModel.IsInnerToolsSignedIn) {
+            signOutButton.forceActiveFocus(reason);
+            signOutButton.focusReason = reason;
+        } else {
+            emailBox.forceActiveFocus(reason);
+            emailBox.focusReason = reason;
+        }
+    }
+    // Signing in or out while the card is open hides the part that held the
+    // focus: the first control of the part now shown takes it.
+    readonly property bool signedIn: card.viewModel.IsInnerToolsSignedIn
+    onSignedInChanged: {
+        if (card.visible)
+            refocus.restart();
+    }
+    // Once the parts have been shown and hidden.
+    Timer {
+        id: refocus
+        interval: 0
+        onTriggered: card.takeFocus(Qt.OtherFocusReason)
+    }
+
     ColumnLayout {
         anchors.left: parent.left
         anchors.right: parent.right
@@ -33,6 +60,7 @@ Card {
                 columnSpacing: 8
                 Layout.fillWidth: true
                 ThemedTextField {
+                    id: emailBox
                     objectName: "EmailBox"
                     Layout.fillWidth: true
                     placeholderText: qsTrId("InnerLogin.Email")
@@ -87,6 +115,7 @@ Card {
                 color: Theme.primaryText
             }
             ThemedButton {
+                id: signOutButton
                 objectName: "SignOutCommandButton"
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignOut")
