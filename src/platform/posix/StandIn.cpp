@@ -86,7 +86,7 @@ bool ReadFileIfExists(const fs::path& file, std::string& content, std::size_t si
     if (!S_ISREG(st.st_mode)) ThrowNotRegular(file, st);
     // procfs tells 0 and sysfs a page here; the read below keeps to the bound
     // whatever the size says.
-    if (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > sizeLimit) ThrowTooLarge(file, sizeLimit);
+    if (static_cast<std::uintmax_t>(st.st_size) > sizeLimit) ThrowTooLarge(file, sizeLimit);
     if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         ThrowErrno("Cannot read", file, errno);
     content.clear();
