@@ -215,6 +215,15 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(standIn);
     ::setenv("XDG_CONFIG_HOME", settingsHome.c_str(), 1);
     ::setenv("VELQUIST_STANDIN_DIR", standIn.c_str(), 1);
+    // Without XDG_RUNTIME_DIR Qt makes <temp>/runtime-<user> and leaves it
+    // there: the run gets a runtime folder of its own (private, as Qt wants
+    // it), gone with the run's folder. A death test's child inherits it.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const auto runtime = velquist::testsupport::TestProgramFolder() / "runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
     qInstallMessageHandler(&CollectQtMessages);
     QGuiApplication application(argc, argv);
     velquist::themes::LoadBundledFonts();

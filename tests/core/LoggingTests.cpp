@@ -428,4 +428,26 @@ TEST(Logger, NothingIsWrittenBeforeConfigure) {
     EXPECT_FALSE(fs::exists(folder / "second"));
 }
 
+// The test program's log folder lies in the temporary folder the run started
+// with, also when the first test to log has pointed TMPDIR at a folder of its
+// own, which it removes after (the log folder would then leave an empty copy
+// of that folder behind). Runs in a fresh process, where no test has made the
+// log folder yet.
+TEST(TestLogFolder, StaysInTheTemporaryFolderTheRunStartedWith) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const fs::path start = fs::temp_directory_path();
+            bool inStart = false;
+            {
+                TempFolder own;
+                ::setenv("TMPDIR", own.Path().c_str(), 1);
+                inStart = fs::equivalent(TestProgramFolder().parent_path(), start);
+                ::setenv("TMPDIR", start.c_str(), 1);
+            }
+            std::exit(inStart ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace

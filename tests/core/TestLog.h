@@ -16,12 +16,18 @@
 
 namespace velquist::testing {
 
+// The temporary folder as the process found it at its start. A test may point
+// TMPDIR at a folder of its own for a while (EngineTest does, and removes the
+// folder after); the log folder, made by whichever test comes first, must not
+// land there, where it would outlive that folder's removal.
+inline const std::filesystem::path g_startTemporaryFolder = std::filesystem::temp_directory_path();
+
 inline const std::filesystem::path& TestProgramFolder() {
     // Never destroyed: the exit handler below runs after the destructors of
     // statics made before it was registered, and still needs the path.
     static const std::filesystem::path* folder = [] {
-        auto* path = new std::filesystem::path(std::filesystem::temp_directory_path() /
-                                               ("velquist-core-tests-" + std::to_string(::getpid())));
+        auto* path =
+            new std::filesystem::path(g_startTemporaryFolder / ("velquist-core-tests-" + std::to_string(::getpid())));
         // A folder left by an earlier process with the same id must not lend
         // its log lines to this run.
         std::error_code stale;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #ifndef _WIN32
 #include <csignal>
@@ -25,11 +26,6 @@ namespace {
 
 constexpr int kChildCreatedNew = 10;
 constexpr int kChildFoundHolder = 20;
-
-std::string UniqueName(const std::string& tag) {
-    return "Global\\Velquist_Test_" + tag + "_" +
-           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-}
 
 // A second copy of this test program running the disabled child case below.
 class ChildProcess {
@@ -112,7 +108,35 @@ bool WaitForFile(const fs::path& file) {
     return false;
 }
 
-TEST(SingleInstanceTest, SecondCreateInTheSameProcessFindsTheHolder) {
+// Every test keeps its lock files in a folder of its own, removed after it
+// (on Linux the program's lock folder is /tmp, where a test run's lock files
+// would stay); the child processes inherit it.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    std::string UniqueName(const std::string& tag) {
+        _names.push_back("Velquist_Test_" + tag + "_" +
+                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        return "Global\\" + _names.back();
+    }
+    const fs::path& LockFolder() const { return _locks.Path(); }
+
+#ifndef _WIN32
+    void TearDown() override {
+        for (const std::string& name : _names) {
+            const std::string file = "Global_" + name + ".lock";
+            EXPECT_TRUE(fs::exists(_locks.Path() / file)) << file;
+            EXPECT_FALSE(fs::exists(fs::path("/tmp") / file)) << "left in /tmp: " << file;
+        }
+    }
+#endif
+
+private:
+    vqtest::TempDir _locks;
+    vqtest::ScopedEnv _lockDir{"VELQUIST_LOCK_DIR", vqtest::Utf8(_locks.Path())};
+    std::vector<std::string> _names;
+};
+
+TEST_F(SingleInstanceTest, SecondCreateInTheSameProcessFindsTheHolder) {
     const std::string name = UniqueName("same");
     bool createdNew = false;
     auto first = NamedMutex::Create(name, createdNew);
@@ -136,7 +160,7 @@ TEST(SingleInstanceTest, SecondCreateInTheSameProcessFindsTheHolder) {
     EXPECT_TRUE(createdNew);
 }
 
-TEST(SingleInstanceTest, DestroyingTheHolderReleasesTheMutex) {
+TEST_F(SingleInstanceTest, DestroyingTheHolderReleasesTheMutex) {
     const std::string name = UniqueName("scope");
     bool createdNew = false;
     { auto held = NamedMutex::Create(name, createdNew); }
@@ -144,7 +168,7 @@ TEST(SingleInstanceTest, DestroyingTheHolderReleasesTheMutex) {
     EXPECT_TRUE(createdNew);
 }
 
-TEST(SingleInstanceTest, AnotherProcessSeesTheHolderUntilItReleases) {
+TEST_F(SingleInstanceTest, AnotherProcessSeesTheHolderUntilItReleases) {
     const std::string name = UniqueName("child");
     bool createdNew = false;
     auto held = NamedMutex::Create(name, createdNew);
@@ -160,7 +184,7 @@ TEST(SingleInstanceTest, AnotherProcessSeesTheHolderUntilItReleases) {
     }
 }
 
-TEST(SingleInstanceTest, MutexOfAKilledHolderCanBeTakenAgain) {
+TEST_F(SingleInstanceTest, MutexOfAKilledHolderCanBeTakenAgain) {
     vqtest::TempDir dir;
     const std::string name = UniqueName("killed");
     const fs::path ready = dir.Path() / "ready";
@@ -178,7 +202,7 @@ TEST(SingleInstanceTest, MutexOfAKilledHolderCanBeTakenAgain) {
 }
 
 #ifndef _WIN32
-TEST(SingleInstanceTest, LockFileIsMachineWideInTmp) {
+TEST_F(SingleInstanceTest, LockFileIsMachineWideInTmp) {
     const std::string tag = "tmp_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string name = "Global\\Velquist_{" + tag + "}";
     const fs::path lockFile = "/tmp/Global_Velquist__" + tag + "_.lock";
@@ -196,7 +220,7 @@ TEST(SingleInstanceTest, LockFileIsMachineWideInTmp) {
 // Whatever stands at the lock path and is no lockable file counts as another
 // instance: nothing is thrown, nothing is followed or changed, and the reason
 // is told.
-TEST(SingleInstanceTest, UnusableLockPathCountsAsAnotherInstanceAndSaysWhy) {
+TEST_F(SingleInstanceTest, UnusableLockPathCountsAsAnotherInstanceAndSaysWhy) {
     vqtest::TempDir dir;
     const fs::path locks = dir.Path() / "locks";
     fs::create_directories(locks);
@@ -243,9 +267,7 @@ TEST(SingleInstanceTest, UnusableLockPathCountsAsAnotherInstanceAndSaysWhy) {
     EXPECT_EQ(vqtest::ReadText(target), "keep");
 }
 
-TEST(SingleInstanceTest, LockFileGoesIntoTheFolderTestsName) {
-    vqtest::TempDir dir;
-    vqtest::ScopedEnv lockDir("VELQUIST_LOCK_DIR", vqtest::Utf8(dir.Path()));
+TEST_F(SingleInstanceTest, LockFileGoesIntoTheFolderTestsName) {
     const std::string name = UniqueName("holder");
     bool createdNew = false;
     auto held = NamedMutex::Create(name, createdNew);
@@ -254,7 +276,7 @@ TEST(SingleInstanceTest, LockFileGoesIntoTheFolderTestsName) {
     EXPECT_FALSE(createdNew);
     EXPECT_TRUE(second->Problem().empty()) << second->Problem();
     int lockFiles = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.Path())) ++lockFiles;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(LockFolder())) ++lockFiles;
     EXPECT_EQ(lockFiles, 1);
 }
 #endif

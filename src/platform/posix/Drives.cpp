@@ -104,7 +104,7 @@ DriveType TypeOf(const MountEntry& entry, const fs::path& sysClassBlock) {
         for (const fs::path& folder : {node, node.parent_path()}) {
             std::string flag;
             try {
-                if (standin::ReadFileIfExists(folder / "removable", flag))
+                if (standin::ReadFileIfExists(folder / "removable", flag, standin::kSysfsAttributeSizeLimit))
                     return flag.rfind('1', 0) == 0 ? DriveType::Removable : DriveType::Fixed;
             } catch (const NativeError&) {}
         }
@@ -208,13 +208,13 @@ std::map<std::string, std::string> LabelsByDevice() {
 std::optional<std::vector<SeededDrive>> SeededDrives() {
     const fs::path list = standin::StateFolder() / "drives.json";
     std::string content;
-    if (!standin::ReadFileIfExists(list, content)) return std::nullopt;
+    if (!standin::ReadFileIfExists(list, content, standin::kDriveListSizeLimit)) return std::nullopt;
     return ParseDriveList(content, list);
 }
 
 std::vector<mounts::MountEntry> MountEntries() {
     std::string text;
-    if (!standin::ReadFileIfExists("/proc/mounts", text)) return {};
+    if (!standin::ReadFileIfExists("/proc/mounts", text, standin::kMountTableSizeLimit)) return {};
     return mounts::ParseMounts(text);
 }
 

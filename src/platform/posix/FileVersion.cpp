@@ -45,7 +45,7 @@ std::optional<std::string> FileVersionText(const fs::path& file) {
 
     const fs::path table = standin::StateFolder() / "file-versions.json";
     std::string content;
-    if (!standin::ReadFileIfExists(table, content)) return std::nullopt;
+    if (!standin::ReadFileIfExists(table, content, standin::kFileVersionTableSizeLimit)) return std::nullopt;
     Json entries;
     try {
         entries = Json::parse(content);

@@ -33,7 +33,7 @@ struct MalformedPower {};
 
 Json Load() {
     std::string content;
-    if (!standin::ReadFileIfExists(PowerFile(), content)) return Json::object();
+    if (!standin::ReadFileIfExists(PowerFile(), content, standin::kPowerFileSizeLimit)) return Json::object();
     Json root;
     try {
         root = Json::parse(content);

@@ -74,7 +74,7 @@ class HiveDocument {
 public:
     explicit HiveDocument(RegistryHive hive) : _file(HiveFile(hive)) {
         std::string content;
-        if (!standin::ReadFileIfExists(_file, content)) {
+        if (!standin::ReadFileIfExists(_file, content, standin::kRegistryHiveSizeLimit)) {
             _root = Json::object();
             return;
         }

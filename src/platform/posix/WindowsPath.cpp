@@ -69,7 +69,7 @@ std::string MatchEntry(const fs::path& folder, const std::string& name) {
 std::string WindowsSystemDirectoryText() {
     const fs::path file = standin::StateFolder() / "windows.json";
     std::string content;
-    if (!standin::ReadFileIfExists(file, content)) return kDefaultSystemDirectory;
+    if (!standin::ReadFileIfExists(file, content, standin::kWindowsSettingsSizeLimit)) return kDefaultSystemDirectory;
     Json settings;
     try {
         settings = Json::parse(content);

@@ -109,6 +109,14 @@ protected:
         // run of the program on this machine meets it.
         fs::create_directories(_folder / "locks");
         _environment.insert("VELQUIST_LOCK_DIR", QString::fromStdString((_folder / "locks").string()));
+        // Its temporary folder and Qt's runtime folder (private, as Qt wants
+        // it) are this test's too: without XDG_RUNTIME_DIR Qt would make
+        // <temp>/runtime-<user> and leave it there.
+        fs::create_directories(_folder / "tmp");
+        fs::create_directories(_folder / "runtime");
+        fs::permissions(_folder / "runtime", fs::perms::owner_all);
+        _environment.insert("TMPDIR", QString::fromStdString((_folder / "tmp").string()));
+        _environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((_folder / "runtime").string()));
     }
 
     fs::path LockFile() const {
@@ -122,6 +130,11 @@ protected:
                 process->waitForFinished(5000);
             }
         }
+        // The program's runs left nothing in their temporary folder.
+        std::string left;
+        for (const auto& entry : fs::recursive_directory_iterator(_folder / "tmp"))
+            left += entry.path().string() + "\n";
+        EXPECT_EQ(left, "");
         fs::remove_all(_folder);
     }
 
