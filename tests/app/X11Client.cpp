@@ -19,7 +19,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
         xcb_intern_atom_reply(
             connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
         &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 Reply<xcb_get_property_reply_t> Property(xcb_connection_t* connection, unsigned long window, const char* property,
