@@ -105,4 +105,12 @@ std::vector<std::string> OpenListProblems(QQuickItem* comboBox) {
     return problems;
 }
 
+std::vector<std::string> KeyboardListProblems(QQuickWindow* window, QQuickItem* comboBox) {
+    comboBox->forceActiveFocus(Qt::TabFocusReason);
+    if (!OpenAndMoveTheArrowKeys(window, comboBox)) {
+        return {"the list did not open from the keyboard with the arrow keys' row moved"};
+    }
+    return OpenListProblems(comboBox);
+}
+
 } // namespace velquist::testsupport

@@ -33,4 +33,9 @@ bool OpenAndMoveTheArrowKeys(QQuickWindow* window, QQuickItem* comboBox);
 // it, is bold. The theme is put back as it was.
 std::vector<std::string> OpenListProblems(QQuickItem* comboBox);
 
+// Both, as a keyboard user meets the drop-down: it takes the focus as Tab gives
+// it, opens with Space, the arrow keys' row moves off the choice, and its list
+// is checked in every theme variant.
+std::vector<std::string> KeyboardListProblems(QQuickWindow* window, QQuickItem* comboBox);
+
 } // namespace velquist::testsupport

@@ -571,12 +571,10 @@ TEST_F(NetworkAdapterViewTest, TheAdapterListShowsTheArrowKeysRowAndTheChoiceInE
     ASSERT_NE(chooser, nullptr);
     ASSERT_EQ(chooser->property("currentIndex").toInt(), 0);
 
-    chooser->forceActiveFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(velquist::testsupport::OpenAndMoveTheArrowKeys(shell->Window(), chooser));
-    EXPECT_EQ(chooser->property("highlightedIndex").toInt(), 1);
-    for (const std::string& problem : velquist::testsupport::OpenListProblems(chooser)) {
+    for (const std::string& problem : velquist::testsupport::KeyboardListProblems(shell->Window(), chooser)) {
         ADD_FAILURE() << problem;
     }
+    EXPECT_EQ(chooser->property("highlightedIndex").toInt(), 1);
     view.reset();
 }
 

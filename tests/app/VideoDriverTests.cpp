@@ -1132,9 +1132,7 @@ TEST_F(VideoDriverViewTest, TheListsShowTheArrowKeysRowAndTheChoiceInEveryTheme)
     QQuickItem* gpus = Find("VideoDriverGpuChooser");
     ASSERT_NE(gpus, nullptr);
     ASSERT_EQ(gpus->property("count").toInt(), 2);
-    gpus->forceActiveFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(velquist::testsupport::OpenAndMoveTheArrowKeys(shell->Window(), gpus));
-    for (const std::string& problem : velquist::testsupport::OpenListProblems(gpus)) {
+    for (const std::string& problem : velquist::testsupport::KeyboardListProblems(shell->Window(), gpus)) {
         ADD_FAILURE() << "adapters: " << problem;
     }
     QTest::keyClick(shell->Window(), Qt::Key_Escape);

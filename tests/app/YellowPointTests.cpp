@@ -541,9 +541,7 @@ TEST_F(YellowPointViewTest, TheClientListShowsTheArrowKeysRowAndTheChoiceInEvery
     ASSERT_NE(chooser, nullptr);
     ASSERT_EQ(chooser->property("currentIndex").toInt(), 0);
 
-    chooser->forceActiveFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(velquist::testsupport::OpenAndMoveTheArrowKeys(shell->Window(), chooser));
-    for (const std::string& problem : velquist::testsupport::OpenListProblems(chooser)) {
+    for (const std::string& problem : velquist::testsupport::KeyboardListProblems(shell->Window(), chooser)) {
         ADD_FAILURE() << problem;
     }
     // The rows show the clients' versions, newest first.
