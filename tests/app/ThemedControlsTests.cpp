@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -360,6 +362,59 @@ TEST_F(ThemedControlsTest, EveryPageAndTheAboutWindowWaitUnderTheOneLoadingLayer
         ASSERT_FALSE(source.isEmpty()) << file.toStdString();
         EXPECT_FALSE(source.contains(QStringLiteral("#32000000"))) << file.toStdString();
         EXPECT_FALSE(source.contains(QStringLiteral("BusyIndicator"))) << file.toStdString();
+    }
+}
+
+// The program's buttons reached with Tab, each counting its clicks: Return and
+// Enter click them as Space does; a checkable one changes its state too.
+constexpr const char* KeyButtons = R"(
+    import QtQuick
+    import QtQuick.Controls.Basic
+    import Velquist
+    Window {
+        width: 400
+        height: 100
+        Row {
+            ThemedButton { objectName: "Plain"; text: "Plain"; property int clicks: 0; onClicked: clicks++ }
+            ThemedButton {
+                objectName: "Toggle"; text: "Toggle"; checkable: true
+                property int clicks: 0; onClicked: clicks++
+            }
+            IconBorderlessButton { objectName: "Icon"; glyph: Icons.menu; property int clicks: 0; onClicked: clicks++ }
+        }
+    })";
+
+// A focused button takes Enter (Return or the keypad's Enter) as it takes
+// Space, as on Windows; a key held down clicks once.
+TEST_F(ThemedControlsTest, AFocusedButtonTakesEnterAsItTakesSpace) {
+    auto root = Create(KeyButtons);
+    QQuickWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowActive(root, window));
+
+    for (const char* name : {"Plain", "Toggle", "Icon"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* button = FindItems(window->contentItem(), QString::fromLatin1(name)).value(0);
+        ASSERT_NE(button, nullptr);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasActiveFocus());
+        const bool checkable = button->property("checkable").toBool();
+
+        QTest::keyClick(window, Qt::Key_Space);
+        ASSERT_EQ(button->property("clicks").toInt(), 1) << "Space, the Basic style's own key";
+        QTest::keyClick(window, Qt::Key_Return);
+        EXPECT_EQ(button->property("clicks").toInt(), 2) << "Return";
+        QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(button->property("clicks").toInt(), 3) << "the keypad's Enter";
+        if (checkable) {
+            // Space, Return and Enter: on, off, on.
+            EXPECT_TRUE(button->property("checked").toBool());
+        }
+        // Held down: the first press clicks, the repeats do not.
+        QTest::keyPress(window, Qt::Key_Return);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QCoreApplication::sendEvent(window, &repeat);
+        QTest::keyRelease(window, Qt::Key_Return);
+        EXPECT_EQ(button->property("clicks").toInt(), 4) << "a held Return";
     }
 }
 

@@ -24,6 +24,19 @@ Button {
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
 
+    // A focused button takes Enter as it takes Space, as on Windows (the Basic
+    // style's button takes only Space); a held key clicks once.
+    Keys.onReturnPressed: event => control.clickByKey(event)
+    Keys.onEnterPressed: event => control.clickByKey(event)
+    function clickByKey(event: KeyEvent) {
+        event.accepted = true;
+        if (event.isAutoRepeat)
+            return;
+        if (control.checkable)
+            control.toggle();
+        control.clicked();
+    }
+
     readonly property color iconColor: enabled ? Theme.primaryText : Theme.disabledText
 
     contentItem: Item {

@@ -13,6 +13,19 @@ Button {
     property bool alwaysLight: false
     hoverEnabled: true
 
+    // A focused button takes Enter as it takes Space, as on Windows (the Basic
+    // style's button takes only Space); a held key clicks once.
+    Keys.onReturnPressed: event => control.clickByKey(event)
+    Keys.onEnterPressed: event => control.clickByKey(event)
+    function clickByKey(event: KeyEvent) {
+        event.accepted = true;
+        if (event.isAutoRepeat)
+            return;
+        if (control.checkable)
+            control.toggle();
+        control.clicked();
+    }
+
     readonly property color textColor: !control.enabled ? (control.alwaysLight ? LightCard.disabledText : Theme.disabledText)
                                      : control.highlighted || control.checked ? Theme.accentText
                                      : control.alwaysLight ? LightCard.text : Theme.primaryText
