@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -17,7 +18,9 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -725,6 +728,75 @@ TEST_F(ZipExtractorTest, TheNextExtractionRemovesThePartFilesOfAKilledOne) {
 
     EXPECT_EQ(Tree(Target()), expected);
     EXPECT_EQ(Read(_root / "outside" / "keep.txt"), "outside");
+}
+
+// A link that takes a part file's name between the moment the extractor picks
+// that name and the moment it opens the file is never written through: the
+// name is taken, the next one is tried. Every extraction's first name is
+// known, and another thread plants a link to a file outside at that name, a
+// little later each time.
+TEST_F(ZipExtractorTest, ALinkThatTakesAPartFilesNameMeanwhileIsNeverWrittenThrough) {
+    constexpr int Rounds = 3000;
+    WriteArchive(Archive(), {{"entry.txt", "from the archive"}});
+    fs::create_directories(Target());
+    fs::create_directories(_root / "outside");
+    const fs::path outside = _root / "outside" / "keep.txt";
+    std::ofstream(outside) << "outside";
+    constexpr std::uint64_t Contested = 7;
+    const fs::path contested = Target() / (".velquist-" + std::to_string(Contested) + ".part");
+
+    std::atomic<int> asked{0};   // the round whose first name was asked for
+    std::atomic<int> planted{0}; // the round whose link was planted (or refused)
+    std::atomic<bool> stop{false};
+    bool first = true;
+    int round = 0;
+    std::uint64_t other = 1000;
+    struct SourceReset {
+        ~SourceReset() { velquist::utils::SetPartNumberSourceForTests({}); }
+    } reset;
+    velquist::utils::SetPartNumberSourceForTests([&]() -> std::uint64_t {
+        if (!first) return other++;
+        first = false;
+        asked.store(round);
+        return Contested;
+    });
+    std::thread planter([&] {
+        std::minstd_rand random{std::random_device{}()};
+        for (int seen = 0;;) {
+            int now = 0;
+            while ((now = asked.load()) == seen) {
+                if (stop.load()) return;
+                std::this_thread::yield();
+            }
+            seen = now;
+            for (unsigned spin = random() % 3000; spin > 0; --spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+            (void)::symlink(outside.c_str(), contested.c_str());
+            planted.store(now);
+        }
+    });
+
+    int writtenThrough = 0;
+    int failed = 0;
+    for (round = 1; round <= Rounds; ++round) {
+        first = true;
+        if (RefusalOf() != "extracted") ++failed;
+        if (asked.load() == round) {
+            while (planted.load() != round) std::this_thread::yield();
+        }
+        std::error_code ignored;
+        if (Read(outside) != "outside") {
+            ++writtenThrough;
+            fs::remove(Target() / "entry.txt", ignored); // the link, renamed into place
+            std::ofstream(outside) << "outside";
+        }
+        fs::remove(contested, ignored); // the planted link, when it got the name
+    }
+    stop.store(true);
+    planter.join();
+    EXPECT_EQ(writtenThrough, 0) << "of " << Rounds << " extractions";
+    EXPECT_EQ(failed, 0);
+    EXPECT_FALSE(fs::is_symlink(Target() / "entry.txt"));
+    EXPECT_EQ(Read(Target() / "entry.txt"), "from the archive");
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "velquist/core/Utils/YellowPointFiles.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
 
+#include "velquist/core/Utils/NewFile.h"
 #include "velquist/core/Utils/TextEncoding.h"
 #include "velquist/platform/FileTimes.h"
 
@@ -28,21 +32,31 @@ std::string Utf8FromPath(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-// Opens a new file for writing; fails when anything has that name already,
-// a link included (never written through).
-std::FILE* OpenNewFile(const fs::path& path) {
-#ifdef _WIN32
-    return ::_wfopen(path.c_str(), L"wbx");
-#else
-    return std::fopen(path.c_str(), "wbx");
-#endif
+// Creates a file of a name only this process uses, beside path; nullptr when
+// none could be made.
+std::FILE* CreatePrivateFile(const fs::path& path, fs::path& privateName) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    constexpr int Tries = 16;
+    for (int i = 0; i < Tries; ++i) {
+        char tag[24];
+        std::snprintf(tag, sizeof tag, ".%016llx.new", static_cast<unsigned long long>(random()));
+        privateName =
+            path.parent_path() / (u8"." + path.filename().u8string() + std::u8string(tag, tag + std::strlen(tag)));
+        errno = 0;
+        if (std::FILE* file = OpenNewFile(privateName)) return file;
+        if (errno != EEXIST) break;
+    }
+    return nullptr;
 }
 
-// Creates a missing INI file with the text of a switched-on file. A file that
-// appeared meanwhile, or a name that is taken by anything else, is not
-// overwritten: that counts as a failure.
+// Creates a missing INI file with the text of a switched-on file. The text is
+// written under a private name and the file takes path only once it stands,
+// so a failed write leaves nothing at path. A file that appeared meanwhile,
+// or a name that is taken by anything else, is not overwritten: that counts
+// as a failure.
 bool CreateIniFile(const fs::path& path) {
-    std::FILE* file = OpenNewFile(path);
+    fs::path privateName;
+    std::FILE* file = CreatePrivateFile(path, privateName);
     if (file == nullptr) {
         return false;
     }
@@ -52,9 +66,10 @@ bool CreateIniFile(const fs::path& path) {
     written = std::fclose(file) == 0 && written;
     if (!written) {
         std::error_code ignored;
-        fs::remove(path, ignored); // a half-written file would count as present next time
+        fs::remove(privateName, ignored);
+        return false;
     }
-    return written;
+    return NameNewFile(privateName, path);
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <fstream>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -14,12 +16,14 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <velquist/platform/Drives.h>
 
 #include "velquist/core/Services/Logging.h"
 #include "velquist/core/Utils/FileNames.h"
+#include "velquist/core/Utils/NewFile.h"
 
 namespace velquist::utils {
 namespace fs = std::filesystem;
@@ -168,6 +172,18 @@ bool IsPartFileName(std::string_view name) {
     return error == std::errc() && end == digits.data() + digits.size();
 }
 
+std::mutex PartNumberMutex;
+std::function<std::uint64_t()> PartNumberSource;
+
+std::uint64_t NextPartNumber() {
+    {
+        std::lock_guard lock(PartNumberMutex);
+        if (PartNumberSource) return PartNumberSource();
+    }
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    return random();
+}
+
 // The names of the part files this process is writing, so that removing the
 // leftovers of a killed extraction never takes one of another extraction
 // running meanwhile. The random numbers keep the names apart across folders.
@@ -262,31 +278,31 @@ void SetModificationTime(const fs::path& file, std::time_t time) {
 class PartFile {
 public:
     explicit PartFile(const fs::path& target) : _target(target) {
-        static thread_local std::mt19937_64 random{std::random_device{}()};
+        // Created exclusively: a name that is taken, even by a link that
+        // appeared a moment ago, is passed over, never written through.
         constexpr int Tries = 16;
-        for (int i = 0; i < Tries && _path.empty(); ++i) {
-            const std::string name = PartFileName(random());
+        for (int i = 0; i < Tries && _out == nullptr; ++i) {
+            const std::string name = PartFileName(NextPartNumber());
             const fs::path candidate = target.parent_path() / name;
-            std::error_code error;
-            if (fs::symlink_status(candidate, error).type() == fs::file_type::not_found) {
+            // Registered first: the file is live from the moment it exists.
+            LiveParts::Instance().Add(name);
+            errno = 0;
+            _out = OpenNewFile(candidate);
+            if (_out != nullptr) {
                 _path = candidate;
                 _name = name;
+                break;
             }
+            LiveParts::Instance().Drop(name);
+            if (errno != EEXIST) Fail("cannot write beside " + PathText(target));
         }
-        if (_path.empty()) Fail("cannot find a free name beside " + PathText(target));
-        LiveParts::Instance().Add(_name);
-        _out.open(_path, std::ios::binary | std::ios::trunc);
-        if (!_out) {
-            LiveParts::Instance().Drop(_name);
-            _path.clear();
-            Fail("cannot write beside " + PathText(target));
-        }
+        if (_out == nullptr) Fail("cannot find a free name beside " + PathText(target));
     }
     PartFile(const PartFile&) = delete;
     PartFile& operator=(const PartFile&) = delete;
     ~PartFile() {
+        if (_out != nullptr) std::fclose(_out);
         if (!_path.empty()) {
-            _out.close();
             std::error_code ignored;
             fs::remove(_path, ignored);
         }
@@ -294,15 +310,16 @@ public:
     }
 
     void Write(const char* data, std::size_t size) {
-        _out.write(data, static_cast<std::streamsize>(size));
-        if (!_out) Fail("cannot write " + PathText(_target));
+        if (std::fwrite(data, 1, size, _out) != size) Fail("cannot write " + PathText(_target));
     }
 
     // Gives the file the target's name, with the permissions of the file it
     // replaces (an executable stays executable) and the given time.
     void Commit(std::optional<std::time_t> time) {
-        _out.close();
-        if (!_out) Fail("cannot write " + PathText(_target));
+        const bool closed = std::fflush(_out) == 0 && !std::ferror(_out);
+        const bool written = std::fclose(_out) == 0 && closed;
+        _out = nullptr;
+        if (!written) Fail("cannot write " + PathText(_target));
         std::error_code error;
         const fs::file_status replaced = fs::status(_target, error);
         if (!error && fs::is_regular_file(replaced)) {
@@ -319,7 +336,7 @@ private:
     fs::path _target;
     fs::path _path;
     std::string _name; // of _path, registered as live until the end
-    std::ofstream _out;
+    std::FILE* _out = nullptr;
 };
 
 void WriteEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const fs::path& target,
@@ -348,6 +365,11 @@ void WriteEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, cons
 }
 
 } // namespace
+
+void SetPartNumberSourceForTests(std::function<std::uint64_t()> source) {
+    std::lock_guard lock(PartNumberMutex);
+    PartNumberSource = std::move(source);
+}
 
 bool IsSafeZipEntryName(std::string_view name) {
     if (name.empty()) return false;

@@ -65,4 +65,9 @@ bool TryExtractZipArchive(const std::filesystem::path& archivePath, const std::f
 // with "\" read as "/", no drive letter or other ":" and no ".." segment.
 bool IsSafeZipEntryName(std::string_view name);
 
+// For tests only: where the numbers of part-file names come from, so that a
+// test knows the names; an empty function gives the random numbers back. The
+// source is called once for each name tried.
+void SetPartNumberSourceForTests(std::function<std::uint64_t()> source);
+
 } // namespace velquist::utils
