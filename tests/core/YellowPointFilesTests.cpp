@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "../platform/InChild.h"
+#include "../platform/SavesByRename.h"
 #include "../platform/ScopedTestState.h"
 #include "velquist/core/Utils/IniHelper.h"
 #include "velquist/core/Utils/YellowPointFiles.h"
@@ -142,65 +143,16 @@ TEST_F(YellowPointFilesTest, AFailedCreationNeverRemovesAFileAnotherProgramSaved
     const fs::path folder = Client("3.0.2", 0);
     const fs::path path = folder / kCn;
     const fs::path copy = _dir.Path() / "copy.ini"; // same file system, outside the client's folder
-    int stop[2];
-    int report[2];
-    ASSERT_EQ(::pipe(stop), 0);
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t creator = ::fork();
-    ASSERT_GE(creator, 0);
-    if (creator == 0) {
-        ::close(stop[1]);
-        ::close(report[0]);
-        ::alarm(120);
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{0, 0};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const auto keep = [](const std::string&, const std::string&, const std::string&, const std::string&) {
-            return true;
-        };
-        long attempts = 0;
-        long switched = 0;
-        for (pollfd stopped{stop[0], POLLIN, 0}; ::poll(&stopped, 1, 0) == 0; ++attempts) {
-            if (SwitchYellowPoint(vqtest::Utf8(folder), true, keep) == YellowPointSwitchOutcome::Switched) ++switched;
-            // The first attempt has run: the saves may begin.
-            if (attempts == 0) (void)!::write(report[1], "w", 1);
-        }
-        const std::string counts = std::to_string(attempts) + " " + std::to_string(switched);
-        (void)!::write(report[1], counts.data(), counts.size());
-        ::_exit(0);
-    }
-    ::close(stop[0]);
-    ::close(report[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(report[0], &byte, 1), 1);
-
-    int lost = 0;
-    struct stat mine {};
-    for (int save = 0; save <= Saves; ++save) {
-        struct stat named {};
-        if (save > 0 && (::lstat(path.c_str(), &named) != 0 || named.st_ino != mine.st_ino ||
-                         named.st_size != static_cast<off_t>(saved.size())))
-            ++lost;
-        if (save == Saves) break;
-        (void)::unlink(path.c_str());
-        vqtest::WriteText(copy, saved);
-        ASSERT_EQ(::stat(copy.c_str(), &mine), 0);
-        ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
-    }
-    ::close(stop[1]);
-    std::string counts;
-    char buffer[64];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) counts.append(buffer, got);
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(creator, &status, 0), creator);
-    EXPECT_EQ(vqtest::ExitCode(status), 0);
-    long attempts = 0;
-    long switched = -1;
-    std::istringstream(counts) >> attempts >> switched;
-    EXPECT_EQ(lost, 0) << "of " << Saves << " saves, while the child tried " << attempts << " creations";
-    EXPECT_GT(attempts, 0);
-    EXPECT_EQ(switched, 0) << "creations succeeded that had no room";
+    const auto keep = [](const std::string&, const std::string&, const std::string&, const std::string&) {
+        return true;
+    };
+    const vqtest::SaveRace race = vqtest::RaceFailingWritesAgainstSaves(path, copy, saved, Saves, [&] {
+        return SwitchYellowPoint(vqtest::Utf8(folder), true, keep) == YellowPointSwitchOutcome::Switched;
+    });
+    EXPECT_EQ(race.ChildExit, 0);
+    EXPECT_EQ(race.Lost, 0) << "of " << Saves << " saves, while the child tried " << race.Attempts << " creations";
+    EXPECT_GT(race.Attempts, 0);
+    EXPECT_EQ(race.Succeeded, 0) << "creations succeeded that had no room";
     // Nothing of the failed writes is left: the client's folder holds the
     // executable and the saved file only.
     std::vector<std::string> names;

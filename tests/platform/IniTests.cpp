@@ -8,6 +8,7 @@
 #ifndef _WIN32
 #include "InChild.h"
 #include "MountNamespace.h"
+#include "SavesByRename.h"
 
 #include <csignal>
 #include <cstddef>
@@ -622,61 +623,12 @@ TEST_F(IniTest, AFailedWriteNeverRemovesAFileAnotherProgramSaved) {
     const std::string saved = "[S]\r\nK=saved\r\n";
     const fs::path path = File();
     const fs::path copy = File("copy.ini");
-    int stop[2];
-    int report[2];
-    ASSERT_EQ(::pipe(stop), 0);
-    ASSERT_EQ(::pipe(report), 0);
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-        ::close(stop[1]);
-        ::close(report[0]);
-        ::alarm(120);
-        const rlimit limit{0, 0};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        long attempts = 0;
-        long succeeded = 0;
-        for (pollfd stopped{stop[0], POLLIN, 0}; ::poll(&stopped, 1, 0) == 0; ++attempts) {
-            if (WriteProfileString("S", "K", "V", path)) ++succeeded;
-            // The first write has run: the saves may begin.
-            if (attempts == 0) (void)!::write(report[1], "w", 1);
-        }
-        const std::string counts = std::to_string(attempts) + " " + std::to_string(succeeded);
-        (void)!::write(report[1], counts.data(), counts.size());
-        ::_exit(0);
-    }
-    ::close(stop[0]);
-    ::close(report[1]);
-    char byte = 0;
-    ASSERT_EQ(::read(report[0], &byte, 1), 1);
-
-    int lost = 0;
-    struct stat mine {};
-    for (int save = 0; save <= Saves; ++save) {
-        struct stat named {};
-        if (save > 0 && (::lstat(path.c_str(), &named) != 0 || named.st_ino != mine.st_ino ||
-                         named.st_size != static_cast<off_t>(saved.size())))
-            ++lost;
-        if (save == Saves) break;
-        (void)::unlink(path.c_str());
-        vqtest::WriteText(copy, saved);
-        ASSERT_EQ(::stat(copy.c_str(), &mine), 0);
-        ASSERT_EQ(::rename(copy.c_str(), path.c_str()), 0);
-    }
-    ::close(stop[1]);
-    std::string counts;
-    char buffer[64];
-    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) counts.append(buffer, got);
-    ::close(report[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    EXPECT_EQ(ExitCode(status), 0);
-    long attempts = 0;
-    long succeeded = -1;
-    std::istringstream(counts) >> attempts >> succeeded;
-    EXPECT_EQ(lost, 0) << "of " << Saves << " saves, while the child tried " << attempts << " writes";
-    EXPECT_GT(attempts, 0);
-    EXPECT_EQ(succeeded, 0) << "writes succeeded that had no room";
+    const vqtest::SaveRace race = vqtest::RaceFailingWritesAgainstSaves(
+        path, copy, saved, Saves, [&] { return WriteProfileString("S", "K", "V", path); });
+    EXPECT_EQ(race.ChildExit, 0);
+    EXPECT_EQ(race.Lost, 0) << "of " << Saves << " saves, while the child tried " << race.Attempts << " writes";
+    EXPECT_GT(race.Attempts, 0);
+    EXPECT_EQ(race.Succeeded, 0) << "writes succeeded that had no room";
 }
 
 // Makes this process's system refuse what a file system without unnamed
