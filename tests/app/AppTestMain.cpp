@@ -207,13 +207,16 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     testing::InitGoogleTest(&argc, argv);
-    // Settings and the registry stand-in live in this run's folder, never in
-    // the home folder.
+    // Settings, the registry stand-in and Qt's caches (the QML disk cache)
+    // live in this run's folder, never in the home folder.
     const auto settingsHome = velquist::testsupport::TestProgramFolder() / "config";
+    const auto cacheHome = velquist::testsupport::TestProgramFolder() / "cache";
     const auto standIn = velquist::testsupport::TestProgramFolder() / "standin";
     std::filesystem::create_directories(settingsHome);
+    std::filesystem::create_directories(cacheHome);
     std::filesystem::create_directories(standIn);
     ::setenv("XDG_CONFIG_HOME", settingsHome.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
     ::setenv("VELQUIST_STANDIN_DIR", standIn.c_str(), 1);
     // Without XDG_RUNTIME_DIR Qt makes <temp>/runtime-<user> and leaves it
     // there: the run gets a runtime folder of its own (private, as Qt wants

@@ -226,17 +226,18 @@ void SeedPowerState(const std::filesystem::path& standIn) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: %s <culture> <out.png> [--message-box [long|focus-no]] [--screen] [--about] "
-                     "[--about-busy <percent>] "
-                     "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] "
-                     "[--popup language|network|menu|signin|signed-in] [--page <title key>] [--loading] "
-                     "[--usb-adapter] [--setup <percent>] "
-                     "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
-                     "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
-                     "[--color-menu picker|path|ready] [--power-state] "
-                     "[--runtime-download <percent>] [--select <objectName>] [--then-culture <culture>]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s <culture> <out.png> [--message-box [long|focus-no]] [--screen] [--about] "
+            "[--about-busy <percent>] "
+            "[--theme <variant>] [--size <W>x<H>] [--hover language|signin] "
+            "[--popup language|network|menu|signin|signed-in] [--page <title key>] [--loading] "
+            "[--usb-adapter] [--setup <percent>] "
+            "[--staff-page <header>] [--scanner-clients] [--yellow-on] "
+            "[--nvidia warning|ok] [--driver-download <percent>] [--driver-install] "
+            "[--color-menu picker|path|ready] [--power-state] "
+            "[--runtime-download <percent>] [--select <objectName>] [--then-culture <culture>] [--keys <keys>]\n",
+            argv[0]);
         return 2;
     }
     const std::string culture = argv[1];
