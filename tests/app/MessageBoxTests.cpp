@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -315,6 +316,92 @@ TEST_F(MessageBoxTest, KeysAnswerWhereverTheFocusIs) {
         } else {
             EXPECT_EQ(Await(future), static_cast<MessageBoxResult>(c.answer));
         }
+        ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
+    }
+}
+
+// Asks a Yes/No question when its slot is called (by a button's click).
+class QuestionAsker : public QObject {
+    Q_OBJECT
+public:
+    explicit QuestionAsker(MessageBoxService& service) : _service(service) {}
+    QFuture<MessageBoxResult> Answer;
+public slots:
+    void Ask() {
+        Answer = _service.ShowAsync(QStringLiteral("Title"), QStringLiteral("Continue?"), MessageBoxButtons::YesNo,
+                                    MessageBoxIcon::Question);
+    }
+
+private:
+    MessageBoxService& _service;
+};
+
+// A question asked by a button that Enter pressed (Enter presses a focused
+// button on the press) opens while the key is still down: its repeats and its
+// release reach the box, which must not take them for an answer. Only a key
+// pressed while the box is shown answers it, whichever of Return, the keypad's
+// Enter and Escape was held.
+TEST_F(MessageBoxTest, AKeyHeldSinceBeforeTheBoxOpenedNeverAnswersIt) {
+    struct Case {
+        Qt::Key opener; // pressed on the button that asks
+        Qt::Key held;   // its repeats and release reach the box
+        Qt::Key fresh;  // pressed anew while the box is shown
+        MessageBoxResult answer;
+    };
+    const Case cases[] = {
+        {Qt::Key_Return, Qt::Key_Return, Qt::Key_Return, MessageBoxResult::Yes},
+        {Qt::Key_Return, Qt::Key_Return, Qt::Key_Escape, MessageBoxResult::No},
+        {Qt::Key_Enter, Qt::Key_Enter, Qt::Key_Enter, MessageBoxResult::Yes},
+        {Qt::Key_Enter, Qt::Key_Enter, Qt::Key_Escape, MessageBoxResult::No},
+        // Escape held from an earlier box into this one.
+        {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Return, MessageBoxResult::Yes},
+    };
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Velquist\nWindow { width: 320; height: 120; visible: true; "
+                      "title: \"Asker\"\n ThemedButton { objectName: \"Ask\"; text: \"Restore\" } }",
+                      QUrl());
+    std::unique_ptr<QQuickWindow> asker(qobject_cast<QQuickWindow*>(component.create()));
+    ASSERT_NE(asker, nullptr) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(asker.get()));
+    QQuickItem* ask = velquist::testsupport::FindItems(asker->contentItem(), QStringLiteral("Ask")).value(0);
+    ASSERT_NE(ask, nullptr);
+    MessageBoxService service(asker.get());
+    QuestionAsker question(service);
+    ASSERT_TRUE(QObject::connect(ask, SIGNAL(clicked()), &question, SLOT(Ask())));
+    QFuture<MessageBoxResult>& future = question.Answer;
+
+    auto send = [](QEvent::Type type, Qt::Key key, bool autoRepeat) {
+        QWindow* to = QGuiApplication::focusWindow();
+        ASSERT_NE(to, nullptr);
+        QKeyEvent event(type, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier,
+                        key == Qt::Key_Escape ? QStringLiteral("\x1b") : QStringLiteral("\r"), autoRepeat);
+        QCoreApplication::sendEvent(to, &event);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.opener).toString().toStdString() + " on the button, " +
+                     QKeySequence(c.held).toString().toStdString() + " held, " +
+                     QKeySequence(c.fresh).toString().toStdString() + " pressed anew");
+        asker->requestActivate();
+        ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() == asker.get(); }));
+        ask->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(ask->hasActiveFocus());
+        send(QEvent::KeyPress, c.opener, false);
+        ASSERT_TRUE(WaitUntil([] { return OpenBox() != nullptr && QGuiApplication::focusWindow() == OpenBox(); }))
+            << "no question";
+        QQuickWindow* box = OpenBox();
+        if (c.held != c.opener) {
+            send(QEvent::KeyRelease, c.opener, false);
+        }
+        for (int i = 0; i < 5; ++i) {
+            send(QEvent::KeyPress, c.held, true);
+        }
+        send(QEvent::KeyRelease, c.held, false);
+        // The box handles a key as it is sent: an answer would have closed it.
+        EXPECT_EQ(OpenBox(), box) << "the held key answered";
+        EXPECT_FALSE(future.isFinished()) << "the held key answered";
+        ASSERT_EQ(QGuiApplication::focusWindow(), box);
+        send(QEvent::KeyPress, c.fresh, false);
+        EXPECT_EQ(Await(future), c.answer);
         ASSERT_TRUE(WaitUntil([] { return OpenBox() == nullptr; }));
     }
 }
@@ -659,3 +746,5 @@ TEST_F(MessageBoxTest, IconGlyphs) {
 }
 
 } // namespace
+
+#include "MessageBoxTests.moc"

@@ -82,21 +82,30 @@ Window {
 
     // Holds the whole box, so a key that the focused item (a button after Tab)
     // leaves alone comes up to it: Enter and Escape (a button takes only Space).
+    // Only a press made while the box is shown answers: the repeats of a key
+    // held since before it opened (Enter on the button that asked) and that
+    // key's release are taken and do nothing.
     Item {
         id: keys
         objectName: "KeyHandler"
         anchors.fill: parent
         focus: true
+        function isAnswerKey(key: int): bool {
+            return key === Qt.Key_Return || key === Qt.Key_Enter || key === Qt.Key_Escape;
+        }
         Keys.onPressed: event => {
-            let button = null;
-            if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
-                button = box.enterButton();
-            else if (event.key === Qt.Key_Escape)
-                button = box.buttonFor(false);
-            if (button !== null) {
-                event.accepted = true;
+            if (!keys.isAnswerKey(event.key))
+                return;
+            event.accepted = true;
+            if (event.isAutoRepeat)
+                return;
+            const button = event.key === Qt.Key_Escape ? box.buttonFor(false) : box.enterButton();
+            if (button !== null)
                 box.onButtonClick(button.Result);
-            }
+        }
+        Keys.onReleased: event => {
+            if (keys.isAnswerKey(event.key))
+                event.accepted = true;
         }
 
         // Three rows 12 apart: an empty one, the icon badge with the message, the
