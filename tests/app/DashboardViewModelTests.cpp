@@ -421,6 +421,7 @@ TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
 
 // The page itself, loaded offscreen over hand-built snapshots.
 #include <QQmlComponent>
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTest>
@@ -675,6 +676,70 @@ TEST_F(DashboardViewTest, AChooserTheKeyboardUsesComesIntoViewAndOpensItsListBes
     }
 }
 
+// The focus that comes back to a chooser, from its window activated again or
+// from a menu closed with Escape, leaves the page where the user scrolled it;
+// Tab to the chooser still brings it into view.
+TEST_F(DashboardViewTest, ThePageStaysWhereTheUserScrolledItWhenTheFocusComesBack) {
+    SnapshotPtr s = Fixture();
+    ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(EnvironmentWith([s] { return Ready(s); }), QSize(480, 420)));
+    QQuickWindow* shellWindow = shell->Window();
+    QQuickItem* cpu = Chooser("CardCpu");
+    ASSERT_NE(cpu, nullptr);
+    auto* flickable = FindItems(view->Item(), QStringLiteral("DashboardScroller"))
+                          .value(0)
+                          ->property("contentItem")
+                          .value<QQuickItem*>();
+    ASSERT_NE(flickable, nullptr);
+    ASSERT_TRUE(TabTo("CardCpu"));
+    ASSERT_TRUE(ShownPart().contains(SceneRect(cpu)));
+
+    QQmlComponent menuComponent(&engine);
+    menuComponent.setData("import Velquist\nThemedMenu { ThemedMenuItem { text: \"One\" } }",
+                          QUrl(QStringLiteral("qrc:/FocusTakingMenu.qml")));
+    std::unique_ptr<QObject> menu(menuComponent.create());
+    ASSERT_NE(menu, nullptr) << menuComponent.errorString().toStdString();
+    menu->setParent(shellWindow->contentItem());
+    menu->setProperty("parent", QVariant::fromValue(shellWindow->contentItem()));
+
+    enum class Away { AnotherWindow, AMenuClosedWithEscape };
+    for (const Away away : {Away::AnotherWindow, Away::AMenuClosedWithEscape}) {
+        SCOPED_TRACE(away == Away::AnotherWindow ? "another window" : "a menu closed with Escape");
+        // Scrolled away from the chooser, which keeps the focus.
+        flickable->setProperty("contentY", 0);
+        ASSERT_TRUE(cpu->hasActiveFocus());
+        ASSERT_FALSE(ShownPart().intersects(SceneRect(cpu)));
+        if (away == Away::AnotherWindow) {
+            QQuickWindow other;
+            other.resize(200, 100);
+            other.show();
+            other.requestActivate();
+            ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() == &other; }));
+            ASSERT_FALSE(cpu->hasActiveFocus());
+            other.close();
+            shellWindow->requestActivate();
+        } else {
+            QMetaObject::invokeMethod(menu.get(), "open");
+            ASSERT_TRUE(WaitUntil([&] { return menu->property("opened").toBool(); }));
+            ASSERT_FALSE(cpu->hasActiveFocus());
+            QTest::keyClick(shellWindow, Qt::Key_Escape);
+            ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return QGuiApplication::focusWindow() == shellWindow && cpu->hasActiveFocus(); }));
+        ASSERT_TRUE(velquist::testsupport::AwaitFrames(shellWindow));
+        EXPECT_EQ(flickable->property("contentY").toReal(), 0) << "the page moved back to the chooser";
+    }
+
+    // Shift+Tab and Tab: the keyboard comes back to the chooser, which comes into view.
+    QTest::keyClick(shellWindow, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_FALSE(cpu->hasActiveFocus());
+    flickable->setProperty("contentY", 0);
+    QTest::keyClick(shellWindow, Qt::Key_Tab);
+    ASSERT_TRUE(cpu->hasActiveFocus());
+    EXPECT_TRUE(ShownPart().contains(SceneRect(cpu)))
+        << "chooser at " << SceneRect(cpu).top() << ".." << SceneRect(cpu).bottom() << ", page shows "
+        << ShownPart().top() << ".." << ShownPart().bottom();
+}
+
 // Opened with Space and moved with the arrow keys, a chooser's list shows the
 // row under the arrow keys apart from the list and the current choice in bold,
 // readable in every theme variant.
@@ -697,46 +762,81 @@ TEST_F(DashboardViewTest, AChoosersListShowsTheArrowKeysRowAndTheChoiceInEveryTh
     }
 }
 
-// A chooser reached with Tab shows the keyboard focus with the edge the other
-// drop-downs of the window show, in every theme variant; without the focus it
-// keeps its field's own edge.
-TEST_F(DashboardViewTest, AChooserShowsTheKeyboardFocusAsTheOtherDropDownsDo) {
+// A chooser reached with Tab shows the keyboard focus with a wider edge, as
+// the other drop-downs of the window do, that stands at least 3:1 against its
+// unfocused edge on the light cards in every theme variant, measured in the
+// pixels along its top edge; without the focus it keeps its field's own edge.
+TEST_F(DashboardViewTest, AChoosersFocusEdgeStandsOutOnTheLightCardsInEveryTheme) {
     SnapshotPtr s = Fixture();
-    ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(EnvironmentWith([s] { return Ready(s); }), QSize(800, 600)));
+    ASSERT_NO_FATAL_FAILURE(OpenInMainWindow(EnvironmentWith([s] { return Ready(s); }), QSize(1280, 800)));
+    QQuickWindow* shellWindow = shell->Window();
     QQmlComponent component(&engine);
     component.setData("import Velquist\nThemedComboBox { model: 2 }", QUrl(QStringLiteral("qrc:/OtherDropDown.qml")));
     std::unique_ptr<QObject> created(component.create());
     auto* other = qobject_cast<QQuickItem*>(created.get());
     ASSERT_NE(other, nullptr) << component.errorString().toStdString();
     other->setParentItem(shell->MainContent());
-    other->setPosition(QPointF(600, 500));
-    auto edge = [](QQuickItem* comboBox) {
+    other->setPosition(QPointF(1000, 760));
+    auto edgeWidth = [](QQuickItem* comboBox) {
         auto* background = comboBox->property("background").value<QQuickItem*>();
-        auto* border = background->property("border").value<QObject*>();
-        return std::pair(border->property("width").toReal(), border->property("color").value<QColor>());
+        return background->property("border").value<QObject*>()->property("width").toReal();
+    };
+    // The colours drawn along the top edge of each chooser, the corners left out.
+    auto topEdges = [&](const std::vector<QQuickItem*>& choosers) {
+        std::vector<std::vector<QColor>> edges;
+        if (!velquist::testsupport::AwaitFrames(shellWindow)) return edges;
+        const QImage image = shellWindow->grabWindow();
+        const qreal ratio = shellWindow->effectiveDevicePixelRatio();
+        for (QQuickItem* chooser : choosers) {
+            std::vector<QColor> edge;
+            for (qreal x = 8; x < chooser->width() - 8; x += 16) {
+                edge.push_back(image.pixelColor((chooser->mapToScene(QPointF(x, 0)) * ratio).toPoint()));
+            }
+            edges.push_back(edge);
+        }
+        return edges;
     };
 
-    QQuickItem* chooser = Chooser("CardComputerSystem");
-    ASSERT_NE(chooser, nullptr);
-    const auto unfocused = edge(chooser);
-    other->forceActiveFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(other->property("visualFocus").toBool());
-    ASSERT_TRUE(TabTo("CardComputerSystem"));
-    ASSERT_TRUE(chooser->property("visualFocus").toBool());
+    // On a green and a yellow card, and on the rest (the battery card).
+    vm->SetSelectedCpu(s->Cpus()->ItemAt<hwm::CpuInfo>(1));
+    ASSERT_EQ(Colour("CardCpu"), QColor("#FFFEEECC"));
+    ASSERT_EQ(Colour("CardGpu"), QColor("#FFE3F6C5"));
+
     for (const QString& variant : velquist::themes::Theme::VariantKeys()) {
+        SCOPED_TRACE(variant.toStdString());
         velquist::themes::Theme::Instance()->requestVariant(variant);
-        other->forceActiveFocus(Qt::TabFocusReason);
-        const auto shown = edge(other);
-        chooser->forceActiveFocus(Qt::TabFocusReason);
-        EXPECT_EQ(edge(chooser), shown) << variant.toStdString() << ": " << edge(chooser).second.name().toStdString()
-                                        << " wide " << edge(chooser).first << ", others "
-                                        << shown.second.name().toStdString() << " wide " << shown.first;
+        for (const char* card : {"CardGpu", "CardCpu", "CardBattery"}) {
+            SCOPED_TRACE(card);
+            QQuickItem* chooser = Chooser(card);
+            ASSERT_NE(chooser, nullptr);
+            other->forceActiveFocus(Qt::TabFocusReason);
+            const qreal othersFocusEdge = edgeWidth(other);
+            ASSERT_TRUE(TabTo(card));
+            ASSERT_TRUE(chooser->property("visualFocus").toBool());
+            EXPECT_EQ(edgeWidth(chooser), othersFocusEdge) << "as wide as the other drop-downs' focus edge";
+            const auto focused = topEdges({chooser});
+            // The page stays where Tab scrolled it.
+            other->forceActiveFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(other->property("visualFocus").toBool());
+            EXPECT_FALSE(chooser->property("visualFocus").toBool());
+            EXPECT_EQ(edgeWidth(chooser), 1);
+            const auto unfocused = topEdges({chooser});
+            ASSERT_EQ(focused.size(), 1u);
+            ASSERT_EQ(unfocused.size(), 1u);
+            ASSERT_FALSE(focused[0].empty());
+            ASSERT_EQ(focused[0].size(), unfocused[0].size());
+            double least = 21;
+            std::string at;
+            for (std::size_t x = 0; x < focused[0].size(); ++x) {
+                const double ratio = velquist::testsupport::ContrastRatio(focused[0][x], unfocused[0][x]);
+                if (ratio < least) {
+                    least = ratio;
+                    at = focused[0][x].name().toStdString() + " against " + unfocused[0][x].name().toStdString();
+                }
+            }
+            EXPECT_GE(least, 3.0) << "focus edge " << at;
+        }
     }
-    chooser->setFocus(false);
-    other->forceActiveFocus(Qt::TabFocusReason);
-    EXPECT_FALSE(chooser->property("visualFocus").toBool());
-    EXPECT_EQ(edge(chooser), unfocused);
-    EXPECT_NE(edge(chooser), edge(other));
 }
 
 } // namespace

@@ -140,10 +140,15 @@ Item {
             value: chooser.list ? (chooser.list.count, chooser.indexOf(chooser.selected)) : -1
         }
         onActivated: index => chooser.chosen(chooser.list.at(index))
-        // Reached with Tab, or opened (Space) after the page was scrolled
-        // away, a chooser below the part of the page that shows comes into
-        // view first, so that its list opens beside it.
-        onActiveFocusChanged: if (chooser.activeFocus) chooser.keepInView()
+        // Reached with Tab or Shift+Tab, or opened (Space) after the page was
+        // scrolled away, a chooser outside the part of the page that shows
+        // comes into view first, so that its list opens beside it. The focus
+        // handed back by its window or a closed popup leaves the page where
+        // the user scrolled it.
+        onActiveFocusChanged: {
+            if (chooser.activeFocus && (chooser.focusReason === Qt.TabFocusReason || chooser.focusReason === Qt.BacktabFocusReason))
+                chooser.keepInView()
+        }
         onDownChanged: if (chooser.down) chooser.keepInView()
         contentItem: Text {
             leftPadding: 10
@@ -153,10 +158,11 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: 13
         }
-        // The keyboard focus shows as on the other drop-downs: a wider edge in the accent.
+        // The keyboard focus shows as on the other drop-downs, a wider edge in
+        // the accent, darkened so that it stands out on the light card.
         background: Rectangle {
             color: LightCard.field
-            border.color: chooser.visualFocus ? Theme.accent : LightCard.fieldBorder
+            border.color: chooser.visualFocus ? LightCard.focusEdge : LightCard.fieldBorder
             border.width: chooser.visualFocus ? 2 : 1
             radius: 4
         }
