@@ -19,6 +19,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeySequence>
 #include <QPointer>
 #include <QQmlContext>
@@ -410,6 +411,119 @@ TEST_F(ShellViewTest, MenusFollowTheThemeAndStayInsideASmallWindow) {
         }
         QMetaObject::invokeMethod(menu, "close");
         ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
+    }
+}
+
+// The row of a header menu under the arrow keys stands at least 3:1 on the
+// menu, measured in the pixels drawn, in every theme variant; its text stands
+// at least 4.5:1 on it, and the tick of a ticked row and the arrow of a row with
+// a sub-menu at least 3:1. Checked in the language, network and main menus and
+// the main menu's Theme sub-menu, each moved to with the arrow keys.
+TEST_F(ShellViewTest, AMenusArrowKeysRowStandsOutInEveryTheme) {
+    using velquist::testsupport::ContrastRatio;
+    using velquist::themes::Theme;
+    Start();
+    QQuickWindow* shell = window->Window();
+    shell->resize(800, 600);
+    ASSERT_TRUE(WaitUntil([&] { return shell->height() == 600; }));
+    auto colorOf = [](QObject* object) { return object->property("color").value<QColor>(); };
+    auto entryAt = [](QObject* menu, int index) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, index));
+        return entry;
+    };
+    // The colour drawn at a point of an item.
+    auto pixel = [&](const QImage& image, QQuickItem* item, QPointF at) {
+        const QPoint scene = (item->mapToScene(at) * shell->effectiveDevicePixelRatio()).toPoint();
+        return image.pixelColor(scene);
+    };
+    // Moves the arrow keys' row to index (from none or another row).
+    auto moveTo = [&](QObject* menu, int index) {
+        for (int i = 0; i < 20 && menu->property("currentIndex").toInt() != index; ++i) {
+            QTest::keyClick(shell, Qt::Key_Down);
+        }
+        return menu->property("currentIndex").toInt() == index;
+    };
+    // What is wrong with the open menu's row under the arrow keys.
+    auto rowProblems = [&](QObject* menu) {
+        std::vector<std::string> problems;
+        QQuickItem* row = entryAt(menu, menu->property("currentIndex").toInt());
+        auto* background = menu->property("background").value<QQuickItem*>();
+        if (row == nullptr || background == nullptr) return std::vector<std::string>{"no row under the arrow keys"};
+        if (!velquist::testsupport::AwaitFrames(shell)) return std::vector<std::string>{"no frame drawn"};
+        const QImage image = shell->grabWindow();
+        const QColor rowColour = pixel(image, row, QPointF(4, row->height() / 2));
+        const QColor menuColour = pixel(image, background, QPointF(background->width() / 2, 2));
+        const auto add = [&](const std::string& what, double ratio, double least) {
+            if (ratio < least) {
+                problems.push_back(what + " " + std::to_string(ratio).substr(0, 4) + ":1 (row " +
+                                   rowColour.name().toStdString() + ", menu " + menuColour.name().toStdString() + ")");
+            }
+        };
+        add("row on the menu", ContrastRatio(rowColour, menuColour), 3.0);
+        add("text on the row", ContrastRatio(colorOf(row->property("contentItem").value<QQuickItem*>()), rowColour),
+            4.5);
+        auto* tick = row->property("indicator").value<QQuickItem*>();
+        if (row->property("checked").toBool()) {
+            if (tick == nullptr || !tick->isVisible())
+                problems.push_back("the tick does not show");
+            else
+                add("tick on the row", ContrastRatio(colorOf(tick), rowColour), 3.0);
+        }
+        auto* arrow = row->property("arrow").value<QQuickItem*>();
+        if (row->property("subMenu").value<QObject*>() != nullptr && arrow != nullptr) {
+            add("arrow on the row", ContrastRatio(colorOf(arrow), rowColour), 3.0);
+        }
+        return problems;
+    };
+
+    for (const QString& variant : Theme::VariantKeys()) {
+        SCOPED_TRACE(variant.toStdString());
+        Theme::Instance()->requestVariant(variant);
+        for (const auto& [button, name] :
+             {std::pair("LanguageButton", "LanguageMenu"), std::pair("NetworkButton", "NetworkMenu")}) {
+            SCOPED_TRACE(name);
+            QObject* menu = view->Item()->findChild<QObject*>(QString::fromLatin1(name));
+            ASSERT_NE(menu, nullptr);
+            Click(Find(button));
+            ASSERT_TRUE(WaitUntil([&] { return menu->property("opened").toBool(); }));
+            // The ticked row (the language or region in use), under the arrow keys.
+            int ticked = -1;
+            for (int i = 0; i < menu->property("count").toInt() && ticked < 0; ++i) {
+                if (entryAt(menu, i)->property("checked").toBool()) ticked = i;
+            }
+            ASSERT_GE(ticked, 0);
+            ASSERT_TRUE(moveTo(menu, ticked));
+            for (const std::string& problem : rowProblems(menu)) ADD_FAILURE() << problem;
+            QTest::keyClick(shell, Qt::Key_Escape);
+            ASSERT_TRUE(WaitUntil([&] { return !menu->property("visible").toBool(); }));
+        }
+        // The main menu's Theme row, which opens a sub-menu, and that sub-menu's first row.
+        QObject* mainMenu = view->Item()->findChild<QObject*>(QStringLiteral("MainMenu"));
+        ASSERT_NE(mainMenu, nullptr);
+        Click(Find("MenuButton"));
+        ASSERT_TRUE(WaitUntil([&] { return mainMenu->property("opened").toBool(); }));
+        int themeRow = -1;
+        for (int i = 0; i < mainMenu->property("count").toInt() && themeRow < 0; ++i) {
+            if (entryAt(mainMenu, i)->property("subMenu").value<QObject*>() != nullptr) themeRow = i;
+        }
+        ASSERT_GE(themeRow, 0);
+        ASSERT_TRUE(moveTo(mainMenu, themeRow));
+        {
+            SCOPED_TRACE("MainMenu");
+            for (const std::string& problem : rowProblems(mainMenu)) ADD_FAILURE() << problem;
+        }
+        QObject* themeMenu = entryAt(mainMenu, themeRow)->property("subMenu").value<QObject*>();
+        QTest::keyClick(shell, Qt::Key_Right);
+        ASSERT_TRUE(WaitUntil([&] { return themeMenu->property("opened").toBool(); }));
+        ASSERT_TRUE(WaitUntil([&] { return themeMenu->property("currentIndex").toInt() >= 0; }));
+        {
+            SCOPED_TRACE("Theme sub-menu");
+            for (const std::string& problem : rowProblems(themeMenu)) ADD_FAILURE() << problem;
+        }
+        QMetaObject::invokeMethod(themeMenu, "close");
+        QMetaObject::invokeMethod(mainMenu, "close");
+        ASSERT_TRUE(WaitUntil([&] { return !mainMenu->property("visible").toBool(); }));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -415,6 +416,78 @@ TEST_F(ThemedControlsTest, AFocusedButtonTakesEnterAsItTakesSpace) {
         QCoreApplication::sendEvent(window, &repeat);
         QTest::keyRelease(window, Qt::Key_Return);
         EXPECT_EQ(button->property("clicks").toInt(), 4) << "a held Return";
+    }
+}
+
+// Buttons on cards that stay light in every theme (LightCard): the plain white
+// one and the USB adapter page's translucent red over white.
+constexpr const char* LightCardButtons = R"(
+    import QtQuick
+    import QtQuick.Controls.Basic
+    import Velquist
+    Window {
+        width: 360
+        height: 140
+        color: Theme.background
+        Column {
+            x: 10
+            y: 10
+            spacing: 10
+            Rectangle {
+                width: 340
+                height: 60
+                color: LightCard.surface
+                ThemedButton { objectName: "OnWhite"; x: 10; y: 10; alwaysLight: true; text: "AXIS" }
+            }
+            Rectangle {
+                width: 340
+                height: 60
+                color: LightCard.surface
+                Rectangle { anchors.fill: parent; color: "#33FF3B30" }
+                ThemedButton { objectName: "OnRed"; x: 10; y: 10; alwaysLight: true; text: "Realtek" }
+            }
+        }
+        ThemedButton { objectName: "Elsewhere"; x: 250; y: 100; text: "Other" }
+    })";
+
+// A button on a light card shows the keyboard focus with an edge that stands
+// at least 3:1 against its unfocused edge in every theme variant, measured in
+// the pixels along its top edge.
+TEST_F(ThemedControlsTest, AButtonsFocusEdgeStandsOutOnALightCardInEveryTheme) {
+    auto root = Create(LightCardButtons);
+    QQuickWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(ShowActive(root, window));
+    QQuickItem* elsewhere = FindItems(window->contentItem(), QStringLiteral("Elsewhere")).value(0);
+    ASSERT_NE(elsewhere, nullptr);
+    auto topEdge = [&](QQuickItem* button) {
+        std::vector<QColor> edge;
+        if (!velquist::testsupport::AwaitFrames(window)) return edge;
+        const QImage image = window->grabWindow();
+        const qreal ratio = window->effectiveDevicePixelRatio();
+        for (qreal x = 8; x < button->width() - 8; x += 8) {
+            edge.push_back(image.pixelColor((button->mapToScene(QPointF(x, 0)) * ratio).toPoint()));
+        }
+        return edge;
+    };
+    for (const QString& variant : Theme::VariantKeys()) {
+        SCOPED_TRACE(variant.toStdString());
+        Theme::Instance()->requestVariant(variant);
+        for (const char* name : {"OnWhite", "OnRed"}) {
+            SCOPED_TRACE(name);
+            QQuickItem* button = FindItems(window->contentItem(), QString::fromLatin1(name)).value(0);
+            ASSERT_NE(button, nullptr);
+            elsewhere->forceActiveFocus(Qt::TabFocusReason);
+            const auto unfocused = topEdge(button);
+            button->forceActiveFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(button->property("visualFocus").toBool());
+            const auto focused = topEdge(button);
+            ASSERT_FALSE(focused.empty());
+            ASSERT_EQ(focused.size(), unfocused.size());
+            for (std::size_t i = 0; i < focused.size(); ++i) {
+                EXPECT_GE(velquist::testsupport::ContrastRatio(focused[i], unfocused[i]), 3.0)
+                    << focused[i].name().toStdString() << " against " << unfocused[i].name().toStdString();
+            }
+        }
     }
 }
 

@@ -25,22 +25,22 @@ const std::array<ThemePalette, 6>& Palettes() {
     static const std::array<ThemePalette, 6> palettes{{
         {"Light", "Light", Rgb(0xF3F4F6), Rgb(0xFFFFFF), Rgb(0xE9ECF0), Rgb(0xDDE1E6), Rgb(0x1F2328), Rgb(0x5B6570),
          Rgb(0x2F6FEB), Rgb(0xFFFFFF), Rgba(0x000000, 16), Rgba(0x000000, 30), Rgba(0x2F6FEB, 36), Rgb(0xA2A9B2),
-         Rgb(0xF4F5F7), Rgb(0xE6E9ED), Rgb(0xFFFFFF)},
+         Rgb(0xF4F5F7), Rgb(0xE6E9ED), Rgb(0xFFFFFF), Rgb(0x204BA0)},
         {"Dark", "Dark", Rgb(0x16181C), Rgb(0x212429), Rgb(0x2B2F35), Rgb(0x343840), Rgb(0xE6E8EB), Rgb(0x9BA3AE),
          Rgb(0x5B93FF), Rgb(0x0B1220), Rgba(0xFFFFFF, 20), Rgba(0xFFFFFF, 36), Rgba(0x5B93FF, 56), Rgb(0x737A85),
-         Rgb(0x24272C), Rgb(0x2E3238), Rgb(0x0B1220)},
+         Rgb(0x24272C), Rgb(0x2E3238), Rgb(0x0B1220), Rgb(0x314E88)},
         {"Aquatic", "Dark", Rgb(0x0B2230), Rgb(0x11303F), Rgb(0x173B4C), Rgb(0x22505F), Rgb(0xE0F4F8), Rgb(0x8FB9C6),
          Rgb(0x2EC4B6), Rgb(0x04201D), Rgba(0xFFFFFF, 20), Rgba(0xFFFFFF, 36), Rgba(0x2EC4B6, 56), Rgb(0x67909E),
-         Rgb(0x133545), Rgb(0x1C4657), Rgb(0x04201D)},
+         Rgb(0x133545), Rgb(0x1C4657), Rgb(0x04201D), Rgb(0x155953)},
         {"Desert", "Light", Rgb(0xF6EFE3), Rgb(0xFFFAF1), Rgb(0xEFE3CF), Rgb(0xE2D2B6), Rgb(0x3B2F22), Rgb(0x7A6650),
          Rgb(0xA85E1A), Rgb(0xFFFFFF), Rgba(0x3B2F22, 18), Rgba(0x3B2F22, 32), Rgba(0xA85E1A, 40), Rgb(0xB2A38D),
-         Rgb(0xF7F0E4), Rgb(0xEBDFCB), Rgb(0xFFFFFF)},
+         Rgb(0xF7F0E4), Rgb(0xEBDFCB), Rgb(0xFFFFFF), Rgb(0x774312)},
         {"Dusk", "Dark", Rgb(0x1E1A2B), Rgb(0x2A2439), Rgb(0x332C45), Rgb(0x41385A), Rgb(0xEEE8F6), Rgb(0xA99EBF),
          Rgb(0xE58E6B), Rgb(0x2A1408), Rgba(0xFFFFFF, 20), Rgba(0xFFFFFF, 36), Rgba(0xE58E6B, 56), Rgb(0x807596),
-         Rgb(0x2D273D), Rgb(0x3A3250), Rgb(0x2A1408)},
+         Rgb(0x2D273D), Rgb(0x3A3250), Rgb(0x2A1408), Rgb(0x704534)},
         {"NightSky", "Dark", Rgb(0x0A0F1F), Rgb(0x121A33), Rgb(0x18223F), Rgb(0x24315A), Rgb(0xE3E8F7), Rgb(0x8E9AC2),
          Rgb(0x7AA2FF), Rgb(0x0A1230), Rgba(0xFFFFFF, 20), Rgba(0xFFFFFF, 36), Rgba(0x7AA2FF, 56), Rgb(0x68749A),
-         Rgb(0x151D39), Rgb(0x1F2A4D), Rgb(0x0A1230)},
+         Rgb(0x151D39), Rgb(0x1F2A4D), Rgb(0x0A1230), Rgb(0x3B4F7C)},
     }};
     return palettes;
 }

@@ -37,6 +37,10 @@ struct ThemePalette {
     // Selected text in a text box, drawn on the accent (the selection there):
     // each variant's is chosen to stand at least 4.5:1 on its accent.
     QColor SelectedText;
+    // The keyboard focus edge of a control on a card that stays light in every
+    // variant (LightCard): the accent darkened until it stands at least 4:1
+    // against such a control's own edge on the white and the tinted cards.
+    QColor LightCardFocus;
 };
 
 class Theme : public QObject {
@@ -62,6 +66,7 @@ class Theme : public QObject {
     Q_PROPERTY(QColor disabledBackground READ DisabledBackground NOTIFY changed FINAL)
     Q_PROPERTY(QColor disabledBorder READ DisabledBorder NOTIFY changed FINAL)
     Q_PROPERTY(QColor selectedText READ SelectedText NOTIFY changed FINAL)
+    Q_PROPERTY(QColor lightCardFocus READ LightCardFocus NOTIFY changed FINAL)
     Q_PROPERTY(QColor informationColor READ InformationColor CONSTANT FINAL)
     Q_PROPERTY(QColor successColor READ SuccessColor CONSTANT FINAL)
     Q_PROPERTY(QColor warningColor READ WarningColor CONSTANT FINAL)
@@ -108,6 +113,7 @@ public:
     QColor DisabledBackground() const { return _actual->DisabledBackground; }
     QColor DisabledBorder() const { return _actual->DisabledBorder; }
     QColor SelectedText() const { return _actual->SelectedText; }
+    QColor LightCardFocus() const { return _actual->LightCardFocus; }
     QColor InformationColor() const { return QColor(0x2F, 0x80, 0xED); }
     QColor SuccessColor() const { return QColor(0x2E, 0xA0, 0x43); }
     QColor WarningColor() const { return QColor(0xE0, 0x9B, 0x1B); }

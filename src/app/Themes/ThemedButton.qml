@@ -33,7 +33,7 @@ Button {
                                      : control.highlighted || control.checked ? Theme.accent
                                      : control.alwaysLight ? LightCard.field : Theme.surfaceLow
     readonly property color edgeColor: !control.enabled ? (control.alwaysLight ? LightCard.disabledBorder : Theme.disabledBorder)
-                                     : control.visualFocus ? Theme.accent
+                                     : control.visualFocus ? (control.alwaysLight ? LightCard.focusEdge : Theme.accent)
                                      : control.alwaysLight ? LightCard.fieldBorder : Theme.border
 
     contentItem: Text {

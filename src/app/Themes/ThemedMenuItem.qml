@@ -3,8 +3,11 @@ import QtQuick.Controls.Basic
 import Velquist
 
 // A menu entry in the theme's colours: its text, the tick of a checked entry,
-// the arrow of an entry with a sub-menu, hover and pressed shades, and the
-// theme's disabled text colour while it cannot be used.
+// the arrow of an entry with a sub-menu, and the theme's disabled text colour
+// while it cannot be used. The entry under the arrow keys or the pointer (or
+// pressed) is drawn on the accent in the accent's text colour, tick and arrow
+// included, as a drop-down's row is: it stands at least 3:1 on the menu in
+// every theme variant.
 MenuItem {
     id: control
     hoverEnabled: true
@@ -13,7 +16,8 @@ MenuItem {
     rightPadding: 10
     spacing: 8
 
-    readonly property color textColor: control.enabled ? Theme.primaryText : Theme.disabledText
+    readonly property bool marked: control.enabled && (control.highlighted || control.down)
+    readonly property color textColor: !control.enabled ? Theme.disabledText : control.marked ? Theme.accentText : Theme.primaryText
 
     contentItem: Text {
         leftPadding: control.checkable ? control.indicator.width + control.spacing : 0
@@ -34,7 +38,7 @@ MenuItem {
         y: control.topPadding + (control.availableHeight - height) / 2
         visible: control.checkable && control.checked
         pathData: "M9 16.17L4.83 12l-1.42 1.41L9 19 21 7l-1.41-1.41z"
-        color: control.enabled ? Theme.accent : Theme.disabledText
+        color: !control.enabled ? Theme.disabledText : control.marked ? Theme.accentText : Theme.accent
     }
 
     // A chevron to the right (Material "chevron_right").
@@ -53,8 +57,11 @@ MenuItem {
         implicitWidth: 200
         implicitHeight: 32
         radius: 4
-        color: !control.enabled ? "transparent"
-             : control.down ? Theme.pressed
-             : control.highlighted ? Theme.hover : "transparent"
+        color: control.marked ? Theme.accent : "transparent"
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: control.marked && control.down ? Theme.pressed : "transparent"
+        }
     }
 }
