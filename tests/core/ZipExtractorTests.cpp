@@ -730,6 +730,11 @@ TEST_F(ZipExtractorTest, TheNextExtractionRemovesThePartFilesOfAKilledOne) {
     EXPECT_EQ(Read(_root / "outside" / "keep.txt"), "outside");
 }
 
+// Gives the part-file names their random numbers back at the end of a test.
+struct PartNumbersReset {
+    ~PartNumbersReset() { velquist::utils::SetPartNumberSourceForTests({}); }
+};
+
 // A link that takes a part file's name between the moment the extractor picks
 // that name and the moment it opens the file is never written through: the
 // name is taken, the next one is tried. Every extraction's first name is
@@ -751,9 +756,7 @@ TEST_F(ZipExtractorTest, ALinkThatTakesAPartFilesNameMeanwhileIsNeverWrittenThro
     bool first = true;
     int round = 0;
     std::uint64_t other = 1000;
-    struct SourceReset {
-        ~SourceReset() { velquist::utils::SetPartNumberSourceForTests({}); }
-    } reset;
+    const PartNumbersReset reset;
     velquist::utils::SetPartNumberSourceForTests([&]() -> std::uint64_t {
         if (!first) return other++;
         first = false;
@@ -797,6 +800,112 @@ TEST_F(ZipExtractorTest, ALinkThatTakesAPartFilesNameMeanwhileIsNeverWrittenThro
     EXPECT_EQ(failed, 0);
     EXPECT_FALSE(fs::is_symlink(Target() / "entry.txt"));
     EXPECT_EQ(Read(Target() / "entry.txt"), "from the archive");
+}
+
+fs::perms ModeOf(const fs::path& file) { return fs::status(file).permissions() & fs::perms::all; }
+
+std::time_t TimeOf(const fs::path& file) {
+    return std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(file)));
+}
+
+void SetTime(const fs::path& file, std::time_t time) {
+    fs::last_write_time(file, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(time)));
+}
+
+// Another account that may write the target folder moves a part file away
+// while its entry is being written and puts a link to a private file of the
+// user's at its name: a symbolic link in the first rounds, a hard link in the
+// others. The mode of the replaced file and the entry's time go to the file
+// the extractor wrote, wherever it was moved; the user's file keeps its own,
+// whatever the extraction makes of the link.
+TEST_F(ZipExtractorTest, ALinkPutInAPartFilesPlaceTakesNeitherTheModeNorTheTime) {
+    constexpr int Rounds = 100; // of each kind of link
+    constexpr std::time_t EntryTime = 1700000000;
+    constexpr std::time_t MineTime = 1000000000;
+    constexpr fs::perms ReplacedMode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                       fs::perms::others_read | fs::perms::others_exec;
+    constexpr fs::perms MineMode = fs::perms::owner_read | fs::perms::owner_write;
+    // Long enough to be written for a while, so the other account finds the part file.
+    WriteArchive(Archive(), {{"Setup.exe", std::string(1 << 20, 's'), false, EntryTime}});
+    const fs::path setup = Target() / "Setup.exe";
+    const fs::path mine = _root / "mine" / "private.txt";
+    const fs::path away = _root / "away";
+    fs::create_directories(Target());
+    fs::create_directories(mine.parent_path());
+    fs::create_directories(away);
+    std::ofstream(mine) << "the user's own";
+    const auto restoreMine = [&] {
+        fs::permissions(mine, MineMode);
+        SetTime(mine, MineTime);
+    };
+    restoreMine();
+    const auto partOf = [&](int round) { return Target() / (".velquist-" + std::to_string(round) + ".part"); };
+    const auto isHard = [](int round) { return round > Rounds; };
+
+    int round = 0;
+    const PartNumbersReset reset;
+    velquist::utils::SetPartNumberSourceForTests([&] { return static_cast<std::uint64_t>(round); });
+    std::atomic<int> started{0}; // the round whose extraction began
+    std::atomic<int> ended{0};   // the round whose extraction ended
+    std::atomic<int> handled{0}; // the round the other account is done with
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (int seen = 0;;) {
+            int now = 0;
+            while ((now = started.load()) == seen) {
+                if (stop.load()) return;
+                std::this_thread::yield();
+            }
+            seen = now;
+            const fs::path part = partOf(now);
+            const fs::path moved = away / std::to_string(now);
+            bool took = false;
+            while (!(took = ::rename(part.c_str(), moved.c_str()) == 0) && ended.load() != now) {}
+            if (took) (void)(isHard(now) ? ::link(mine.c_str(), part.c_str()) : ::symlink(mine.c_str(), part.c_str()));
+            handled.store(now);
+        }
+    });
+
+    // By kind of link: [0] symbolic, [1] hard.
+    int planted[2] = {0, 0};      // rounds whose part file was moved away
+    int changed[2] = {0, 0};      // rounds that changed the user's file
+    int firstChanged[2] = {0, 0}; // the first of those, counted within its kind
+    int missed[2] = {0, 0};       // moved part files without the replaced file's mode or the entry's time
+    for (round = 1; round <= 2 * Rounds; ++round) {
+        fs::remove(setup); // the link an earlier round left in its place, if any
+        std::ofstream(setup) << "an earlier setup";
+        fs::permissions(setup, ReplacedMode);
+        started.store(round);
+        try {
+            ExtractZipArchive(Archive(), Target());
+        } catch (const ZipExtractionError&) {}
+        ended.store(round);
+        while (handled.load() != round) std::this_thread::yield();
+
+        const int kind = isHard(round) ? 1 : 0;
+        if (ModeOf(mine) != MineMode || TimeOf(mine) != MineTime) {
+            if (changed[kind]++ == 0) firstChanged[kind] = round - kind * Rounds;
+            restoreMine();
+        }
+        const fs::path moved = away / std::to_string(round);
+        if (fs::exists(moved)) {
+            ++planted[kind];
+            if (ModeOf(moved) != ReplacedMode || TimeOf(moved) != EntryTime) ++missed[kind];
+            fs::remove(moved);
+        }
+        std::error_code ignored;
+        fs::remove(partOf(round), ignored); // a link planted after the extraction gave the name up
+    }
+    stop.store(true);
+    other.join();
+    for (const int kind : {0, 1}) {
+        SCOPED_TRACE(kind == 0 ? "symbolic links" : "hard links");
+        EXPECT_EQ(changed[kind], 0) << "of " << Rounds << " rounds, first in round " << firstChanged[kind]
+                                    << "; part files moved away: " << planted[kind];
+        EXPECT_EQ(missed[kind], 0) << "of " << planted[kind] << " part files moved away";
+        EXPECT_GT(planted[kind], 0) << "no part file was moved away in " << Rounds << " rounds";
+    }
+    EXPECT_EQ(Read(mine), "the user's own");
 }
 
 } // namespace

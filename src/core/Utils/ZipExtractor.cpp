@@ -16,8 +16,16 @@
 #include <random>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include <velquist/platform/Drives.h>
 
@@ -265,11 +273,52 @@ void CheckFreeSpace(const fs::path& root, std::uint64_t needed, const FreeSpaceS
     }
 }
 
-void SetModificationTime(const fs::path& file, std::time_t time) {
-    const auto systemTime = std::chrono::system_clock::from_time_t(time);
-    std::error_code error;
-    fs::last_write_time(file, std::chrono::file_clock::from_sys(systemTime), error);
-    if (error) Fail("cannot set the time of " + PathText(file) + ": " + error.message());
+// The mode and the time are set on the open file: by its name they would
+// reach whatever took that name since the file was made, a link included.
+#ifdef _WIN32
+std::error_code LastError() { return {static_cast<int>(::GetLastError()), std::system_category()}; }
+
+// Sets the open file's attributes and times; times left at zero stay.
+std::error_code SetBasicInfo(std::FILE* file, FILE_BASIC_INFO info) {
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+    if (!::SetFileInformationByHandle(handle, FileBasicInfo, &info, sizeof info)) return LastError();
+    return {};
+}
+#endif
+
+std::error_code SetOpenFileMode(std::FILE* file, fs::perms mode) {
+#ifdef _WIN32
+    // Windows keeps only the read-only attribute, set when no one may write,
+    // as std::filesystem::permissions does there.
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file)));
+    FILE_BASIC_INFO current{};
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &current, sizeof current)) return LastError();
+    const bool readOnly =
+        (mode & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = readOnly ? current.FileAttributes | FILE_ATTRIBUTE_READONLY
+                                   : current.FileAttributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    if (info.FileAttributes == 0) info.FileAttributes = FILE_ATTRIBUTE_NORMAL; // zero would change nothing
+    return SetBasicInfo(file, info);
+#else
+    if (::fchmod(::fileno(file), static_cast<mode_t>(mode & fs::perms::mask)) != 0)
+        return {errno, std::generic_category()};
+    return {};
+#endif
+}
+
+std::error_code SetOpenFileTime(std::FILE* file, std::time_t time) {
+#ifdef _WIN32
+    // 100 ns intervals since 1601-01-01 (UTC); the Unix epoch lies 11644473600 s later.
+    constexpr LONGLONG UnixEpochTicks = 116444736000000000LL;
+    FILE_BASIC_INFO info{};
+    info.LastWriteTime.QuadPart = UnixEpochTicks + static_cast<LONGLONG>(time) * 10000000;
+    return SetBasicInfo(file, info);
+#else
+    const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, {.tv_sec = time, .tv_nsec = 0}};
+    if (::futimens(::fileno(file), times) != 0) return {errno, std::generic_category()};
+    return {};
+#endif
 }
 
 // A new file beside the entry's target that takes the target's name only once
@@ -314,19 +363,24 @@ public:
     }
 
     // Gives the file the target's name, with the permissions of the file it
-    // replaces (an executable stays executable) and the given time.
+    // replaces (an executable stays executable) and the given time. Both are
+    // set once the last bytes are flushed (writing them would stamp the file
+    // anew) and before the file is closed.
     void Commit(std::optional<std::time_t> time) {
-        const bool closed = std::fflush(_out) == 0 && !std::ferror(_out);
-        const bool written = std::fclose(_out) == 0 && closed;
-        _out = nullptr;
-        if (!written) Fail("cannot write " + PathText(_target));
+        if (std::fflush(_out) != 0 || std::ferror(_out)) Fail("cannot write " + PathText(_target));
         std::error_code error;
         const fs::file_status replaced = fs::status(_target, error);
         if (!error && fs::is_regular_file(replaced)) {
-            fs::permissions(_path, replaced.permissions(), error);
+            error = SetOpenFileMode(_out, replaced.permissions());
             if (error) Fail("cannot set the permissions of " + PathText(_target) + ": " + error.message());
         }
-        if (time) SetModificationTime(_path, *time);
+        if (time) {
+            error = SetOpenFileTime(_out, *time);
+            if (error) Fail("cannot set the time of " + PathText(_path) + ": " + error.message());
+        }
+        const bool closed = std::fclose(_out) == 0;
+        _out = nullptr;
+        if (!closed) Fail("cannot write " + PathText(_target));
         fs::rename(_path, _target, error);
         if (error) Fail("cannot replace " + PathText(_target) + ": " + error.message());
         _path.clear();
