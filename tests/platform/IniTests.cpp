@@ -502,12 +502,16 @@ TEST_F(IniTest, AReadNeverSeesAWriteOfAnotherProcessHalfDone) {
 
 // Programs that read the file without our lock (an editor, the scanner's own
 // software) while our writes make one value long and short again and again,
-// in a file of about 110 KB whose two lengths are no page multiples: every
-// byte they read is, at its offset, one of the short file or one of the long
-// file, never a byte no write wrote. The one exception is the system's:
-// zeros past the short file's end, up to the long file's length, for a read
-// that took the long length just before a shrinking write's cut (see the
-// ARCHITECTURE notes on the INI stand-in).
+// in a file of about 110 KB whose two lengths are no page multiples. Every
+// read is at least as long as the short file and at most as long as the long
+// one, and every byte in it is, at its offset, one of the short file or one
+// of the long file, never a byte no write wrote. The one exception is the
+// system's: zeros past the short file's end, up to the long file's length,
+// for a read that took the long length just before a shrinking write's cut
+// (see the ARCHITECTURE notes on the INI stand-in). The writer counts the
+// writes it has begun and ended, so each read knows which writes may have run
+// meanwhile: zeros are allowed only in a read that a shrinking write overlaps,
+// never in one that only a growing write, or none, overlaps.
 TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
     std::string head = "[Head]\r\n";
     for (int i = 0; i < 1500; ++i) head += "key" + std::to_string(i) + "=" + std::string(64, 'h') + "\r\n";
@@ -519,11 +523,26 @@ TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
     ASSERT_NE(shortFile.size() % page, 0u);
     ASSERT_NE(longFile.size() % page, 0u);
     vqtest::WriteText(File(), shortFile);
+    // Write w (from 0) makes the file long when w is even, short when odd.
+    constexpr int Writes = 2000;
+    const auto shrinks = [](int write) { return write % 2 == 1; };
+    std::atomic<int> begun{0};
+    std::atomic<int> ended{0};
+    struct Fault {
+        int Reads = 0;
+        std::string First; // the first such read, described
+        void Count(const std::string& what) {
+            if (Reads++ == 0) First = what;
+        }
+    };
     struct Seen {
         int Reads = 0;
-        int Foreign = 0;         // reads with a byte of neither file at its offset
+        Fault WrongLength;       // shorter than the short file or longer than the long one
+        Fault Foreign;           // a byte of neither file at its offset
+        Fault ZerosWithoutACut;  // zeros past the short end that no shrinking write overlapped
         int ZerosPastTheEnd = 0; // reads with the system's zeros
-        std::string First;       // the first foreign read, described
+        int OnlyGrowing = 0;     // reads that a growing write and no shrinking one overlapped
+        bool Opened = true;
     };
     std::atomic<bool> done{false};
     std::promise<void> firstRead;
@@ -533,46 +552,69 @@ TEST_F(IniTest, AReaderWithoutTheLockNeverSeesAByteNoWriteWrote) {
         std::vector<char> buffer(1 << 18);
         const fs::path file = File();
         while (!done) {
+            // Writes below endedBefore were over before the read began, writes
+            // from begunAfter on began after it ended.
+            const int endedBefore = ended.load();
             const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
             if (seen.Reads++ == 0) firstRead.set_value();
             if (fd < 0) {
-                seen.Foreign = -1;
+                seen.Opened = false;
                 return seen;
             }
             content.clear();
             for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) content.append(buffer.data(), n);
             ::close(fd);
+            const int begunAfter = begun.load();
+            bool cutMayHaveRun = false;
+            for (int write = endedBefore; write < begunAfter && !cutMayHaveRun; ++write) cutMayHaveRun = shrinks(write);
+            if (!cutMayHaveRun && begunAfter > endedBefore) ++seen.OnlyGrowing;
             if (content == shortFile || content == longFile) continue;
-            bool foreign = content.size() > longFile.size();
+            const auto during = [&] {
+                return " during writes " + std::to_string(endedBefore) + " to " + std::to_string(begunAfter - 1) +
+                       " (odd ones shrink)";
+            };
+            if (content.size() < shortFile.size() || content.size() > longFile.size()) {
+                seen.WrongLength.Count(std::to_string(content.size()) + " bytes" + during());
+                if (content.size() > longFile.size()) continue;
+            }
             bool zeros = false;
-            for (std::size_t i = 0; i < content.size() && !foreign; ++i) {
+            for (std::size_t i = 0; i < content.size(); ++i) {
                 const char byte = content[i];
                 if (byte == longFile[i] || (i < shortFile.size() && byte == shortFile[i])) continue;
+                const auto where = [&] { return " at " + std::to_string(i) + " of " + std::to_string(content.size()); };
                 if (byte == '\0' && i >= shortFile.size()) {
-                    zeros = true;
-                    continue;
+                    if (cutMayHaveRun) {
+                        zeros = true;
+                        continue;
+                    }
+                    seen.ZerosWithoutACut.Count("a zero" + where() + during());
+                    break;
                 }
-                foreign = true;
-                if (seen.First.empty())
-                    seen.First = "byte " + std::to_string(static_cast<int>(byte)) + " at " + std::to_string(i) +
-                                 " of " + std::to_string(content.size());
+                seen.Foreign.Count("byte " + std::to_string(static_cast<int>(byte)) + where() + during());
+                break;
             }
-            if (foreign) ++seen.Foreign;
             if (zeros) ++seen.ZerosPastTheEnd;
         }
         return seen;
     });
     firstRead.get_future().wait();
     int failed = 0;
-    for (int i = 0; i < 2000; ++i) {
-        if (!WriteProfileString("Grow", "k", i % 2 == 0 ? longValue : "x", File())) ++failed;
+    for (int write = 0; write < Writes; ++write) {
+        begun = write + 1;
+        if (!WriteProfileString("Grow", "k", shrinks(write) ? "x" : longValue, File())) ++failed;
+        ended = write + 1;
     }
     done = true;
     const Seen seen = reader.get();
     EXPECT_EQ(failed, 0);
-    ASSERT_GE(seen.Foreign, 0) << "the reader could not open the file";
-    EXPECT_EQ(seen.Foreign, 0) << "of " << seen.Reads << " reads; the first: " << seen.First;
+    ASSERT_TRUE(seen.Opened) << "the reader could not open the file";
+    EXPECT_EQ(seen.WrongLength.Reads, 0) << "of " << seen.Reads << " reads; the first: " << seen.WrongLength.First;
+    EXPECT_EQ(seen.Foreign.Reads, 0) << "of " << seen.Reads << " reads; the first: " << seen.Foreign.First;
+    EXPECT_EQ(seen.ZerosWithoutACut.Reads, 0)
+        << "of " << seen.Reads << " reads; the first: " << seen.ZerosWithoutACut.First;
+    EXPECT_GT(seen.OnlyGrowing, 0) << "no read fell within a growing write alone, of " << seen.Reads;
     RecordProperty("Reads", seen.Reads);
+    RecordProperty("ReadsDuringAGrowingWriteAlone", seen.OnlyGrowing);
     RecordProperty("ReadsWithZerosPastTheEnd", seen.ZerosPastTheEnd);
     EXPECT_EQ(vqtest::ReadText(File()), shortFile);
 }
