@@ -1700,9 +1700,13 @@ TEST_F(ShellViewTest, TheOpenSignInCardTakesTheKeyboard) {
     ASSERT_TRUE(WaitUntil(opened));
     ASSERT_TRUE(WaitUntil([&] { return FocusItem() == Find("EmailBox"); })) << FocusName();
     ASSERT_TRUE(TabTo(Find("RequestCodeButton"), false, flyout)) << FocusName();
+    // Get code disables itself while its request runs: the code box, which
+    // is filled in next, takes the focus, and Tab goes on from there.
     key(Qt::Key_Space);
+    EXPECT_FALSE(Find("RequestCodeButton")->isEnabled());
+    EXPECT_EQ(FocusItem(), Find("CodeBox")) << FocusName();
     ASSERT_TRUE(WaitUntil([&] { return viewModel->InnerLoginCodeRequested() && !viewModel->IsInnerLoginBusy(); }));
-    ASSERT_TRUE(TabTo(Find("CodeBox"), true, flyout)) << FocusName();
+    EXPECT_EQ(FocusItem(), Find("CodeBox")) << FocusName();
     for (char typed : std::string("31")) {
         QTest::keyClick(shell, typed);
     }
@@ -1711,6 +1715,8 @@ TEST_F(ShellViewTest, TheOpenSignInCardTakesTheKeyboard) {
     key(Qt::Key_Space);
     QQuickItem* signOut = Find("SignOutCommandButton");
     ASSERT_TRUE(WaitUntil([&] { return viewModel->IsInnerToolsSignedIn() && FocusItem() == signOut; })) << FocusName();
+    // Signed in from the keyboard: the sign-out button shows the focus.
+    EXPECT_TRUE(signOut->property("visualFocus").toBool());
     // The sign-out button is the card's one stop now.
     for (Qt::Key pressed : {Qt::Key_Tab, Qt::Key_Backtab}) {
         key(pressed);

@@ -25,6 +25,20 @@ Card {
             emailBox.focusReason = reason;
         }
     }
+    // Whether the card's last button was pressed from the keyboard (it had
+    // the focus from Tab): the control that takes the focus after it shows
+    // it, as the user goes on with the keyboard.
+    property bool pressedByKey: false
+    readonly property int nextFocusReason: card.pressedByKey ? Qt.TabFocusReason : Qt.OtherFocusReason
+
+    // A form button disabled while its request runs would take the focus
+    // with it, leaving none in the card: the code box, which the user fills
+    // in next, takes it.
+    function keepFocusFrom(button: ThemedButton) {
+        if (!button.enabled && button.focus && card.visible && !card.viewModel.IsInnerToolsSignedIn)
+            codeBox.forceActiveFocus(card.nextFocusReason);
+    }
+
     // Signing in or out while the card is open hides the part that held the
     // focus: the first control of the part now shown takes it.
     readonly property bool signedIn: card.viewModel.IsInnerToolsSignedIn
@@ -36,7 +50,7 @@ Card {
     Timer {
         id: refocus
         interval: 0
-        onTriggered: card.takeFocus(Qt.OtherFocusReason)
+        onTriggered: card.takeFocus(card.nextFocusReason)
     }
 
     ColumnLayout {
@@ -78,6 +92,7 @@ Card {
                 columnSpacing: 8
                 Layout.fillWidth: true
                 ThemedTextField {
+                    id: codeBox
                     objectName: "CodeBox"
                     Layout.fillWidth: true
                     placeholderText: qsTrId("InnerLogin.VerificationCode")
@@ -85,22 +100,32 @@ Card {
                     onTextEdited: card.viewModel.InnerLoginCode = text
                 }
                 ThemedButton {
+                    id: requestCodeButton
                     objectName: "RequestCodeButton"
                     Layout.minimumWidth: 96
                     // The view model looks the text up; the revision makes the
                     // binding read it again when the language changes.
                     text: Localization.revision >= 0 ? card.viewModel.RequestInnerLoginCodeButtonText : ""
                     enabled: card.viewModel.RequestInnerLoginCodeCommand.CanExecute
-                    onClicked: card.viewModel.RequestInnerLoginCodeCommand.Execute()
+                    onClicked: {
+                        card.pressedByKey = requestCodeButton.visualFocus;
+                        card.viewModel.RequestInnerLoginCodeCommand.Execute();
+                    }
+                    onEnabledChanged: card.keepFocusFrom(requestCodeButton)
                 }
             }
 
             ThemedButton {
+                id: signInButton
                 objectName: "SignInCommandButton"
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignIn")
                 enabled: card.viewModel.SignInInnerToolsCommand.CanExecute
-                onClicked: card.viewModel.SignInInnerToolsCommand.Execute()
+                onClicked: {
+                    card.pressedByKey = signInButton.visualFocus;
+                    card.viewModel.SignInInnerToolsCommand.Execute();
+                }
+                onEnabledChanged: card.keepFocusFrom(signInButton)
             }
         }
 
@@ -120,7 +145,10 @@ Card {
                 Layout.fillWidth: true
                 text: qsTrId("InnerLogin.SignOut")
                 enabled: card.viewModel.SignOutInnerToolsCommand.CanExecute
-                onClicked: card.viewModel.SignOutInnerToolsCommand.Execute()
+                onClicked: {
+                    card.pressedByKey = signOutButton.visualFocus;
+                    card.viewModel.SignOutInnerToolsCommand.Execute();
+                }
             }
         }
 
