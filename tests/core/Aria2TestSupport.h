@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <cstdlib>
 #include <filesystem>
@@ -337,6 +339,50 @@ inline std::string ControlFile(std::uint64_t total, int version = 1) {
     put(0, 4); // no bitfield
     put(0, 4); // no piece in flight
     return bytes;
+}
+
+// How many pieces, and blocks of pieces in flight, an aria2 control file
+// records as done (version 1, big-endian, as the engine writes it); none when
+// the file cannot be read as one.
+inline std::optional<std::size_t> DoneBlocksInControlFile(const fs::path& file) {
+    const std::string bytes = ReadFile(file);
+    std::size_t at = 0;
+    bool whole = true;
+    const auto skip = [&](std::uint64_t size) {
+        if (size > bytes.size() - at) {
+            whole = false;
+            at = bytes.size();
+            return false;
+        }
+        at += static_cast<std::size_t>(size);
+        return true;
+    };
+    const auto number = [&](std::size_t size) {
+        const std::size_t start = at;
+        std::uint64_t value = 0;
+        if (!skip(size)) return value;
+        for (std::size_t i = start; i < at; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+        return value;
+    };
+    const auto doneBits = [&](std::uint64_t length) {
+        const std::size_t start = at;
+        std::size_t done = 0;
+        if (!skip(length)) return done;
+        for (std::size_t i = start; i < at; ++i) done += std::popcount(static_cast<unsigned char>(bytes[i]));
+        return done;
+    };
+    if (number(2) != 1) return std::nullopt;
+    number(4);       // extension
+    skip(number(4)); // info hash
+    skip(4 + 8 + 8); // piece length, total length, uploaded
+    std::size_t done = doneBits(number(4));
+    const std::uint64_t inFlight = number(4);
+    for (std::uint64_t i = 0; i < inFlight && whole; ++i) {
+        skip(4 + 4); // index, length
+        done += doneBits(number(4));
+    }
+    if (!whole || at != bytes.size()) return std::nullopt;
+    return done;
 }
 
 // Serves generated files on 127.0.0.1 (with Range support) and counts the

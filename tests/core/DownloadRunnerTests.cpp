@@ -315,7 +315,11 @@ TEST_F(DownloadRunnerTest, TheRpcNeverGoesThroughAProxy) {
 // server's file changed size, or when the server ignores Range and sends the
 // whole file with status 200 (the engine's error 8, "Invalid range header").
 // The partial goes with that failure, and the next attempt fetches the file
-// whole.
+// whole. The interrupted run ends the engine with SIGTERM, and the engine saves
+// the blocks it has done as it ends; the runner's clean-up would kill it hard
+// meanwhile and leave a control file that records nothing done, which a fresh
+// start rightly replaces, so the progress callback holds the runner until the
+// engine has ended by itself.
 TEST_F(DownloadRunnerTest, APartialThatCannotBeResumedGivesWayToAFreshStart) {
     MakeProgramFolderWithEngine(Program);
     const std::string before = Pattern(3 * 1024 * 1024, 31);
@@ -339,16 +343,20 @@ TEST_F(DownloadRunnerTest, APartialThatCannotBeResumedGivesWayToAFreshStart) {
         {
             SCOPED_TRACE("an interrupted run");
             bool stopped = false;
+            bool ended = false;
             Options.OnProgress = [&](const Aria2Progress& p) {
                 if (!stopped && p.CompletedBytes > 0) {
                     for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGTERM);
                     stopped = true;
+                    ended = WaitUntil([] { return LiveChildrenNamed("aria2c").empty(); }, 60s);
                 }
             };
             EXPECT_THROW(Aria2DownloadRunner::Run(Options), DownloadTransferError);
             ASSERT_TRUE(stopped);
+            ASSERT_TRUE(ended) << "the engine did not end after SIGTERM";
             ASSERT_TRUE(fs::exists(partial));
             ASSERT_TRUE(fs::exists(control));
+            ASSERT_GT(DoneBlocksInControlFile(control).value_or(0), 0u) << "the control file records nothing done";
         }
         Files.ServeFile("/driver.exe", c.after, 0, 0ms, c.answersRanges);
         Options.OnProgress = [](const Aria2Progress&) {};
