@@ -139,20 +139,28 @@ TEST_F(RealEngineTest, EngineKilledMidDownload) {
 }
 
 // Sends the engine SIGTERM once it has received `after` bytes: it saves its
-// control file and ends, and the client fails with the engine's exit.
-void StopTheEngineGracefullyAfter(Aria2RpcDownloader& client, const DownloadRequest& request, std::int64_t after) {
+// control file and ends, and the client fails with the engine's exit. The
+// progress callback holds the client until the engine has ended by itself:
+// the client's clean-up would kill it hard while it still saves, leaving a
+// control file that records nothing done, and nothing to resume.
+void StopTheEngineGracefullyAfter(Aria2RpcDownloader& client, const DownloadRequest& request, std::int64_t after,
+                                  const fs::path& control) {
     bool stopped = false;
+    bool ended = false;
     EXPECT_THROW(client.AddAndMonitorAsync(
                      request,
                      [&](const Aria2Progress& p) {
                          if (!stopped && p.CompletedBytes >= after) {
                              for (const int pid : LiveChildrenNamed("aria2c")) ::kill(pid, SIGTERM);
                              stopped = true;
+                             ended = WaitUntil([] { return LiveChildrenNamed("aria2c").empty(); }, 60s);
                          }
                      },
                      100ms),
                  std::exception);
-    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(ended) << "the engine did not end after SIGTERM";
+    ASSERT_GT(DoneBlocksInControlFile(control).value_or(0), 0u) << "the control file records nothing done";
 }
 
 TEST_F(RealEngineTest, ResumesAPartialFileWithItsControlFile) {
@@ -160,7 +168,9 @@ TEST_F(RealEngineTest, ResumesAPartialFileWithItsControlFile) {
     Files.ServeFile("/resume.bin", content, 16 * 1024, 50ms);
     {
         auto client = ReadyClient();
-        StopTheEngineGracefullyAfter(*client, Request(Files.Url("/resume.bin"), "resume.bin"), 2 * 1024 * 1024);
+        ASSERT_NO_FATAL_FAILURE(StopTheEngineGracefullyAfter(*client, Request(Files.Url("/resume.bin"), "resume.bin"),
+                                                             2 * 1024 * 1024,
+                                                             Downloads / "resume.bin.downloading.aria2"));
     }
     ASSERT_TRUE(fs::exists(Downloads / "resume.bin.downloading"));
     ASSERT_TRUE(fs::exists(Downloads / "resume.bin.downloading.aria2"));
@@ -192,7 +202,8 @@ TEST_F(RealEngineTest, APlantedLinkIsNeverWrittenThrough) {
     Files.ServeFile("/planted.bin", content, 32 * 1024, 50ms);
     {
         auto client = ReadyClient();
-        StopTheEngineGracefullyAfter(*client, Request(Files.Url("/planted.bin"), "planted.bin"), 1024 * 1024);
+        ASSERT_NO_FATAL_FAILURE(StopTheEngineGracefullyAfter(*client, Request(Files.Url("/planted.bin"), "planted.bin"),
+                                                             1024 * 1024, Downloads / "planted.bin.downloading.aria2"));
     }
     const fs::path partial = Downloads / "planted.bin.downloading";
     const fs::path control = Downloads / "planted.bin.downloading.aria2";
