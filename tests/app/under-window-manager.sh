@@ -48,8 +48,9 @@ xvfb=$!
 await "$work/display" Xvfb
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-# openbox runs its start-up command once it manages the screen.
-openbox --sm-disable --startup "sh -c 'echo ready >\"$work/wm\"'" >"$work/openbox.log" 2>&1 &
+# openbox runs its start-up command once it manages the screen. Its cache
+# folder is the run's own, not one in the home folder.
+XDG_CACHE_HOME="$work/cache" openbox --sm-disable --startup "sh -c 'echo ready >\"$work/wm\"'" >"$work/openbox.log" 2>&1 &
 wm=$!
 await "$work/wm" openbox
 
