@@ -20,6 +20,7 @@
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQuickWindow>
 #include <QThread>
 #include <QtQml/qqmlextensionplugin.h>
@@ -149,6 +150,19 @@ QList<QQuickItem*> FindItems(QQuickItem* root, const QString& objectName) {
         found << FindItems(child, objectName);
     }
     return found;
+}
+
+std::vector<QColor> TopEdgeColours(QQuickWindow* window, QQuickItem* item) {
+    std::vector<QColor> edge;
+    if (!AwaitFrames(window)) {
+        return edge;
+    }
+    const QImage image = window->grabWindow();
+    const qreal ratio = window->effectiveDevicePixelRatio();
+    for (qreal x = 8; x < item->width() - 8; x += 8) {
+        edge.push_back(image.pixelColor((item->mapToScene(QPointF(x, 0)) * ratio).toPoint()));
+    }
+    return edge;
 }
 
 double ContrastRatio(const QColor& a, const QColor& b) {

@@ -51,6 +51,11 @@ bool AwaitFrames(QQuickWindow* window, std::chrono::milliseconds timeout = std::
 // delegates are found too; they are not QObject children).
 QList<QQuickItem*> FindItems(QQuickItem* root, const QString& objectName);
 
+// The colours the window draws along an item's top edge (its first row of
+// pixels), every 8 pixels and 8 in from either end (a rounded corner left
+// out), once it has drawn two more frames; empty when it drew none.
+std::vector<QColor> TopEdgeColours(QQuickWindow* window, QQuickItem* item);
+
 // The WCAG contrast ratio of two opaque colours (1 to 21).
 double ContrastRatio(const QColor& a, const QColor& b);
 

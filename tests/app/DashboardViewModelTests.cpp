@@ -421,7 +421,6 @@ TEST(DashboardConvertersTest, BatteryTextAndSizesTakeOnlyTheirOwnTypes) {
 
 // The page itself, loaded offscreen over hand-built snapshots.
 #include <QQmlComponent>
-#include <QImage>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTest>
@@ -781,22 +780,6 @@ TEST_F(DashboardViewTest, AChoosersFocusEdgeStandsOutOnTheLightCardsInEveryTheme
         auto* background = comboBox->property("background").value<QQuickItem*>();
         return background->property("border").value<QObject*>()->property("width").toReal();
     };
-    // The colours drawn along the top edge of each chooser, the corners left out.
-    auto topEdges = [&](const std::vector<QQuickItem*>& choosers) {
-        std::vector<std::vector<QColor>> edges;
-        if (!velquist::testsupport::AwaitFrames(shellWindow)) return edges;
-        const QImage image = shellWindow->grabWindow();
-        const qreal ratio = shellWindow->effectiveDevicePixelRatio();
-        for (QQuickItem* chooser : choosers) {
-            std::vector<QColor> edge;
-            for (qreal x = 8; x < chooser->width() - 8; x += 16) {
-                edge.push_back(image.pixelColor((chooser->mapToScene(QPointF(x, 0)) * ratio).toPoint()));
-            }
-            edges.push_back(edge);
-        }
-        return edges;
-    };
-
     // On a green and a yellow card, and on the rest (the battery card).
     vm->SetSelectedCpu(s->Cpus()->ItemAt<hwm::CpuInfo>(1));
     ASSERT_EQ(Colour("CardCpu"), QColor("#FFFEEECC"));
@@ -814,24 +797,22 @@ TEST_F(DashboardViewTest, AChoosersFocusEdgeStandsOutOnTheLightCardsInEveryTheme
             ASSERT_TRUE(TabTo(card));
             ASSERT_TRUE(chooser->property("visualFocus").toBool());
             EXPECT_EQ(edgeWidth(chooser), othersFocusEdge) << "as wide as the other drop-downs' focus edge";
-            const auto focused = topEdges({chooser});
+            const auto focused = velquist::testsupport::TopEdgeColours(shellWindow, chooser);
             // The page stays where Tab scrolled it.
             other->forceActiveFocus(Qt::TabFocusReason);
             ASSERT_TRUE(other->property("visualFocus").toBool());
             EXPECT_FALSE(chooser->property("visualFocus").toBool());
             EXPECT_EQ(edgeWidth(chooser), 1);
-            const auto unfocused = topEdges({chooser});
-            ASSERT_EQ(focused.size(), 1u);
-            ASSERT_EQ(unfocused.size(), 1u);
-            ASSERT_FALSE(focused[0].empty());
-            ASSERT_EQ(focused[0].size(), unfocused[0].size());
+            const auto unfocused = velquist::testsupport::TopEdgeColours(shellWindow, chooser);
+            ASSERT_FALSE(focused.empty());
+            ASSERT_EQ(focused.size(), unfocused.size());
             double least = 21;
             std::string at;
-            for (std::size_t x = 0; x < focused[0].size(); ++x) {
-                const double ratio = velquist::testsupport::ContrastRatio(focused[0][x], unfocused[0][x]);
+            for (std::size_t x = 0; x < focused.size(); ++x) {
+                const double ratio = velquist::testsupport::ContrastRatio(focused[x], unfocused[x]);
                 if (ratio < least) {
                     least = ratio;
-                    at = focused[0][x].name().toStdString() + " against " + unfocused[0][x].name().toStdString();
+                    at = focused[x].name().toStdString() + " against " + unfocused[x].name().toStdString();
                 }
             }
             EXPECT_GE(least, 3.0) << "focus edge " << at;

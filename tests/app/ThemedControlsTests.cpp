@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -459,16 +458,6 @@ TEST_F(ThemedControlsTest, AButtonsFocusEdgeStandsOutOnALightCardInEveryTheme) {
     ASSERT_NO_FATAL_FAILURE(ShowActive(root, window));
     QQuickItem* elsewhere = FindItems(window->contentItem(), QStringLiteral("Elsewhere")).value(0);
     ASSERT_NE(elsewhere, nullptr);
-    auto topEdge = [&](QQuickItem* button) {
-        std::vector<QColor> edge;
-        if (!velquist::testsupport::AwaitFrames(window)) return edge;
-        const QImage image = window->grabWindow();
-        const qreal ratio = window->effectiveDevicePixelRatio();
-        for (qreal x = 8; x < button->width() - 8; x += 8) {
-            edge.push_back(image.pixelColor((button->mapToScene(QPointF(x, 0)) * ratio).toPoint()));
-        }
-        return edge;
-    };
     for (const QString& variant : Theme::VariantKeys()) {
         SCOPED_TRACE(variant.toStdString());
         Theme::Instance()->requestVariant(variant);
@@ -477,10 +466,10 @@ TEST_F(ThemedControlsTest, AButtonsFocusEdgeStandsOutOnALightCardInEveryTheme) {
             QQuickItem* button = FindItems(window->contentItem(), QString::fromLatin1(name)).value(0);
             ASSERT_NE(button, nullptr);
             elsewhere->forceActiveFocus(Qt::TabFocusReason);
-            const auto unfocused = topEdge(button);
+            const auto unfocused = velquist::testsupport::TopEdgeColours(window, button);
             button->forceActiveFocus(Qt::TabFocusReason);
             ASSERT_TRUE(button->property("visualFocus").toBool());
-            const auto focused = topEdge(button);
+            const auto focused = velquist::testsupport::TopEdgeColours(window, button);
             ASSERT_FALSE(focused.empty());
             ASSERT_EQ(focused.size(), unfocused.size());
             for (std::size_t i = 0; i < focused.size(); ++i) {
