@@ -6,7 +6,7 @@ import Velquist
 // A 32 x 32 borderless square button showing one icon in the text colour.
 // glyph: a character of the icon font; iconPath: SVG path data on a 24 x 24
 // grid, drawn instead.
-Button {
+EnterKeyButton {
     id: control
     property string glyph: ""
     property string iconPath: ""
@@ -23,19 +23,6 @@ Button {
     // The tooltip and the hover shade need hover on every platform.
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
-
-    // A focused button takes Enter as it takes Space, as on Windows (the Basic
-    // style's button takes only Space); a held key clicks once.
-    Keys.onReturnPressed: event => control.clickByKey(event)
-    Keys.onEnterPressed: event => control.clickByKey(event)
-    function clickByKey(event: KeyEvent) {
-        event.accepted = true;
-        if (event.isAutoRepeat)
-            return;
-        if (control.checkable)
-            control.toggle();
-        control.clicked();
-    }
 
     readonly property color iconColor: enabled ? Theme.primaryText : Theme.disabledText
 

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Velquist
 
 // A push button drawn in the theme's colours: its face, hover and pressed
@@ -7,24 +6,11 @@ import Velquist
 // ring inside the edge on an accent face), and a disabled face whose text,
 // face and edge are the theme's disabled colours.
 // Sizes stay those of the Basic style's button.
-Button {
+EnterKeyButton {
     id: control
     // On a card that stays light in every theme (LightCard) the button stays light too.
     property bool alwaysLight: false
     hoverEnabled: true
-
-    // A focused button takes Enter as it takes Space, as on Windows (the Basic
-    // style's button takes only Space); a held key clicks once.
-    Keys.onReturnPressed: event => control.clickByKey(event)
-    Keys.onEnterPressed: event => control.clickByKey(event)
-    function clickByKey(event: KeyEvent) {
-        event.accepted = true;
-        if (event.isAutoRepeat)
-            return;
-        if (control.checkable)
-            control.toggle();
-        control.clicked();
-    }
 
     readonly property color textColor: !control.enabled ? (control.alwaysLight ? LightCard.disabledText : Theme.disabledText)
                                      : control.highlighted || control.checked ? Theme.accentText
